@@ -1,0 +1,82 @@
+#include "platform/MessageWindow.h"
+
+#include <QCoreApplication>
+#include <QTimerEvent>
+
+QEvent::Type MessageEvent::eventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+MessageWindow::MessageWindow(QString name, Handler handler) : m_name(std::move(name)), m_handler(std::move(handler))
+{
+    setObjectName(m_name);
+}
+
+MessageWindow::~MessageWindow()
+{
+    QCoreApplication::removePostedEvents(this);
+}
+
+void MessageWindow::SetHandler(Handler handler)
+{
+    std::lock_guard<std::mutex> guard(m_handlerLock);
+    m_handler = std::move(handler);
+}
+
+bool MessageWindow::PostMessage(unsigned message, quint64 wParam, qint64 lParam)
+{
+    QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam));
+    return true;
+}
+
+bool MessageWindow::SetTimer(quint64 id, unsigned elapseMs)
+{
+    KillTimer(id);
+    const int qtId = startTimer(int(elapseMs));
+    if (qtId == 0)
+        return false;
+    m_timers[id] = qtId;
+    return true;
+}
+
+bool MessageWindow::KillTimer(quint64 id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end())
+        return false;
+    killTimer(it->second);
+    m_timers.erase(it);
+    return true;
+}
+
+bool MessageWindow::event(QEvent* e)
+{
+    if (e->type() == MessageEvent::eventType()) {
+        auto* m = static_cast<MessageEvent*>(e);
+        OnMessage(m->message, m->wParam, m->lParam);
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void MessageWindow::timerEvent(QTimerEvent* e)
+{
+    for (const auto& [id, qtId] : m_timers)
+        if (qtId == e->timerId()) {
+            OnMessage(WM_TIMER, id, 0);
+            return;
+        }
+}
+
+void MessageWindow::OnMessage(unsigned message, quint64 wParam, qint64 lParam)
+{
+    Handler h;
+    {
+        std::lock_guard<std::mutex> guard(m_handlerLock);
+        h = m_handler;
+    }
+    if (h)
+        h(message, wParam, lParam);
+}
