@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+IMPLEMENT_DYNAMIC(CMemFile, CObject)
+
 class CMemFile::Device : public QIODevice
 {
 public:

@@ -10,6 +10,7 @@
 
 class CMemFile : public CObject
 {
+    DECLARE_DYNAMIC(CMemFile)
 public:
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

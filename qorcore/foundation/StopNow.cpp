@@ -1,0 +1,3 @@
+#include "qorcore/foundation/StopNow.h"
+
+std::atomic<int> StopNow{ 0 };
