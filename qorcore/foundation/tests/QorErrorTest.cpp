@@ -1,0 +1,59 @@
+#include "qorcore/foundation/QorError.h"
+
+#include "platform/Prompts.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QorErrorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        m_prompts = prompts.get();
+        m_previous = QorPrompts::Install(std::move(prompts));
+    }
+    void TearDown() override { QorPrompts::Install(std::move(m_previous)); }
+
+    ScriptedPrompts* m_prompts = nullptr;
+    std::unique_ptr<QorPrompts> m_previous;
+};
+
+TEST_F(QorErrorTest, ShowsAnErrorBoxThroughThePrompts)
+{
+    QorError(QStringLiteral("Cannot open the Clipboard!"));
+    const auto shown = m_prompts->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Cannot open the Clipboard!"));
+    EXPECT_EQ(shown[0].type & Prompt::MB_ICONMASK, unsigned(Prompt::MB_ICONERROR));
+}
+
+TEST_F(QorErrorTest, AnInstalledErrorWindowReceivesTheTextsInsteadOfABox)
+{
+    QStringList posted;
+    SetQorErrorHandler([&posted](const QString& text) { posted << text; });
+    QorError(QStringLiteral("first"));
+    QorError(QStringLiteral("second"));
+    SetQorErrorHandler({});
+    EXPECT_EQ(posted, (QStringList{ QStringLiteral("first"), QStringLiteral("second") }));
+    EXPECT_TRUE(m_prompts->shown().empty());
+}
+
+TEST_F(QorErrorTest, AnErrorFromAWorkerThreadIsShownOnTheApplicationThread)
+{
+    QThread* shownOn = nullptr;
+    SetQorErrorHandler([&shownOn](const QString&) { shownOn = QThread::currentThread(); });
+    std::unique_ptr<QThread> worker(QThread::create([] { QorError(QStringLiteral("from a worker")); }));
+    worker->start();
+    worker->wait();
+    EXPECT_EQ(shownOn, nullptr);   // queued, not shown on the worker
+    QCoreApplication::processEvents();
+    SetQorErrorHandler({});
+    EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
+}
+
+} // namespace
