@@ -391,16 +391,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
     DWORD index = 0;
     const CRuntimeClass* cls = ReadClassTag(expected, &index);
-    if (!cls) {
-        if (index == 0)
-            return nullptr;
-        if (index >= m_mapCount || !m_loadArray[index].object)
-            Fail(CArchiveException::badIndex);
-        CObject* object = m_loadArray[index].object;
-        if (expected && !object->IsKindOf(expected))
-            Fail(CArchiveException::badClass);
-        return object;
-    }
+    if (!cls)
+        return ResolveReference(index, expected);
     return CreateAndLoad(cls);
 }
 
@@ -423,4 +415,24 @@ bool CArchive::CreatedSince(const CObject* object, DWORD mark, int depth) const
         if (m_loadArray[i].object == object)
             return m_loadArray[i].depth == depth;
     return false;
+}
+
+CObject* CArchive::ReadObjectReference(const CRuntimeClass* expected)
+{
+    DWORD index = 0;
+    if (ReadClassTag(expected, &index))
+        Fail(CArchiveException::badIndex);
+    return ResolveReference(index, expected);
+}
+
+CObject* CArchive::ResolveReference(DWORD index, const CRuntimeClass* expected)
+{
+    if (index == 0)
+        return nullptr;
+    if (index >= m_mapCount || !m_loadArray[index].object)
+        Fail(CArchiveException::badIndex);
+    CObject* object = m_loadArray[index].object;
+    if (expected && !object->IsKindOf(expected))
+        Fail(CArchiveException::badClass);
+    return object;
 }

@@ -111,11 +111,14 @@ public:
     // A read whose result the caller owns: a back reference is refused (badIndex), so nothing is owned twice.
     std::unique_ptr<CObject> ReadOwnedObject(const CRuntimeClass* expected);
     const CRuntimeClass* ReadClass(const CRuntimeClass* expected);
+    // A read of a pointer that refers to an object owned elsewhere in the same stream: only the null tag or a
+    // back reference is accepted (badIndex otherwise), so nothing is created that no one would own.
+    CObject* ReadObjectReference(const CRuntimeClass* expected);
 
     template <class T>
     std::unique_ptr<T> ReadOwned()
     {
-        return std::unique_ptr<T>(static_cast<T*>(ReadOwnedObject(RUNTIME_CLASS(T)).release()));
+        return std::unique_ptr<T>(static_cast<T*>(ReadOwnedObject(T::GetThisClass()).release()));
     }
 
     // Position in the table of objects read so far, and whether an object was created at the given nesting depth
@@ -143,6 +146,7 @@ private:
     // Reads a class or object tag: returns the class for a new object, or null with objectIndex set.
     const CRuntimeClass* ReadClassTag(const CRuntimeClass* expected, DWORD* objectIndex);
     CObject* CreateAndLoad(const CRuntimeClass* cls);
+    CObject* ResolveReference(DWORD index, const CRuntimeClass* expected);
     void AddToMap();
 
     QIODevice* m_device;

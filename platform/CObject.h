@@ -36,6 +36,7 @@ public:
     bool IsKindOf(const CRuntimeClass* cls) const;
 
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* GetThisClass() { return &classCObject; }
 
 protected:
     CObject() = default;
@@ -48,6 +49,7 @@ protected:
 #define DECLARE_DYNAMIC(class_name)                                                                                   \
 public:                                                                                                               \
     static const CRuntimeClass class##class_name;                                                                     \
+    static const CRuntimeClass* GetThisClass() { return &class##class_name; }                                         \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name)                                                                                 \
