@@ -1,0 +1,26 @@
+#pragma once
+// Settings of every link listener and sender of the process, read from the program's settings (section "Link"):
+//   BindAddress      local address the listeners bind to; "0.0.0.0" (every local IPv4 address) by default
+//   AllowedPeers     comma-separated peer addresses whose connections are read; empty admits every peer
+//   ReadTimeoutMs    how long one batch may take to arrive (30000)
+//   MaxBatchBytes    largest batch accepted (64 MiB)
+//   ConnectTimeoutMs how long a send waits for its connection (5000)
+// Objects copy these defaults when they are made and may be given their own values.
+#include <QHostAddress>
+#include <QStringList>
+
+struct LinkSettings
+{
+    QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QStringList allowedPeers;
+    int readTimeoutMs = 30000;
+    qint64 maxBatchBytes = qint64(64) << 20;
+    int connectTimeoutMs = 5000;
+
+    // True when connections from that peer may be read.
+    bool IsPeerAllowed(const QHostAddress& peer) const;
+
+    // The process's settings (read once from the settings file, then as changed by SetDefaults).
+    static LinkSettings Defaults();
+    static void SetDefaults(const LinkSettings& settings);
+};

@@ -1,0 +1,450 @@
+#include "qorcore/link/QuickSock.h"
+
+#include "qorcore/link/BatchSender.h"
+#include "qorcore/link/GetMyIP.h"
+#include "qorcore/link/LinkLog.h"
+#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/PacketBatchReader.h"
+#include "qorcore/link/QuickHeader.h"
+#include "qorcore/link/QuickSockListen.h"
+
+#include "qorcore/foundation/QorError.h"
+#include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/StopNow.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcQorLink, "qor.link")
+
+IMPLEMENT_DYNAMIC(QuickSock, CObject)
+
+QuickSock::QuickSock(int bufferPackets)
+    : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
+{
+    m_readers = std::make_unique<QObject>();
+    m_flushTimer = std::make_unique<QTimer>();
+    m_flushTimer->setSingleShot(true); // each tick is one attempt; a failed attempt arms it again
+    QObject::connect(m_flushTimer.get(), &QTimer::timeout, m_flushTimer.get(), [this] { OnTimer(kFlushTimerId); });
+}
+
+QuickSock::~QuickSock()
+{
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_workersLock);
+        workers.swap(m_workers);
+    }
+    for (std::thread& t : workers)
+        if (t.joinable())
+            t.join();
+    m_readers.reset();
+    m_flushTimer.reset();
+    m_listener.reset();
+}
+
+// --- addresses -------------------------------------------------------------------------------------------------
+
+void QuickSock::Initialize()
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    m_listening.SetComputer(GetMyIP());
+}
+
+void QuickSock::SetDestination(const QString& computer, quint32 port)
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    m_destination.Set(computer, port);
+}
+
+void QuickSock::SetDestinationAddress(const SockAddress& address)
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    m_destination = address;
+}
+
+SockAddress QuickSock::GetDestinationAddress() const
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    return m_destination;
+}
+
+void QuickSock::SetListeningAddress(const SockAddress& address)
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    m_listening = address;
+}
+
+void QuickSock::SetListeningPort(quint32 port)
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    m_listening.SetPort(port);
+}
+
+SockAddress QuickSock::GetListeningAddress() const
+{
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    return m_listening;
+}
+
+void QuickSock::SetOptions(QAbstractSocket& socket)
+{
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+// --- sending ---------------------------------------------------------------------------------------------------
+
+std::vector<const CObject*> QuickSock::ToVector(const CObArray& objects)
+{
+    std::vector<const CObject*> out;
+    out.reserve(size_t(objects.GetSize()));
+    for (qint64 i = 0; i < objects.GetSize(); ++i)
+        out.push_back(objects.GetAt(i));
+    return out;
+}
+
+int QuickSock::SendPacket(const CObject* object)
+{
+    return SendPackets(std::vector<const CObject*>{ object });
+}
+
+int QuickSock::SendPacket(const SockAddress& destination, const CObject* object)
+{
+    SetDestinationAddress(destination);
+    return SendPacket(object);
+}
+
+int QuickSock::SendPackets(const CObArray& objects)
+{
+    return SendPackets(ToVector(objects));
+}
+
+int QuickSock::SendPackets(const std::vector<const CObject*>& objects)
+{
+    const SockAddress destination = GetDestinationAddress();
+    if (!m_isolateSend)
+        return SendPacketsWorker(objects, destination) ? 1 : 0;
+
+    // The worker sends its own copies, so the caller may delete its objects at once.
+    std::shared_ptr<PacketBatch> copies;
+    try {
+        copies = std::make_shared<PacketBatch>(PacketBatchCodec::Copy(objects));
+    } catch (const CException& e) {
+        qCWarning(lcQorLink) << "Could not copy a batch for sending:" << e.what();
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    m_workers.emplace_back([this, copies, destination] {
+        std::vector<const CObject*> view;
+        for (const auto& o : *copies)
+            view.push_back(o.get());
+        SendPacketsWorker(view, destination);
+    });
+    return 1;
+}
+
+int QuickSock::SendWithHeader(const std::vector<const CObject*>& objects)
+{
+    QuickHeader header(GetListeningAddress());
+    std::vector<const CObject*> all;
+    all.reserve(objects.size() + 1);
+    all.push_back(&header);
+    all.insert(all.end(), objects.begin(), objects.end());
+    return SendPackets(all);
+}
+
+int QuickSock::SendPacketWithHeader(const CObject* object)
+{
+    return SendWithHeader({ object });
+}
+
+int QuickSock::SendPacketWithHeader(const SockAddress& destination, const CObject* object)
+{
+    SetDestinationAddress(destination);
+    return SendPacketWithHeader(object);
+}
+
+int QuickSock::SendPacketsWithHeader(const CObArray& objects)
+{
+    return SendWithHeader(ToVector(objects));
+}
+
+int QuickSock::SendPacketsWithHeader(const SockAddress& destination, const CObArray& objects)
+{
+    SetDestinationAddress(destination);
+    return SendPacketsWithHeader(objects);
+}
+
+bool QuickSock::SendPacketsWorker(const std::vector<const CObject*>& objects)
+{
+    return SendPacketsWorker(objects, GetDestinationAddress());
+}
+
+bool QuickSock::SendPacketsWorker(const std::vector<const CObject*>& objects, const SockAddress& destination)
+{
+    if (!m_bufferPackets)
+        return SendPacketsCore(objects, destination) == 1;
+
+    // Buffered objects meant for the same peer travel first, in the order they were given. They are taken out of
+    // the buffer for the attempt, so a flush running meanwhile on another thread cannot send them twice.
+    std::vector<Buffered> taken;
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        for (auto it = m_buffer.begin(); it != m_buffer.end();) {
+            if (it->destination == destination) {
+                taken.push_back(std::move(*it));
+                it = m_buffer.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::vector<const CObject*> all;
+    for (const Buffered& b : taken)
+        for (const auto& o : b.objects)
+            all.push_back(o.get());
+    all.insert(all.end(), objects.begin(), objects.end());
+
+    if (SendPacketsCore(all, destination) == 1)
+        return true;
+
+    // Keep everything: the old objects go back in front, copies of the new ones after them.
+    PacketBatch copies;
+    bool copied = true;
+    try {
+        copies = PacketBatchCodec::Copy(objects);
+    } catch (const CException& e) {
+        copied = false;
+        qCWarning(lcQorLink) << "Could not buffer a batch:" << e.what();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(taken.begin()),
+                        std::make_move_iterator(taken.end()));
+        if (copied && !copies.empty())
+            m_buffer.push_back({ destination, std::move(copies) });
+    }
+    SetFlushTimer();
+    return false;
+}
+
+int QuickSock::SendPacketsCore(const std::vector<const CObject*>& objects, const SockAddress& destination)
+{
+    QByteArray bytes;
+    try {
+        bytes = PacketBatchCodec::Encode(objects);
+    } catch (const CException& e) {
+        qCWarning(lcQorLink) << "Could not encode a batch:" << e.what();
+        return 0;
+    }
+    int error = 0;
+    if (!BatchSender::SendOnce(destination.GetComputer(), destination.GetPort(), bytes, m_settings.connectTimeoutMs,
+                               &error))
+        return 0;
+    return 1;
+}
+
+int QuickSock::SendData(QTcpSocket& socket, const std::vector<const CObject*>& objects, int timeoutMs)
+{
+    QByteArray bytes;
+    try {
+        bytes = PacketBatchCodec::Encode(objects);
+    } catch (const CException& e) {
+        qCWarning(lcQorLink) << "Could not encode a batch:" << e.what();
+        return 0;
+    }
+    return BatchSender::Write(socket, bytes, timeoutMs) ? 1 : 0;
+}
+
+// --- the packet buffer -----------------------------------------------------------------------------------------
+
+qint64 QuickSock::GetBufferedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    qint64 n = 0;
+    for (const Buffered& b : m_buffer)
+        n += qint64(b.objects.size());
+    return n;
+}
+
+void QuickSock::SetFlushTimer()
+{
+    QTimer* timer = m_flushTimer.get();
+    const int period = m_flushPeriodMs;
+    if (QThread::currentThread() == timer->thread())
+        timer->start(period);
+    else // the timer belongs to the owning thread, whose loop runs the retries
+        QMetaObject::invokeMethod(timer, [timer, period] { timer->start(period); }, Qt::QueuedConnection);
+}
+
+void QuickSock::OnTimer(quint64 id)
+{
+    if (id == kFlushTimerId)
+        FlushPacketBuffer();
+}
+
+int QuickSock::FlushPacketBuffer()
+{
+    std::vector<Buffered> taken;
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        taken.swap(m_buffer);
+    }
+    if (taken.empty())
+        return 1;
+
+    // One batch per destination, in the order the objects were given.
+    std::vector<Buffered> failed;
+    while (!taken.empty()) {
+        const SockAddress destination = taken.front().destination;
+        std::vector<Buffered> group;
+        for (auto it = taken.begin(); it != taken.end();) {
+            if (it->destination == destination) {
+                group.push_back(std::move(*it));
+                it = taken.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::vector<const CObject*> all;
+        for (const Buffered& b : group)
+            for (const auto& o : b.objects)
+                all.push_back(o.get());
+        if (SendPacketsCore(all, destination) != 1)
+            failed.insert(failed.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+    }
+    if (failed.empty())
+        return 1;
+
+    qint64 remaining = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(failed.begin()),
+                        std::make_move_iterator(failed.end()));
+        for (const Buffered& b : m_buffer)
+            remaining += qint64(b.objects.size());
+    }
+    SetFlushTimer();
+    if (!m_silent)
+        QorError(QorFormat(QStringLiteral("Unable to flush packet buffer.  %d packets remain."), remaining));
+    return 0;
+}
+
+// --- receiving -------------------------------------------------------------------------------------------------
+
+int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
+{
+    m_listener.reset();
+    if (!listener)
+        return 0;
+    listener->setListenBacklogSize(5);
+    const quint32 port = GetListeningAddress().GetPort();
+    if (port > 0xFFFF || !listener->listen(m_settings.bindAddress, quint16(port))) {
+        qCWarning(lcQorLink).noquote() << "Could not listen on port" << port << ":" << listener->errorString();
+        return 0;
+    }
+    listener->SetOwner(this);
+    // The address peers are told to answer to: the bound address when one was configured, else this machine's.
+    const QHostAddress bound = listener->serverAddress();
+    const QString text = (bound.isNull() || bound == QHostAddress(QHostAddress::AnyIPv4)
+                          || bound == QHostAddress(QHostAddress::Any))
+        ? GetMyIP()
+        : bound.toString();
+    SetListeningAddress(SockAddress(text, listener->serverPort()));
+    m_listener = std::move(listener);
+    return 1;
+}
+
+int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
+{
+    if (!socket)
+        return 0;
+    if (!m_settings.IsPeerAllowed(socket->peerAddress())) {
+        qCWarning(lcQorLink).noquote() << "Refused a connection from" << socket->peerAddress().toString()
+                                       << "(not an allowed peer)";
+        socket->abort();
+        socket->deleteLater();
+        return 0;
+    }
+    SetOptions(*socket);
+    auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted,
+                                         m_readers.get());
+    reader->SetBatchHandler([this](PacketBatch batch) { ProcessPacket(std::move(batch)); });
+    reader->Start();
+    return 1;
+}
+
+QuickHeader* QuickSock::ProcessPacketHeader(const PacketBatch& batch)
+{
+    for (const auto& object : batch)
+        if (object && object->IsKindOf(RUNTIME_CLASS(QuickHeader)))
+            return static_cast<QuickHeader*>(object.get());
+    return nullptr;
+}
+
+void QuickSock::ProcessPacket(PacketBatch batch)
+{
+    const QuickHeader* header = ProcessPacketHeader(batch);
+    for (auto& item : batch) {
+        if (!item || item->IsKindOf(RUNTIME_CLASS(QuickHeader)))
+            continue; // every header goes with the batch
+        if (ProcessPacketItem(item, header))
+            item.reset();
+    }
+}
+
+bool QuickSock::ProcessPacketItem(std::unique_ptr<CObject>&, const QuickHeader*)
+{
+    return true;
+}
+
+// --- waiting for a reply ---------------------------------------------------------------------------------------
+
+std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* cls, double timeoutSeconds,
+                                                           int showProgress)
+{
+    (void)showProgress;
+    // Each wait has its own record, so a wait nested inside a handler of another wait leaves the outer one intact.
+    Waiter waiter;
+    waiter.cls = cls;
+    m_waiters.push_back(&waiter);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!StopNow.load()) {
+        QEventLoop loop;
+        waiter.loop = &loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        if (waiter.waiting)
+            loop.exec();
+        waiter.loop = nullptr;
+        if (!waiter.waiting)
+            break;
+        if (timeoutSeconds > 0 && double(elapsed.elapsed()) / 1000.0 > timeoutSeconds)
+            break;
+    }
+    auto it = std::find(m_waiters.begin(), m_waiters.end(), &waiter);
+    if (it != m_waiters.end())
+        m_waiters.erase(it);
+    return std::move(waiter.received);
+}
+
+int QuickSock::SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object)
+{
+    if (!object)
+        return 0;
+    for (auto it = m_waiters.rbegin(); it != m_waiters.rend(); ++it) {
+        Waiter* w = *it;
+        if (w->waiting && object->IsKindOf(w->cls)) {
+            w->received = std::move(object);
+            w->waiting = false;
+            if (w->loop)
+                w->loop->quit();
+            return 1;
+        }
+    }
+    return 0;
+}

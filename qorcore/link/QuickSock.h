@@ -1,0 +1,150 @@
+#pragma once
+// One end of the packet link. Sending writes a batch of objects over a new TCP connection to the destination and
+// closes it; receiving listens on a port, reads one batch from each accepted connection and hands the objects to
+// the virtual handlers. With buffering on, batches that could not be sent are kept as copies (each with the
+// destination it was meant for) and retried by a flush timer until they go through.
+//
+// All socket work runs on the thread that made the QuickSock (its event loop delivers accepts, reads and timer
+// ticks). Sends block the calling thread without dispatching events and may come from any thread.
+#include "qorcore/link/LinkSettings.h"
+#include "qorcore/link/PacketBatch.h"
+#include "qorcore/link/SockAddress.h"
+
+#include "platform/Arrays.h"
+
+#include <QObject>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QAbstractSocket;
+class QEventLoop;
+class QTcpSocket;
+class QTimer;
+class QuickHeader;
+class QuickSockListen;
+
+class QuickSock : public CObject
+{
+    DECLARE_DYNAMIC(QuickSock)
+public:
+    static constexpr quint64 kFlushTimerId = 2000;
+    static constexpr int kFlushPeriodMs = 3000;
+
+    explicit QuickSock(int bufferPackets = 0);
+    ~QuickSock() override;
+    QuickSock(const QuickSock&) = delete;
+    QuickSock& operator=(const QuickSock&) = delete;
+
+    // Handles one received object (never a header). A handler that keeps the object moves it out of item and
+    // returns false; true lets the caller delete it. The base keeps nothing.
+    virtual bool ProcessPacketItem(std::unique_ptr<CObject>& item, const QuickHeader* header);
+    // Sets the listening address text to this machine's address.
+    virtual void Initialize();
+    // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
+    // ProcessPacket once complete. Returns 1 when reading started, 0 when the peer is not admitted (the
+    // connection is closed at once).
+    virtual int ReadAcceptedSocket(QTcpSocket* socket);
+    // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header.
+    virtual void ProcessPacket(PacketBatch batch);
+    // The first QuickHeader of the batch, or null.
+    virtual QuickHeader* ProcessPacketHeader(const PacketBatch& batch);
+    // Timer ticks; id kFlushTimerId retries the packet buffer.
+    virtual void OnTimer(quint64 id);
+
+    // Addresses.
+    void SetDestination(const QString& computer, quint32 port);
+    void SetDestinationAddress(const SockAddress& address);
+    SockAddress GetDestinationAddress() const;
+    void SetListeningAddress(const SockAddress& address);
+    void SetListeningPort(quint32 port);
+    SockAddress GetListeningAddress() const;
+
+    void SetBufferPackets(int on) { m_bufferPackets = on; }
+    int GetBufferPackets() const { return m_bufferPackets; }
+    void SetSilentMode(int silent) { m_silent = silent; }
+    void SetIsolateSendInThread(bool isolate) { m_isolateSend = isolate; }
+    // Low delay on, as every link socket has. (Address reuse is the listeners' default here.)
+    static void SetOptions(QAbstractSocket& socket);
+
+    // Bind address, peer allow-list, read time-out and batch size cap of this end.
+    void SetLinkSettings(const LinkSettings& settings) { m_settings = settings; }
+    const LinkSettings& GetLinkSettings() const { return m_settings; }
+    // Classes a received batch may hold (each element must be of one of them or derived from one); an empty
+    // list admits every registered class.
+    void SetAcceptedClasses(std::vector<const CRuntimeClass*> classes) { m_accepted = std::move(classes); }
+
+    // Sending: 1 on success, 0 on failure. The caller keeps what it passes.
+    int SendPacket(const CObject* object);
+    int SendPacket(const SockAddress& destination, const CObject* object);
+    int SendPackets(const CObArray& objects);
+    int SendPackets(const std::vector<const CObject*>& objects);
+    // The same with a QuickHeader carrying this end's listening address as the first element.
+    int SendPacketWithHeader(const CObject* object);
+    int SendPacketWithHeader(const SockAddress& destination, const CObject* object);
+    int SendPacketsWithHeader(const CObArray& objects);
+    int SendPacketsWithHeader(const SockAddress& destination, const CObArray& objects);
+    // Sends with the buffering rule: buffered objects for the same destination go first in the same batch; on
+    // failure copies of the new objects are buffered and the flush timer is armed.
+    bool SendPacketsWorker(const std::vector<const CObject*>& objects);
+    // Writes one batch over a connected socket; 1 on success.
+    static int SendData(QTcpSocket& socket, const std::vector<const CObject*>& objects, int timeoutMs = 5000);
+
+    // Starts listening on the listening port (0: any free port) at the configured bind address; the QuickSock
+    // owns the listener from then on. Returns 1 on success, 0 (and no listener) on failure.
+    int ListenForPackets(std::unique_ptr<QuickSockListen> listener);
+    QuickSockListen* GetListener() const { return m_listener.get(); }
+
+    // Waits, dispatching events (the QuickSock must outlive the wait), until an object of the class (or derived) arrives, the time-out in seconds
+    // passes (0: no time-out) or StopNow is set. Returns the object, or null.
+    std::unique_ptr<CObject> WaitForQuickSockPacket(const CRuntimeClass* cls, double timeoutSeconds,
+                                                    int showProgress = 0);
+    // Gives the object to a running wait for its class: returns 1 and takes it, else 0.
+    int SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object);
+
+    // Retries the buffered batches now; 1 when the buffer is empty afterwards.
+    int FlushPacketBuffer();
+    // Number of buffered objects.
+    qint64 GetBufferedCount() const;
+    void SetFlushTimer();
+    // Retry period of the flush timer (3000 ms unless changed).
+    void SetFlushPeriod(int ms) { m_flushPeriodMs = ms; }
+
+private:
+    struct Buffered
+    {
+        SockAddress destination;
+        PacketBatch objects;
+    };
+    struct Waiter
+    {
+        const CRuntimeClass* cls = nullptr;
+        bool waiting = true;
+        std::unique_ptr<CObject> received;
+        QEventLoop* loop = nullptr;
+    };
+
+    int SendPacketsCore(const std::vector<const CObject*>& objects, const SockAddress& destination);
+    bool SendPacketsWorker(const std::vector<const CObject*>& objects, const SockAddress& destination);
+    int SendWithHeader(const std::vector<const CObject*>& objects);
+    static std::vector<const CObject*> ToVector(const CObArray& objects);
+
+    SockAddress m_destination;
+    SockAddress m_listening;
+    mutable std::mutex m_addressLock;
+    std::unique_ptr<QuickSockListen> m_listener;
+    mutable std::mutex m_bufferLock;
+    std::vector<Buffered> m_buffer;
+    int m_bufferPackets;
+    int m_silent = 1;
+    bool m_isolateSend = false;
+    int m_flushPeriodMs = kFlushPeriodMs;
+    std::unique_ptr<QTimer> m_flushTimer;
+    std::unique_ptr<QObject> m_readers; // parent of the batch readers in progress
+    std::vector<Waiter*> m_waiters;
+    std::mutex m_workersLock;
+    std::vector<std::thread> m_workers;
+    LinkSettings m_settings;
+    std::vector<const CRuntimeClass*> m_accepted;
+};

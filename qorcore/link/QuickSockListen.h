@@ -1,0 +1,23 @@
+#pragma once
+// The listening socket of one QuickSock: every accepted connection is handed to the owner, which reads one batch
+// from it on this thread's event loop.
+#include <QTcpServer>
+
+class QuickSock;
+
+class QuickSockListen : public QTcpServer
+{
+    Q_OBJECT
+public:
+    explicit QuickSockListen(QObject* parent = nullptr);
+
+    void SetOwner(QuickSock* owner) { m_owner = owner; }
+    QuickSock* GetOwner() const { return m_owner; }
+
+protected:
+    // Accepts every pending connection and gives it to the owner.
+    virtual void OnAccept();
+
+private:
+    QuickSock* m_owner = nullptr;
+};

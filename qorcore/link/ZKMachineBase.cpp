@@ -1,0 +1,162 @@
+#include "qorcore/link/ZKMachineBase.h"
+
+#include "qorcore/link/KVIPUserName.h"
+#include "qorcore/link/QuickSockListen.h"
+#include "qorcore/link/SocketError.h"
+#include "qorcore/link/ZKMachineHeartbeatSocket.h"
+#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/ZKRequestFrame.h"
+#include "qorcore/link/ZKRequestMeasurement.h"
+
+#include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/QorLanguageSupport.h"
+
+#include "platform/Prompts.h"
+
+#include <QCoreApplication>
+
+IMPLEMENT_DYNAMIC(ZKMachineBase, CObject)
+
+namespace {
+// The heartbeat may be replaced from inside one of its own notifications, so it is deleted once control is back
+// in the event loop.
+void deleteHeartbeatLater(ZKMachineHeartbeatSocket* socket)
+{
+    if (!socket)
+        return;
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+}
+
+void showMessage(const QString& text)
+{
+    QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK);
+}
+} // namespace
+
+ZKMachineBase::ZKMachineBase()
+    : m_quickSock(this), m_heartbeat(new ZKMachineHeartbeatSocket(this), &deleteHeartbeatLater)
+{
+}
+
+ZKMachineBase::~ZKMachineBase()
+{
+    // Not inside a notification here: delete at once.
+    std::unique_ptr<ZKMachineHeartbeatSocket> heartbeat(m_heartbeat.release());
+    if (heartbeat)
+        heartbeat->disconnect();
+}
+
+void ZKMachineBase::StatusMsg(const QString& text, int)
+{
+    showMessage(text);
+}
+
+void ZKMachineBase::ReplaceHeartbeat()
+{
+    m_heartbeat.reset(new ZKMachineHeartbeatSocket(this));
+}
+
+bool ZKMachineBase::ConnectToZK()
+{
+    m_connected = 0;
+    // A socket object can always be made here; the creation failure of the original platform has no
+    // counterpart, so the connection is where errors show.
+    if (m_heartbeat->state() != QAbstractSocket::UnconnectedState)
+        ReplaceHeartbeat();
+    ZKMachineHeartbeatSocket& hb = *m_heartbeat;
+    const QString host = m_zkAddress.GetComputer();
+    const quint32 port = m_zkAddress.GetPort();
+    bool connected = false;
+    if (port > 0 && port <= 0xFFFF && !host.isEmpty()) {
+        hb.connectToHost(host, quint16(port));
+        connected = hb.waitForConnected(m_connectTimeoutMs);
+    }
+    if (!connected) {
+        const int error = port > 0 && port <= 0xFFFF && !host.isEmpty() ? SocketError::FromQt(hb.error())
+                                                                         : SocketError::WSAEADDRNOTAVAIL;
+        SocketError::SetLast(error);
+        const QString errorText = SocketError::Text(error);
+        QString msg = QorFormat(QStringLiteral("Meridex Socket Connection Error = %d"), error);
+        if (!errorText.isEmpty())
+            msg += QStringLiteral(", ") + errorText;
+        if (!hb.localAddress().isNull())
+            msg += QorFormat(QStringLiteral("\n   local name - %s:%d"), hb.localAddress().toString(),
+                             int(hb.localPort()));
+        else if (!errorText.isEmpty())
+            msg += QStringLiteral("\n   local name unavailable, ") + errorText;
+        else
+            msg += QStringLiteral("\n   local name unavailable");
+        msg += QorFormat(QStringLiteral("\n   dest addr - %s:%d"), host, int(port));
+        showMessage(msg);
+        DisconnectFromZK();
+        return false;
+    }
+
+    m_quickSock.SetDestinationAddress(m_zkAddress);
+    m_connected = 1;
+    if (ActivateZKMachineQuickSock())
+        return true;
+
+    showMessage(QorLang[QStringLiteral("Could not connect socket to Calibration Application.")]);
+    // Leave no half-open link behind: the heartbeat would otherwise stay up with nobody logged on.
+    DisconnectFromZK();
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return false;
+}
+
+bool ZKMachineBase::ActivateZKMachineQuickSock()
+{
+    m_quickSock.SetListeningPort(0);
+    if (!m_quickSock.ListenForPackets(std::make_unique<QuickSockListen>())) {
+        StatusMsg(QorLang[QStringLiteral("Unable to listen For QuickSock connections.")], 0);
+        return false;
+    }
+    KVIPUserName logOn(QStringLiteral("KV"));
+    if (m_quickSock.SendPacketWithHeader(&logOn) != 1) {
+        StatusMsg(QorLang[QStringLiteral("Could not send batch packet initialization.")], 1);
+        return false;
+    }
+    return true;
+}
+
+bool ZKMachineBase::DisconnectFromZK()
+{
+    ReplaceHeartbeat();
+    m_connected = 0;
+    return true;
+}
+
+bool ZKMachineBase::SendPacketToZK(const CObject* object)
+{
+    return m_connected && m_quickSock.SendPacket(object) == 1;
+}
+
+void ZKMachineBase::OnZKRequestMeasurement(const ZKRequestMeasurement& request)
+{
+    ZKMeasurementResult result(request);
+    result.m_pointName = QorFormat(QStringLiteral("calPose%d"), request.m_poseIndex);
+    result.m_valid = true;
+    result.m_frameFlag = true;
+    result.m_measuredFrame = request.m_requestedFrame;
+    result.m_measuredPoint = request.m_requestedFrame.GetTranslation();
+    SendPacketToZK(&result);
+}
+
+void ZKMachineBase::OnZKRequestFrame(const ZKRequestFrame&)
+{
+}
+
+void ZKMachineBase::OnHeartbeatStopped()
+{
+    DisconnectFromZK();
+}
+
+void ZKMachineBase::HeartbeatClosed(ZKMachineHeartbeatSocket* socket)
+{
+    // A close reported by a heartbeat that has since been replaced is old news.
+    if (socket == m_heartbeat.get())
+        OnHeartbeatStopped();
+}

@@ -1,0 +1,44 @@
+#include "qorcore/link/ZKMachineQuickSock.h"
+
+#include "qorcore/link/ZKMachineBase.h"
+#include "qorcore/link/ZKRequestFrame.h"
+#include "qorcore/link/ZKRequestMeasurement.h"
+
+ZKMachineQuickSock::ZKMachineQuickSock(ZKMachineBase* owner) : QuickSock(1), m_owner(owner)
+{
+}
+
+void ZKMachineQuickSock::ProcessPacket(PacketBatch batch)
+{
+    ProcessObArray(batch);
+}
+
+void ZKMachineQuickSock::ProcessObArray(PacketBatch& batch)
+{
+    for (auto& item : batch) {
+        if (!item || SomeoneIsWaitingForThisPacket(item))
+            continue;
+        if (item->IsKindOf(RUNTIME_CLASS(ZKRequestMeasurement)))
+            m_owner->OnZKRequestMeasurement(static_cast<ZKRequestMeasurement&>(*item));
+        else if (item->IsKindOf(RUNTIME_CLASS(ZKRequestFrame)))
+            m_owner->OnZKRequestFrame(static_cast<ZKRequestFrame&>(*item));
+        item.reset();
+    }
+}
+
+int ZKMachineQuickSock::SendPacket(const CObject* object)
+{
+    if (!m_owner->IsConnectedToZK())
+        return 0;
+    return QuickSock::SendPacket(object);
+}
+
+void ZKMachineQuickSock::OnTimer(quint64 id)
+{
+    if (id == kFlushTimerId && !m_owner->IsConnectedToZK()) {
+        if (GetBufferedCount() > 0)
+            SetFlushTimer();
+        return;
+    }
+    QuickSock::OnTimer(id);
+}
