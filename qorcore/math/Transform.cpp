@@ -1,0 +1,855 @@
+#include "qorcore/math/Transform.h"
+
+#include "qorcore/math/GenVec.h"
+#include "platform/CArchive.h"
+
+#include <algorithm>
+#include <cmath>
+
+IMPLEMENT_SERIAL(Transform, CObject, 0)
+
+namespace {
+
+using Mat3 = double[3][3];
+
+void RotX(double degrees, Mat3 r)
+{
+    const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
+    const double v[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+    std::copy(&v[0][0], &v[0][0] + 9, &r[0][0]);
+}
+
+void RotY(double degrees, Mat3 r)
+{
+    const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
+    const double v[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+    std::copy(&v[0][0], &v[0][0] + 9, &r[0][0]);
+}
+
+void RotZ(double degrees, Mat3 r)
+{
+    const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
+    const double v[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+    std::copy(&v[0][0], &v[0][0] + 9, &r[0][0]);
+}
+
+// out = a * b; out may be a or b.
+void Mul3(const Mat3 a, const Mat3 b, Mat3 out)
+{
+    double t[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            t[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    std::copy(&t[0][0], &t[0][0] + 9, &out[0][0]);
+}
+
+// R = first * second * third of the three elementary rotations given.
+void Compose(void (*f1)(double, Mat3), double a1, void (*f2)(double, Mat3), double a2, void (*f3)(double, Mat3),
+             double a3, Mat3 out)
+{
+    double r1[3][3], r2[3][3], r3[3][3];
+    f1(a1, r1);
+    f2(a2, r2);
+    f3(a3, r3);
+    Mul3(r1, r2, out);
+    Mul3(out, r3, out);
+}
+
+} // namespace
+
+Transform::Transform()
+{
+    SetIdentity();
+}
+
+Transform::Transform(const Transform& other) : CObject()
+{
+    CopyRows012(other);
+    SetRow3();
+}
+
+Transform::Transform(const double (*matrix)[4])
+{
+    Set(matrix);
+    SetRow3();
+}
+
+Transform::Transform(double rx, double ry, double rz)
+{
+    SetIdentity();
+    SetRotation(Vector(rx, ry, rz));
+}
+
+Transform::Transform(double rx, double ry, double rz, double tx, double ty, double tz)
+{
+    SetIdentity();
+    SetRotation(Vector(rx, ry, rz));
+    SetTranslation(Vector(tx, ty, tz));
+}
+
+void Transform::SetRow3()
+{
+    m[3][0] = m[3][1] = m[3][2] = 0.0;
+    m[3][3] = 1.0;
+}
+
+void Transform::CopyRows012(const Transform& other)
+{
+    std::copy(&other.m[0][0], &other.m[0][0] + 12, &m[0][0]);
+}
+
+void Transform::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kMarker << BYTE(1);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                ar << m[i][j];
+        return;
+    }
+    // Everything is read before the matrix changes, so a stream that ends early leaves this transform as it was.
+    double first = 0.0;
+    ar >> first;
+    if (first == kMarker) {
+        BYTE version = 0;
+        ar >> version;  // every version so far has this layout
+        double rows[3][4];
+        for (auto& row : rows)
+            for (double& v : row)
+                ar >> v;
+        std::copy(&rows[0][0], &rows[0][0] + 12, &m[0][0]);
+        SetRow3();
+        return;
+    }
+    // The older form: rotation angles in radians about X, Y and Z, then the translation as a Vector.
+    double ry = 0.0, rz = 0.0;
+    ar >> ry >> rz;
+    Vector t;
+    t.Serialize(ar);
+    SetRotation(Vector(first / DTR, ry / DTR, rz / DTR));
+    SetTranslation(t);
+}
+
+Transform& Transform::operator=(const Transform& other)
+{
+    CopyRows012(other);
+    return *this;
+}
+
+void Transform::SetIdentity()
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] = i == j ? 1.0 : 0.0;
+}
+
+int Transform::IsIdentity() const
+{
+    return m[0][0] > 0.999999 && m[1][1] > 0.999999 && m[2][2] > 0.999999 && std::fabs(m[0][3]) < 1e-8 &&
+           std::fabs(m[1][3]) < 1e-8 && std::fabs(m[2][3]) < 1e-8;
+}
+
+void Transform::Set(const Transform& other)
+{
+    CopyRows012(other);
+}
+
+void Transform::Set(const double (*matrix)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] = matrix[i][j];
+}
+
+void Transform::Get(double (*matrix)[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            matrix[i][j] = m[i][j];
+}
+
+void Transform::SetTranslation(const Vector& t)
+{
+    m[0][3] = t.x;
+    m[1][3] = t.y;
+    m[2][3] = t.z;
+}
+
+void Transform::GetTranslation(Vector* t) const
+{
+    if (t)
+        *t = GetTranslation();
+}
+
+Vector Transform::GetTranslation() const
+{
+    return Vector(m[0][3], m[1][3], m[2][3]);
+}
+
+void Transform::SetRotation(const Transform& other)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = other.m[i][j];
+}
+
+void Transform::SetTranslationRotation(const Vector& t, const Vector& r)
+{
+    SetTranslation(t);
+    SetRotation(r);
+}
+
+void Transform::GetTranslationRotation(Vector& t, Vector& r) const
+{
+    GetTranslation(&t);
+    GetRotation(&r);
+}
+
+void Transform::GetAxes(Vector* x, Vector* y, Vector* z) const
+{
+    if (x)
+        *x = GetXAxis();
+    if (y)
+        *y = GetYAxis();
+    if (z)
+        *z = GetZAxis();
+}
+
+void Transform::SetAxes(const Vector& x, const Vector& y, const Vector& z)
+{
+    for (int i = 0; i < 3; ++i) {
+        const Vector& axis = i == 0 ? x : (i == 1 ? y : z);
+        m[0][i] = axis.x;
+        m[1][i] = axis.y;
+        m[2][i] = axis.z;
+    }
+    Normalize();
+}
+
+void Transform::GetRTZTranslation(Vector* rtz) const
+{
+    if (!rtz)
+        return;
+    const double r = std::sqrt(m[0][3] * m[0][3] + m[1][3] * m[1][3]);
+    *rtz = Vector(r, r == 0.0 ? 0.0 : std::atan2(m[1][3], m[0][3]) / DTR, m[2][3]);
+}
+
+void Transform::SetRTZTranslation(const Vector& rtz)
+{
+    m[0][3] = rtz.x * std::cos(rtz.y * DTR);
+    m[1][3] = rtz.x * std::sin(rtz.y * DTR);
+    m[2][3] = rtz.z;
+}
+
+void Transform::GetRTPTranslation(Vector* rtp) const
+{
+    if (!rtp)
+        return;
+    const double r = GetTranslation().Length();
+    if (r > 0.0)
+        *rtp = Vector(r, std::atan2(m[1][3], m[0][3]) / DTR, std::acos(std::clamp(m[2][3] / r, -1.0, 1.0)) / DTR);
+    else
+        *rtp = Vector(0.0, 0.0, 0.0);
+}
+
+void Transform::SetRTPTranslation(const Vector& rtp)
+{
+    Vector xyz;
+    rtp.RTPtoXYZ(&xyz);
+    SetTranslation(xyz);
+}
+
+void Transform::Scale(double f)
+{
+    m[0][3] *= f;
+    m[1][3] *= f;
+    m[2][3] *= f;
+}
+
+void Transform::ScaleAllElements(const double& f)
+{
+    for (auto& row : m)
+        for (double& v : row)
+            v *= f;
+}
+
+Transform& Transform::operator+=(const Transform& other)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] += other.m[i][j];
+    return *this;
+}
+
+void Transform::TransposeRot()
+{
+    std::swap(m[0][1], m[1][0]);
+    std::swap(m[0][2], m[2][0]);
+    std::swap(m[1][2], m[2][1]);
+}
+
+void Transform::MakeMatrixLeftHanded()
+{
+    m[0][1] = -m[0][1];
+    m[1][1] = -m[1][1];
+    m[2][1] = -m[2][1];
+}
+
+void Transform::MirrorAboutXYPlaneButKeepRightHanded()
+{
+    m[2][0] = -m[2][0];
+    m[2][2] = -m[2][2];
+    m[0][1] = -m[0][1];
+    m[1][1] = -m[1][1];
+    m[2][3] = -m[2][3];
+}
+
+void Transform::FlipZAxisWhilePreservingXAxis()
+{
+    SetAxes(GetXAxis(), GetYAxis() * -1.0, GetZAxis() * -1.0);
+}
+
+double Transform::MeasureOrthoNormal() const
+{
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double q = m[0][i] * m[0][j] + m[1][i] * m[1][j] + m[2][i] * m[2][j];
+            sum += std::fabs(i == j ? q - 1.0 : q);
+        }
+    }
+    return sum;
+}
+
+void Transform::SetRotation(const Vector& r)
+{
+    const double cx = std::cos(r.x * DTR), sx = std::sin(r.x * DTR);
+    const double cy = std::cos(r.y * DTR), sy = std::sin(r.y * DTR);
+    const double cz = std::cos(r.z * DTR), sz = std::sin(r.z * DTR);
+    m[0][0] = cz * cy;
+    m[0][1] = cz * sy * sx - sz * cx;
+    m[0][2] = cz * sy * cx + sz * sx;
+    m[1][0] = sz * cy;
+    m[1][1] = sz * sy * sx + cz * cx;
+    m[1][2] = sz * sy * cx - cz * sx;
+    m[2][0] = -sy;
+    m[2][1] = cy * sx;
+    m[2][2] = cy * cx;
+}
+
+void Transform::GetRotation(Vector* r) const
+{
+    if (!r)
+        return;
+    const double radicand = m[0][0] * m[0][0] + m[1][0] * m[1][0];
+    const double y = std::atan2(-m[2][0], radicand > 0.0 ? std::sqrt(radicand) : 0.0);
+    double x, z;
+    if (std::fabs(std::cos(y)) <= 1e-14) {
+        // Gimbal lock: only x - z (or x + z) is defined; z is taken as 0.
+        z = 0.0;
+        x = std::atan2(m[0][1], m[1][1]);
+        if (!(y > 0.0))
+            x = -x;
+    } else {
+        z = std::atan2(m[1][0], m[0][0]);
+        x = std::atan2(m[2][1], m[2][2]);
+    }
+    *r = Vector(x / DTR, y / DTR, z / DTR);
+}
+
+Vector Transform::GetRotation() const
+{
+    Vector r;
+    GetRotation(&r);
+    return r;
+}
+
+void Transform::SetZYXRotation(const Vector& r)
+{
+    double rot[3][3];
+    Compose(RotX, r.x, RotY, r.y, RotZ, r.z, rot);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = rot[i][j];
+}
+
+void Transform::GetZYXRotation(Vector* r) const
+{
+    if (!r)
+        return;
+    const double y = std::atan2(m[0][2], std::sqrt(m[1][2] * m[1][2] + m[2][2] * m[2][2]));
+    double x, z;
+    if (std::fabs(std::cos(y)) <= 1e-14) {
+        z = 0.0;
+        x = std::atan2(m[1][0], m[1][1]);
+        if (!(y > 0.0))
+            x = -x;
+    } else {
+        z = std::atan2(-m[0][1], m[0][0]);
+        x = std::atan2(-m[1][2], m[2][2]);
+    }
+    *r = Vector(x / DTR, y / DTR, z / DTR);
+}
+
+void Transform::SetZYXEulerRotation(const Vector& r)
+{
+    SetRotation(Vector(r.z, r.y, r.x));
+}
+
+void Transform::GetZYXEulerRotation(Vector* r) const
+{
+    if (!r)
+        return;
+    GetRotation(r);
+    std::swap(r->x, r->z);
+}
+
+void Transform::SetXYZEulerRotation(const Vector& r)
+{
+    SetZYXRotation(Vector(r.z, r.y, r.x));
+}
+
+void Transform::GetXYZEulerRotation(Vector* r) const
+{
+    if (!r)
+        return;
+    GetZYXRotation(r);
+    std::swap(r->x, r->z);
+}
+
+void Transform::SetZYZEulerRotation(const Vector& r)
+{
+    double rot[3][3];
+    Compose(RotZ, r.x, RotY, r.y, RotZ, r.z, rot);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = rot[i][j];
+}
+
+void Transform::GetZYZEulerRotation(Vector* r) const
+{
+    if (!r)
+        return;
+    const double b = std::atan2(std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1]), m[2][2]);
+    double a, c;
+    if (std::fabs(std::sin(b)) <= 1e-14) {
+        a = 0.0;
+        c = b < 90.0 * DTR ? std::atan2(-m[0][1], m[0][0]) : std::atan2(m[0][1], -m[0][0]);
+    } else {
+        a = std::atan2(m[1][2], m[0][2]);
+        c = std::atan2(m[2][1], -m[2][0]);
+    }
+    *r = Vector(a / DTR, b / DTR, c / DTR);
+}
+
+void Transform::SetZXZEulerRotation(const Vector& r)
+{
+    double rot[3][3];
+    Compose(RotZ, r.x, RotX, r.y, RotZ, r.z, rot);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = rot[i][j];
+}
+
+void Transform::SetZXYEulerRotation(const Vector& r)
+{
+    double rot[3][3];
+    Compose(RotZ, r.x, RotX, r.y, RotY, r.z, rot);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = rot[i][j];
+}
+
+void Transform::SetRotation(const Vector& axis, double angle)
+{
+    const double c = std::cos(angle * DTR), s = std::sin(angle * DTR), v = 1.0 - c;
+    const double x = axis.x, y = axis.y, z = axis.z;
+    m[0][0] = c + x * x * v;
+    m[0][1] = x * y * v - z * s;
+    m[0][2] = x * z * v + y * s;
+    m[1][0] = x * y * v + z * s;
+    m[1][1] = c + y * y * v;
+    m[1][2] = y * z * v - x * s;
+    m[2][0] = x * z * v - y * s;
+    m[2][1] = y * z * v + x * s;
+    m[2][2] = c + z * z * v;
+}
+
+void Transform::GetRotation(Vector* axis, double* angle) const
+{
+    const double cosine = std::clamp((m[0][0] + m[1][1] + m[2][2] - 1.0) * 0.5, -1.0, 1.0);
+    const double degrees = std::acos(cosine) / DTR;
+    if (angle)
+        *angle = degrees;
+    if (!axis)
+        return;
+    if (std::fabs(degrees) < 1e-14) {
+        *axis = Vector(0.0, 0.0, 1.0);
+        return;
+    }
+    Vector u(m[2][1] - m[1][2], m[0][2] - m[2][0], m[1][0] - m[0][1]);
+    // The skew part is 2 sin(angle) u, which vanishes near a half turn and leaves only rounding. There the axis
+    // comes from the symmetric part, u u^T = (R + R^T - 2 cos I) / (2 (1 - cos)), through its largest diagonal
+    // term; the skew part, while it still has one, only chooses the sign.
+    if (u.Length() < 1e-6) {
+        const double k = 1.0 - cosine;
+        const double d[3] = {(m[0][0] - cosine) / k, (m[1][1] - cosine) / k, (m[2][2] - cosine) / k};
+        const int i = int(std::max_element(d, d + 3) - d);
+        const double ui = std::sqrt(std::max(d[i], 0.0));
+        Vector w;
+        double* c[3] = {&w.x, &w.y, &w.z};
+        for (int j = 0; j < 3; ++j)
+            *c[j] = j == i ? ui : (m[i][j] + m[j][i]) / (2.0 * k * ui);
+        if (w.Dot(u) < 0.0)
+            w.Reverse();
+        u = w;
+    }
+    u.Normalize();
+    *axis = u;
+}
+
+void Transform::SetRotation(const GenVec& q)
+{
+    if (q.GetSize() < 4)
+        return;
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    m[0][0] = 1 - 2 * y * y - 2 * z * z;
+    m[0][1] = 2 * (x * y - w * z);
+    m[0][2] = 2 * (x * z + w * y);
+    m[1][0] = 2 * (x * y + w * z);
+    m[1][1] = 1 - 2 * x * x - 2 * z * z;
+    m[1][2] = 2 * (y * z - w * x);
+    m[2][0] = 2 * (x * z - w * y);
+    m[2][1] = 2 * (y * z + w * x);
+    m[2][2] = 1 - 2 * x * x - 2 * y * y;
+}
+
+void Transform::GetRotation(GenVec* q) const
+{
+    if (!q)
+        return;
+    Vector axis;
+    double angle = 0.0;
+    GetRotation(&axis, &angle);
+    const double h = angle * DTR * 0.5;
+    q->Create(4, 1);
+    (*q)[0] = axis.x * std::sin(h);
+    (*q)[1] = axis.y * std::sin(h);
+    (*q)[2] = axis.z * std::sin(h);
+    (*q)[3] = std::cos(h);
+}
+
+void Transform::SetDenavitHartenberg(const double& alpha, const double& a, const double& d, const double& theta)
+{
+    const double ca = std::cos(alpha * DTR), sa = std::sin(alpha * DTR);
+    const double ct = std::cos(theta * DTR), st = std::sin(theta * DTR);
+    m[0][0] = ct;
+    m[0][1] = -st;
+    m[0][2] = 0.0;
+    m[0][3] = a;
+    m[1][0] = ca * st;
+    m[1][1] = ca * ct;
+    m[1][2] = -sa;
+    m[1][3] = -sa * d;
+    m[2][0] = sa * st;
+    m[2][1] = sa * ct;
+    m[2][2] = ca;
+    m[2][3] = ca * d;
+}
+
+void Transform::SetHayatiRoberts(const double& p1, const double& p2, const double& p3, const double& p4,
+                                 const double& p5)
+{
+    const double a = p1 * DTR, b = p2 * DTR;
+    const double radicand = 1.0 - a * a - b * b;
+    const double s = radicand > 0.0 ? std::sqrt(radicand) : 0.0;
+    const double h[4][4] = {{1.0 - a * a / (1.0 + s), -a * b / (1.0 + s), a, p3},
+                            {-a * b / (1.0 + s), 1.0 - b * b / (1.0 + s), b, p4},
+                            {-a, -b, s, 0.0},
+                            {0.0, 0.0, 0.0, 1.0}};
+    Transform turn;
+    turn.SetRotation(Vector(0.0, 0.0, p5));
+    Multiply(Transform(h), turn);
+    SetRow3();
+}
+
+void Transform::Set(const Vector& origin, const Vector& z)
+{
+    Vector h(1.0, 2.0, 3.0);
+    h.Normalize();
+    Vector unitZ(z);
+    unitZ.Normalize();
+    if (std::fabs(unitZ.Dot(h)) > 0.95)
+        h = Vector(1.0, -1.0, -1.0);
+    Vector x, y;
+    x.Cross(z, h);
+    y.Cross(z, x);
+    SetAxes(x, y, z);
+    SetTranslation(origin);
+}
+
+void Transform::SetOrigPtXAxisPtXYPlanePt(const Vector& origin, const Vector& xPt, const Vector& planePt)
+{
+    Vector x = xPt - origin;
+    x.Normalize();
+    Vector z, y;
+    z.Cross(x, planePt - origin);
+    y.Cross(z, x);
+    SetAxes(x, y, z);  // writes the columns and normalises
+    SetTranslation(origin);
+}
+
+void Transform::Set(const Vector* points)
+{
+    if (points)
+        SetOrigPtXAxisPtXYPlanePt(points[0], points[1], points[2]);
+}
+
+void Transform::SetRotationZThenClockX(const Vector& z, const Vector& xHint)
+{
+    Vector unitZ(z), hint(xHint);
+    unitZ.Normalize();
+    hint.Normalize();
+    const Vector y = unitZ * hint;
+    const Vector x = y * unitZ;
+    SetAxes(x, y, unitZ);
+}
+
+void Transform::SetRotationZThenClockY(const Vector& z, const Vector& yHint)
+{
+    Vector unitZ(z), hint(yHint);
+    unitZ.Normalize();
+    hint.Normalize();
+    const Vector x = hint * unitZ;
+    const Vector y = unitZ * x;
+    SetAxes(x, y, unitZ);
+}
+
+void Transform::Rotate(double rx, double ry, double rz)
+{
+    Transform turn;
+    turn.SetRotation(Vector(rx, ry, rz));
+    MultiplyRot(turn, *this);
+}
+
+void Transform::Rotate(const Vector& axis, double angle)
+{
+    Transform turn;
+    turn.SetRotation(axis, angle);
+    MultiplyRot(turn, *this);
+}
+
+void Transform::Multiply(const Transform& a, const Transform& b)
+{
+    // Through a temporary, so that a or b may be this object.
+    double r[3][4];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            r[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+        }
+    }
+    std::copy(&r[0][0], &r[0][0] + 12, &m[0][0]);
+}
+
+void Transform::MultiplyRot(const Transform& a, const Transform& b)
+{
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = r[i][j];
+}
+
+Transform Transform::operator*(const Transform& other) const
+{
+    Transform result;
+    result.Multiply(*this, other);
+    return result;
+}
+
+void Transform::Multiply(const Vector& p, Vector* out) const
+{
+    if (out)
+        *out = *this * p;
+}
+
+Vector Transform::operator*(const Vector& p) const
+{
+    return Vector(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+                  m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+                  m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]);
+}
+
+void Transform::MultiplyRot(const Vector& p, Vector* out) const
+{
+    if (!out)
+        return;
+    *out = Vector(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z, m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z,
+                  m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z);
+}
+
+double Transform::MultiplyPartial(const Vector& p, Axis i) const
+{
+    const int r = std::clamp(int(i), 0, 2);
+    return m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z + m[r][3];
+}
+
+void Transform::Multiply2D(const Vector& p, Vector* out) const
+{
+    if (!out)
+        return;
+    out->x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
+    out->y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
+}
+
+void Transform::Multiply2DRot(const Vector& p, Vector* out) const
+{
+    if (!out)
+        return;
+    out->x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z;
+    out->y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z;
+}
+
+void Transform::Invert(Transform* out) const
+{
+    if (!out)
+        return;
+    double r[4][4];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = m[j][i];
+        r[i][3] = -(m[0][i] * m[0][3] + m[1][i] * m[1][3] + m[2][i] * m[2][3]);
+    }
+    r[3][0] = r[3][1] = r[3][2] = 0.0;
+    r[3][3] = 1.0;
+    out->Transform::Set(r);
+}
+
+Transform Transform::operator!() const
+{
+    Transform inverse;
+    Invert(&inverse);
+    return inverse;
+}
+
+void Transform::Normalize()
+{
+    Vector angles;
+    GetRotation(&angles);
+    SetRotation(angles);
+}
+
+bool Transform::operator==(const Transform& other) const
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (m[i][j] != other.m[i][j])
+                return false;
+    return true;
+}
+
+bool Transform::IsSameOrientation(const Transform& other, double tol) const
+{
+    if (*this == other)
+        return true;
+    const Transform delta = other * !(*this);
+    Vector axis;
+    double angle = 0.0;
+    delta.GetRotation(&axis, &angle);
+    return std::fabs(angle) < tol;
+}
+
+bool Transform::IsSameAxesIgnoringSign(const Transform& other, double tol) const
+{
+    if (GetXAxis().AngleBetweenIgnoreSign(other.GetXAxis()) > tol)
+        return false;
+    if (GetYAxis().AngleBetweenIgnoreSign(other.GetYAxis()) > tol)
+        return false;
+    if (GetZAxis().AngleBetweenIgnoreSign(other.GetZAxis()) > tol)
+        return false;
+    return true;
+}
+
+Transform Transform::GetMotionInAltFrame(const Transform& f) const
+{
+    Transform motion = !f * *this * f;
+    motion.Transform::Normalize();
+    return motion;
+}
+
+void Transform::GetRotationDeltasAsAngleAxisDeg(Vector& out) const
+{
+    Vector axis;
+    double angle = 0.0;
+    GetRotation(&axis, &angle);
+    out = axis * angle;
+}
+
+void Transform::Perturb(unsigned char which, double d, double a)
+{
+    if (which < 6) {
+        m[which % 3][3] += which < 3 ? d : -d;
+        return;
+    }
+    if (which < 12) {
+        const double angle = which < 9 ? a : -a;
+        const int axis = (which - 6) % 3;
+        const Transform turn(axis == 0 ? angle : 0.0, axis == 1 ? angle : 0.0, axis == 2 ? angle : 0.0);
+        Multiply(turn, *this);
+    }
+    Normalize();
+}
+
+void Transform::ReportMotionComponentsInThisFrame(const Transform& from, const Transform& to, Vector& dT, Vector& dR,
+                                                  double& angle) const
+{
+    const Vector d = to.GetTranslation() - from.GetTranslation();
+    Transform change = !from * to;
+    change.Normalize();
+    Vector u;
+    change.GetRotation(&u, &angle);
+    Vector uParent;
+    from.MultiplyRot(u, &uParent);
+
+    Transform rotT;
+    rotT.SetRotation(*this);
+    rotT.TransposeRot();
+    rotT.MultiplyRot(d, &dT);
+    Vector uHere;
+    rotT.MultiplyRot(uParent, &uHere);
+
+    Transform turn;
+    turn.SetRotation(uHere, angle);
+    turn.GetRotation(&dR);
+}
+
+void Transform::ConvertBeginNormalToThetaPhiXY(const Vector& begin, const Vector& normal, double* theta, double* phi,
+                                               double* x, double* y)
+{
+    Vector rtp;
+    normal.XYZtoRTP(&rtp);
+    Transform t;
+    t.SetRotation(Vector(0.0, rtp.z, rtp.y));
+    const Vector q = !t * begin;
+    if (theta)
+        *theta = rtp.y;
+    if (phi)
+        *phi = rtp.z;
+    if (x)
+        *x = q.x;
+    if (y)
+        *y = q.y;
+}
+
+void Transform::ConvertThetaPhiXYToBeginNormal(double theta, double phi, double x, double y, Vector* begin,
+                                               Vector* normal)
+{
+    Transform t;
+    t.SetRotation(Vector(0.0, phi, theta));
+    if (begin)
+        *begin = t * Vector(x, y, 0.0);
+    if (normal)
+        *normal = t.GetZAxis();
+}
