@@ -1,10 +1,50 @@
 #include "qorcore/foundation/QorLanguageSupport.h"
 
+#include "qorcore/foundation/CMemFileSer.h"
+#include "qorcore/foundation/ObArrayHelper.h"
+#include "qorcore/foundation/QorArchiver.h"
+#include "qorcore/foundation/QorCheckSum.h"
+#include "qorcore/foundation/QorFormat.h"
+#include "qorcore/link/KVIPSignOn.h"
+
+#include "platform/CArchive.h"
+#include "platform/MessageWindow.h"
+#include "platform/Prompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTabWidget>
+
 IMPLEMENT_SERIAL(QorLanguageSupport, CObject, 1)
 
 QorLanguageSupport QorLang;
 
 namespace {
+
+// Constants built at compile time: QorLang is constructed during static initialisation and uses them.
+constexpr QLatin1String kSection("Settings");
+constexpr QLatin1String kPathKey("LanguageFilePath");
+constexpr QLatin1String kFontNameKey("LanguageFileDlgFontName");
+constexpr QLatin1String kFontSizeKey("LanguageFileDlgFontSize");
+constexpr QLatin1String kPendingKey("PendingLanguageFile");
+constexpr QLatin1String kDefaultFontName("MS Sans Serif");
+
+// The application's profile section of the language settings.
+std::unique_ptr<QSettings> Profile()
+{
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                QStringLiteral("Quorvane"), QCoreApplication::applicationName());
+    settings->beginGroup(kSection);
+    return settings;
+}
 
 // The folder part of a path, with its trailing separator ('/' or '\').
 QString FolderOf(const QString& path)
@@ -26,6 +66,36 @@ bool SameFolder(const QString& a, const QString& b)
     return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
 }
 
+int Box(const QString& text, unsigned type)
+{
+    return QorPrompts::Instance().MessageBox(text, QString(), type);
+}
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* ce = dynamic_cast<const CException*>(&e)) {
+        QString text;
+        if (ce->GetErrorMessage(text))
+            return text;
+        return QString::fromLatin1(ce->ClassName());
+    }
+    return QString::fromLocal8Bit(e.what());
+}
+
+void WriteMap(CArchive& ar, const QMap<QString, QString>& map)
+{
+    ar.WriteCount(quint64(map.size()));
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        ar << it.key() << it.value();
+}
+
+void WriteStrings(CArchive& ar, const QStringList& list)
+{
+    ar.WriteCount(quint64(list.size()));
+    for (const QString& s : list)
+        ar << s;
+}
+
 } // namespace
 
 QorLanguageSupport::QorLanguageSupport()
@@ -35,10 +105,107 @@ QorLanguageSupport::QorLanguageSupport()
 
 QorLanguageSupport::~QorLanguageSupport() = default;
 
+// ---------------------------------------------------------------------------------------------------------------
+// Stored form
+
+void QorLanguageSupport::Serialize(CArchive& ar)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (ar.IsStoring()) {
+        ar << kFileVersion;
+        WriteEncipheredBody(ar);
+        return;
+    }
+    BYTE version = 0;
+    ar >> version;
+    if (version < kFileVersion)
+        ReadClearBody(ar, version);
+    else
+        ReadEncipheredBody(ar);
+}
+
+void QorLanguageSupport::ReadPairsAndPhrases(CArchive& ar)
+{
+    // Every pair holds at least two one-byte empty strings, every phrase one.
+    const quint64 pairs = ar.ReadCount(2);
+    for (quint64 i = 0; i < pairs; ++i) {
+        QString key, value;
+        ar >> key >> value;
+        m_translations.insert(key, value);
+    }
+    const quint64 phrases = ar.ReadCount(1);
+    QStringList missing;
+    missing.reserve(qsizetype(phrases));
+    for (quint64 i = 0; i < phrases; ++i) {
+        QString phrase;
+        ar >> phrase;
+        missing.append(phrase);
+    }
+    m_missing = missing;
+}
+
+void QorLanguageSupport::ReadClearBody(CArchive& ar, BYTE version)
+{
+    ar >> m_languageName;
+    if (version == 1 || version == 3) {
+        LONG ignored = 0;
+        ar >> ignored;
+    }
+    ReadPairsAndPhrases(ar);
+}
+
+void QorLanguageSupport::WriteEncipheredBody(CArchive& ar)
+{
+    CMemFileSer body(1024);
+    {
+        CArchive inner(body.device(), CArchive::store);
+        inner << m_languageName << LONG(1) << m_tag;
+        WriteMap(inner, m_translations);
+        WriteStrings(inner, m_missing);
+        inner.Close();
+    }
+    DWORD crc = 0;
+    QorCheckSum::MemFileCrc32(body, crc);
+    const unsigned char stored[4] = { BYTE(crc), BYTE(crc >> 8), BYTE(crc >> 16), BYTE(crc >> 24) };
+    body.SeekToEnd();
+    body.Write(stored, 4);
+    QorArchiver().ConvertMemFile(body, 1);
+    ar << body;
+}
+
+void QorLanguageSupport::ReadEncipheredBody(CArchive& ar)
+{
+    CMemFileSer body(1024);
+    ar >> body;
+    if (body.GetLength() < 4)
+        ar.Fail(CArchiveException::endOfFile);
+    QorArchiver().ConvertMemFile(body, 0);
+
+    // The checksum is verified before anything of the body is parsed, so a damaged or foreign file never drives a
+    // count or a length.
+    const QByteArray& plain = body.Data();
+    const qint64 bodyLength = plain.size() - 4;
+    const auto* tail = reinterpret_cast<const unsigned char*>(plain.constData() + bodyLength);
+    const DWORD stored = DWORD(tail[0]) | DWORD(tail[1]) << 8 | DWORD(tail[2]) << 16 | DWORD(tail[3]) << 24;
+    if (QorCheckSum::Crc32(plain.constData(), bodyLength) != stored)
+        throw CQorLangCheckSumMismatchException();
+
+    CMemFile content(0);
+    content.Attach(plain.left(bodyLength), 0);
+    CArchive inner(content.device(), CArchive::load, ar.GetFileName());
+    LONG ignored = 0;
+    inner >> m_languageName >> ignored >> m_tag;
+    ReadPairsAndPhrases(inner);
+    inner.Close();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lookup
+
 void QorLanguageSupport::SetDefaults()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    dlgFontName = QStringLiteral("MS Sans Serif");
+    dlgFontName = kDefaultFontName;
     dlgFontSize = 8;
     m_languageName = QStringLiteral("English");
     m_missingAtLoad = 0;
@@ -113,12 +280,16 @@ void QorLanguageSupport::AddMissingMap(const QString& english)
 
 void QorLanguageSupport::SetLanguageTestMode(bool on)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    SetDefaults();
-    m_testMode = on ? 1 : 0;
-    m_active = on ? 1 : 0;
-    if (on)
-        dlgFontName = QStringLiteral("Lucida Sans Unicode");
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        SetDefaults();
+        m_testMode = on ? 1 : 0;
+        m_active = on ? 1 : 0;
+        if (on)
+            dlgFontName = QStringLiteral("Lucida Sans Unicode");
+    }
+    if (!on)
+        LoadLanguage();
 }
 
 void QorLanguageSupport::ApplyTestMode(QString& text) const
@@ -134,16 +305,223 @@ void QorLanguageSupport::ApplyTestMode(QString& text) const
     }
 }
 
-bool QorLanguageSupport::IsTestMode() const
+void QorLanguageSupport::ClearTag()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_testMode != 0;
+    m_tag.clear();
 }
 
-bool QorLanguageSupport::IsActive() const
+// ---------------------------------------------------------------------------------------------------------------
+// Files and settings
+
+int QorLanguageSupport::LoadLanguage(const QString& path, const int& silent)
+{
+    if (path.isEmpty()) {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_active = 0;
+        m_missingAtLoad = 0;
+        m_path.clear();
+        m_translations.clear();
+        m_missing.clear();
+        m_tag.clear();
+        return 0;
+    }
+
+    // The file is read into a table of its own: a file that cannot be read leaves the table in use unchanged.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!silent)
+            Box(QorFormat(operator[](QStringLiteral("Could not open Language File:\n%s\nEnglish will be used.")),
+                          path),
+                Prompt::MB_OK | Prompt::MB_ICONWARNING);
+        return 0;
+    }
+    QorLanguageSupport loaded;
+    try {
+        CArchive ar(&file, CArchive::load, path);
+        loaded.Serialize(ar);
+        ar.Close();
+    } catch (const std::exception&) {
+        file.close();
+        if (!silent)
+            Box(QorFormat(operator[](QStringLiteral("Error reading Language File:\n%s\nVersion incompatibility suspected.")),
+                          path),
+                Prompt::MB_OK);
+        return 0;
+    }
+    file.close();
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        AdoptContent(loaded);
+        m_path = path;
+        m_active = 1;
+        m_missingAtLoad = int(m_missing.size());
+    }
+    NotifyChangeEventListeners();
+    return 1;
+}
+
+void QorLanguageSupport::AdoptContent(QorLanguageSupport& loaded)
+{
+    m_translations.swap(loaded.m_translations);
+    m_missing.swap(loaded.m_missing);
+    m_languageName = loaded.m_languageName;
+    m_tag = loaded.m_tag;
+}
+
+int QorLanguageSupport::SaveLanguage(const QString& path)
+{
+    // The new file replaces the old one only once it is complete, so a failed save never truncates a language file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Box(QorFormat(operator[](QStringLiteral("Could not open Language File for writing:\n%s")), path),
+            Prompt::MB_OK | Prompt::MB_ICONWARNING);
+        return 0;
+    }
+    try {
+        CArchive ar(&file, CArchive::store, path);
+        Serialize(ar);
+        ar.Close();
+        if (!file.commit())
+            AfxThrowFileException(CFileException::diskFull, 0, path);
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        Box(QorFormat(operator[](QStringLiteral("Error writing language file:\n%s")), ExceptionText(e)), Prompt::MB_OK);
+        return 0;
+    }
+    return 1;
+}
+
+int QorLanguageSupport::SaveMissingIfNeeded()
+{
+    QString path;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!m_active || m_testMode || CurrentKind() == StockLanguage || m_missing.size() == m_missingAtLoad)
+            return 0;
+        path = m_path;
+    }
+    return SaveLanguage(path);
+}
+
+bool QorLanguageSupport::IsAcceptableHostLanguageFile(const QString& path) const
+{
+    if (path.isEmpty() || m_stockLangDir.isEmpty())
+        return false;
+    QString native = path;
+    native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString stock = m_stockLangDir;
+    stock.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo file(native);
+    if (file.suffix().compare(QLatin1String("lan"), Qt::CaseInsensitive) != 0)
+        return false;
+    return QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(stock).absoluteFilePath());
+}
+
+bool QorLanguageSupport::LoadLanguage()
+{
+    SetDefaults();
+    QString path;
+    {
+        auto profile = Profile();
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        path = profile->value(kPathKey, m_path).toString().trimmed();
+        dlgFontName = profile->value(kFontNameKey, QString(kDefaultFontName)).toString();
+        dlgFontSize = profile->value(kFontSizeKey, 8).toInt();
+        if (m_signOn) {
+            // A language the host names is taken only from this program's own stock language folder.
+            if (m_signOn->GetLanguageKind() == 1 && path.isEmpty()
+                && IsAcceptableHostLanguageFile(m_signOn->GetLanguageFilePath()))
+                path = m_signOn->GetLanguageFilePath();
+        } else {
+            if (!path.isEmpty()) {
+                profile->setValue(kPendingKey, QString());
+            } else {
+                const QString pending = profile->value(kPendingKey).toString().trimmed();
+                if (IsAcceptableHostLanguageFile(pending))
+                    path = pending;
+            }
+            m_pendingMode = 1;
+        }
+    }
+    return LoadLanguage(path, 0) == 1;
+}
+
+void QorLanguageSupport::OnKVIPSignOn(KVIPSignOn& signOn)
+{
+    std::unique_ptr<CObject> copy(ObArrayHelper::Copy(signOn));
+    QString hostPath;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_signOn.reset(dynamic_cast<KVIPSignOn*>(copy.get()));
+        if (m_signOn)
+            copy.release();
+        if (!m_pendingMode)
+            return;
+        auto profile = Profile();
+        if (!profile->value(kPathKey).toString().trimmed().isEmpty())
+            return;   // the user chose a language of his own
+        if (signOn.GetLanguageKind() == 1) {
+            hostPath = signOn.GetLanguageFilePath();
+            if (!IsAcceptableHostLanguageFile(hostPath))
+                return;   // a path outside the stock language folder is not taken from a peer
+        }
+        const QString pending = profile->value(kPendingKey).toString().trimmed();
+        if (hostPath.compare(pending, Qt::CaseInsensitive) == 0)
+            return;
+        profile->setValue(kPendingKey, hostPath);
+    }
+    const QString question =
+        operator[](QStringLiteral("Application must be restarted to apply language translation changes.  Exit now?"));
+    if (Box(question, Prompt::MB_YESNO | Prompt::MB_ICONQUESTION) == Prompt::IDYES) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app)
+            QMetaObject::invokeMethod(app, [] {
+                if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                    QApplication::closeAllWindows();
+                else
+                    QCoreApplication::quit();
+            }, Qt::QueuedConnection);
+    }
+}
+
+void QorLanguageSupport::WriteSettingsToRegistry()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_active != 0;
+    QString stored = m_path;
+    // A stock language chosen through the host is not stored as the user's own.
+    if ((m_signOn || m_pendingMode) && !m_path.isEmpty() && SameFolder(FolderOf(m_path), m_stockLangDir))
+        stored.clear();
+    auto profile = Profile();
+    profile->setValue(kPathKey, stored);
+    profile->setValue(kFontNameKey, dlgFontName);
+    profile->setValue(kFontSizeKey, dlgFontSize);
+}
+
+void QorLanguageSupport::OnNewFile()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_translations.clear();
+        m_missing.clear();
+        m_path.clear();
+        m_tag.clear();
+        m_languageName = QStringLiteral("New Language");
+        m_active = 0;
+        m_missingAtLoad = 0;
+    }
+    NotifyChangeEventListeners();
+}
+
+void QorLanguageSupport::OnNewFile(const QString& path)
+{
+    OnNewFile();
+    if (SaveLanguage(path)) {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_path = path;
+        m_active = 1;
+    }
 }
 
 void QorLanguageSupport::SetStockLangDir(const QString& folder)
@@ -156,6 +534,19 @@ QString QorLanguageSupport::GetStockLangDir() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_stockLangDir;
+}
+
+void QorLanguageSupport::GetStockLangFiles(QStringList& out) const
+{
+    out.clear();
+    const QString folder = GetStockLangDir();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({ QStringLiteral("*.lan") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names)
+        out.append(folder + name);
+    out.sort();
 }
 
 QorLanguageSupport::LangType QorLanguageSupport::CurrentKind() const
@@ -174,10 +565,110 @@ void QorLanguageSupport::GetCurrentLanguageInfo(LangType& kind, QString& path) c
     path = kind == NoLanguage ? QString() : m_path;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// Windows and menus
+
+void QorLanguageSupport::Translate(QWidget* dialog, int captionToo)
+{
+    if (!dialog)
+        return;
+    QString out;
+    if (captionToo && Get(dialog->windowTitle(), out))
+        dialog->setWindowTitle(out);
+    const bool testMode = IsTestMode();
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            out = button->text();
+            if (Get(button->text(), out) || testMode)
+                button->setText(out);
+        } else if (auto* group = qobject_cast<QGroupBox*>(child)) {
+            out = group->title();
+            if (Get(group->title(), out) || testMode)
+                group->setTitle(out);
+        } else if (auto* label = qobject_cast<QLabel*>(child)) {
+            out = label->text();
+            if (Get(label->text(), out) || testMode)
+                label->setText(out);
+        }
+    }
+}
+
+void QorLanguageSupport::Translate(QTabWidget& sheet)
+{
+    for (int i = 0; i < sheet.count(); ++i) {
+        QString out;
+        if (Get(sheet.tabText(i).left(1023), out))
+            sheet.setTabText(i, out.left(1023));
+    }
+}
+
+void QorLanguageSupport::TranslateMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        QString out;
+        if (Get(action->text(), out))
+            action->setText(out);   // the action keeps its submenu
+        if (QMenu* sub = action->menu())
+            TranslateMenu(sub);
+    }
+}
+
+void QorLanguageSupport::AddLanguageChangeEventListener(QObject* window, unsigned message)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_listeners.push_back({ QPointer<QObject>(window), message });
+}
+
+void QorLanguageSupport::NotifyChangeEventListeners()
+{
+    std::vector<ChangeEventListener> listeners;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        listeners = m_listeners;
+    }
+    for (const ChangeEventListener& listener : listeners) {
+        if (!listener.window)
+            continue;
+        MessageEvent event(listener.message, 0, 0);
+        QCoreApplication::sendEvent(listener.window.data(), &event);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// State
+
+bool QorLanguageSupport::IsTestMode() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_testMode != 0;
+}
+
+bool QorLanguageSupport::IsActive() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_active != 0;
+}
+
 QString QorLanguageSupport::GetLanguageName() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_languageName;
+}
+
+void QorLanguageSupport::SetLanguageName(const QString& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_languageName = name;
+}
+
+QString QorLanguageSupport::GetTag() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_tag;
 }
 
 QMap<QString, QString> QorLanguageSupport::GetTranslations() const

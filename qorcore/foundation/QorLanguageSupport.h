@@ -3,12 +3,25 @@
 // through QorLang before it is shown: QorLang[QStringLiteral("English text")] gives the translation of the loaded
 // language, or the English text when there is none. Untranslated texts met while a user's own language file is
 // loaded are collected as missing phrases, so that a translator can complete the file later.
+//
+// Language files ("*.lan") are one object stream of this object. Version 4, the one written, holds an enciphered
+// body that ends in its CRC-32; versions 0 to 3 are read.
 #include "platform/CObject.h"
+#include "platform/Exceptions.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+class KVIPSignOn;
+class QMenu;
+class QObject;
+class QTabWidget;
+class QWidget;
 
 class QorLanguageSupport : public CObject
 {
@@ -18,10 +31,26 @@ public:
     // The kind of language in use.
     enum LangType { NoLanguage = 0, StockLanguage = 1, UserLanguage = 2 };
 
+    // A version-4 language file whose body does not match its checksum.
+    class CQorLangCheckSumMismatchException : public CException
+    {
+    public:
+        const char* ClassName() const override { return "CQorLangCheckSumMismatchException"; }
+        bool GetErrorMessage(QString& text) const override
+        {
+            text = QStringLiteral("The language file does not match its checksum.");
+            return true;
+        }
+    };
+
+    static constexpr BYTE kFileVersion = 4;
+
     QorLanguageSupport();
     ~QorLanguageSupport() override;
     QorLanguageSupport(const QorLanguageSupport&) = delete;
     QorLanguageSupport& operator=(const QorLanguageSupport&) = delete;
+
+    void Serialize(CArchive& ar) override;
 
     // Lookup: out receives the translation, or the English text. Returns 1 when a translation was found (or test
     // mode is on), 0 otherwise; an empty text leaves out untouched.
@@ -35,17 +64,41 @@ public:
     int RemoveMap(const QString& english);
     void AddMissingMap(const QString& english);
 
+    // Files and settings.
+    bool LoadLanguage();
+    int LoadLanguage(const QString& path, const int& silent);
+    int SaveLanguage(const QString& path);
+    int SaveMissingIfNeeded();
+    void WriteSettingsToRegistry();
+    void OnNewFile();
+    void OnNewFile(const QString& path);
     void SetDefaults();
     void SetLanguageTestMode(bool on);
     void ApplyTestMode(QString& text) const;
-    bool IsTestMode() const;
-    bool IsActive() const;
-
+    void ClearTag();
     void SetStockLangDir(const QString& folder);
     QString GetStockLangDir() const;
+    void GetStockLangFiles(QStringList& out) const;
     void GetCurrentLanguageInfo(LangType& kind, QString& path) const;
 
+    // Dialogs: the caption (when captionToo) and every button, check box, radio button, group box and label of the
+    // window are translated; edit fields, lists and combo boxes keep their texts.
+    void Translate(QWidget* dialog, int captionToo);
+    void Translate(QTabWidget& sheet);
+    void TranslateMenu(QMenu* menu);
+
+    // Listeners: each receives a MessageEvent with its message number (both parameters 0) when the table changes.
+    void AddLanguageChangeEventListener(QObject* window, unsigned message);
+    void NotifyChangeEventListeners();
+
+    // The measuring host's sign-on (instrument interfaces follow the host's language from the next start on).
+    void OnKVIPSignOn(KVIPSignOn& signOn);
+
+    bool IsTestMode() const;
+    bool IsActive() const;
     QString GetLanguageName() const;
+    void SetLanguageName(const QString& name);
+    QString GetTag() const;
     QMap<QString, QString> GetTranslations() const;
     QStringList GetMissingPhrases() const;
 
@@ -54,13 +107,28 @@ public:
     int dlgFontSize = 8;
     QString dlgFontName;
 
-protected:
-    LangType CurrentKind() const;
+private:
+    struct ChangeEventListener
+    {
+        QPointer<QObject> window;
+        unsigned message = 0;
+    };
 
-    // The table is read from worker threads (solvers, jobs) as well as the application's thread, so the map and
-    // the missing phrases are guarded.
+    LangType CurrentKind() const;
+    // A path the host named is used only when it is a language file inside this program's stock language folder.
+    bool IsAcceptableHostLanguageFile(const QString& path) const;
+    void ReadClearBody(CArchive& ar, BYTE version);
+    void ReadEncipheredBody(CArchive& ar);
+    void WriteEncipheredBody(CArchive& ar);
+    void ReadPairsAndPhrases(CArchive& ar);
+    // Takes over the content read into another table.
+    void AdoptContent(QorLanguageSupport& loaded);
+
+    // The table is read from worker threads (solvers, jobs) as well as the application's thread, so the fields
+    // are guarded.
     mutable std::recursive_mutex m_lock;
     QString m_stockLangDir;
+    std::unique_ptr<KVIPSignOn> m_signOn;
     int m_pendingMode = 0;
     int m_testMode = 0;
     QChar m_testMarker = QLatin1Char('_');
@@ -70,6 +138,7 @@ protected:
     int m_active = 0;
     int m_missingAtLoad = 0;
     QString m_path;
+    std::vector<ChangeEventListener> m_listeners;
     QString m_tag;
 };
 
