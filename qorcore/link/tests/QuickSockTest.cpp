@@ -1,0 +1,281 @@
+// The packet link over loopback: sending and dispatching batches, waiting for replies, the retry buffer, and
+// every kind of bad input a peer can send.
+#include "LinkTestUtil.h"
+
+#include "qorcore/link/KVIPUserName.h"
+#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/QuickHeader.h"
+#include "qorcore/link/QuickSock.h"
+#include "qorcore/link/QuickSockListen.h"
+#include "qorcore/link/QuickSockMessage.h"
+
+#include "qorcore/foundation/StopNow.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+LinkSettings loopbackSettings()
+{
+    LinkSettings s;
+    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    s.connectTimeoutMs = 2000;
+    return s;
+}
+
+// Records what reaches the handlers; replies to every QuickSockMessage "ping" with "pong" at the header's address,
+// and offers everything to waiting callers first, as derived link ends do.
+class RecordingSock : public QuickSock
+{
+public:
+    explicit RecordingSock(int buffer = 0) : QuickSock(buffer) { SetLinkSettings(loopbackSettings()); }
+
+    void ProcessPacket(PacketBatch batch) override
+    {
+        ++batches;
+        for (auto& item : batch)
+            SomeoneIsWaitingForThisPacket(item);
+        QuickSock::ProcessPacket(std::move(batch));
+    }
+
+    bool ProcessPacketItem(std::unique_ptr<CObject>& item, const QuickHeader* header) override
+    {
+        if (!item)
+            return true;
+        headers.push_back(header ? header->GetAddress().GetPort() : 0);
+        if (auto* m = dynamic_cast<QuickSockMessage*>(item.get())) {
+            texts << m->GetText();
+            if (m->GetText() == QLatin1String("ping") && header) {
+                QuickSockMessage pong(QStringLiteral("pong"));
+                SendPacket(header->GetAddress(), &pong);
+            }
+        } else {
+            texts << QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName);
+        }
+        return true;
+    }
+
+    bool Listen()
+    {
+        SetListeningPort(0);
+        return ListenForPackets(std::make_unique<QuickSockListen>()) == 1;
+    }
+    SockAddress Address() const { return SockAddress(QStringLiteral("127.0.0.1"), GetListeningAddress().GetPort()); }
+
+    int batches = 0;
+    QStringList texts;
+    std::vector<quint32> headers;
+};
+
+// A port on which nothing listens (taken and released again).
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// Sends raw bytes as a peer would and reports whether the receiver closed the connection.
+bool rawPeerIsClosed(quint16 port, const QByteArray& bytes, int ms = 3000)
+{
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    if (!peer.waitForConnected(2000))
+        return false;
+    peer.write(bytes);
+    peer.flush();
+    bool closed = false;
+    QObject::connect(&peer, &QTcpSocket::disconnected, [&] { closed = true; });
+    return waitUntil([&] { return closed || peer.state() == QAbstractSocket::UnconnectedState; }, ms);
+}
+
+} // namespace
+
+TEST(QuickSock, SendsBatchesAndDispatchesThemWithTheirHeader)
+{
+    RecordingSock receiver;
+    ASSERT_TRUE(receiver.Listen());
+    EXPECT_NE(receiver.GetListeningAddress().GetPort(), 0u);
+    EXPECT_EQ(receiver.GetListeningAddress().GetComputer(), QStringLiteral("127.0.0.1"));
+
+    RecordingSock sender;
+    sender.SetListeningAddress(SockAddress(QStringLiteral("127.0.0.1"), 4242));
+    sender.SetDestinationAddress(receiver.Address());
+    QuickSockMessage a(QStringLiteral("a")), b(QStringLiteral("b"));
+    CObArray objects;
+    objects.Add(&a);
+    objects.Add(&b);
+    ASSERT_EQ(sender.SendPacketsWithHeader(objects), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    EXPECT_EQ(receiver.texts, QStringList({ "a", "b" }));
+    EXPECT_EQ(receiver.headers, std::vector<quint32>({ 4242, 4242 })); // the header itself is never an item
+
+    // Without a header every item gets none; a header later in the batch is found all the same.
+    QuickHeader late(SockAddress(QStringLiteral("127.0.0.1"), 77));
+    ASSERT_EQ(sender.SendPacket(&a), 1);
+    ASSERT_EQ(sender.SendPackets(std::vector<const CObject*>{ &b, &late }), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 3; }));
+    EXPECT_EQ(receiver.texts.mid(2), QStringList({ "a", "b" }));
+    EXPECT_EQ(receiver.headers[2], 0u);
+    EXPECT_EQ(receiver.headers[3], 77u);
+}
+
+TEST(QuickSock, WaitsForAReplyOfTheAwaitedClass)
+{
+    RecordingSock server, client;
+    ASSERT_TRUE(server.Listen());
+    ASSERT_TRUE(client.Listen());
+    client.SetListeningAddress(client.Address());
+    client.SetDestinationAddress(server.Address());
+
+    QuickSockMessage ping(QStringLiteral("ping"));
+    ASSERT_EQ(client.SendPacketWithHeader(&ping), 1);
+    std::unique_ptr<CObject> reply = client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 5.0);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(static_cast<QuickSockMessage&>(*reply).GetText(), QStringLiteral("pong"));
+    EXPECT_TRUE(client.texts.isEmpty()); // taken by the wait, not dispatched
+
+    // Nothing arrives: the wait ends after its time-out with nothing; with StopNow set it ends at once.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 0.2), nullptr);
+    EXPECT_GE(t.elapsed(), 200);
+    StopNow = 1;
+    t.restart();
+    EXPECT_EQ(client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 0), nullptr);
+    StopNow = 0;
+    EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST(QuickSock, FailedSendsAreBufferedAndGoFirstWhenThePeerIsBack)
+{
+    const quint16 port = freePort();
+    RecordingSock sender(1);
+    sender.SetDestination(QStringLiteral("127.0.0.1"), port);
+    sender.SetFlushPeriod(60000); // only the explicit send below may deliver here
+    QuickSockMessage one(QStringLiteral("1")), two(QStringLiteral("2")), three(QStringLiteral("3"));
+    EXPECT_EQ(sender.SendPacket(&one), 0);
+    EXPECT_EQ(sender.SendPacket(&two), 0);
+    EXPECT_EQ(sender.GetBufferedCount(), 2);
+
+    RecordingSock receiver;
+    receiver.SetListeningPort(port);
+    ASSERT_EQ(receiver.ListenForPackets(std::make_unique<QuickSockListen>()), 1);
+    EXPECT_EQ(sender.SendPacket(&three), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    EXPECT_EQ(receiver.texts, QStringList({ "1", "2", "3" })); // one batch, in the order given
+    EXPECT_EQ(sender.GetBufferedCount(), 0);
+
+    // Without buffering a failed send is simply lost to the caller.
+    RecordingSock plain(0);
+    plain.SetDestination(QStringLiteral("127.0.0.1"), freePort());
+    EXPECT_EQ(plain.SendPacket(&one), 0);
+    EXPECT_EQ(plain.GetBufferedCount(), 0);
+}
+
+TEST(QuickSock, TheFlushTimerRetriesUntilThePeerAnswers)
+{
+    const quint16 port = freePort();
+    RecordingSock sender(1);
+    sender.SetFlushPeriod(50);
+    QuickSockMessage one(QStringLiteral("1"));
+    ASSERT_EQ(sender.SendPacket(SockAddress(QStringLiteral("127.0.0.1"), port), &one), 0);
+    // A few ticks fail while nobody listens, and the objects stay.
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(sender.GetBufferedCount(), 1);
+
+    // The batch keeps the destination it was meant for, even when the sender now talks to someone else.
+    sender.SetDestination(QStringLiteral("127.0.0.1"), freePort());
+    RecordingSock receiver;
+    receiver.SetListeningPort(port);
+    ASSERT_EQ(receiver.ListenForPackets(std::make_unique<QuickSockListen>()), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    EXPECT_EQ(receiver.texts, QStringList({ "1" }));
+    EXPECT_TRUE(waitUntil([&] { return sender.GetBufferedCount() == 0; }));
+}
+
+TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)
+{
+    RecordingSock receiver;
+    LinkSettings s = loopbackSettings();
+    s.readTimeoutMs = 300;
+    s.maxBatchBytes = 4096;
+    receiver.SetLinkSettings(s);
+    ASSERT_TRUE(receiver.Listen());
+    const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
+
+    QuickSockMessage m(QStringLiteral("m"));
+    const QByteArray good = PacketBatchCodec::Encode({ &m });
+    const QByteArray classTag = hex("ff ff 00 00 10 00") + ascii("QuickSockMessage");
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "nothing sent", QByteArray() },
+        { "truncated and left open", good.left(good.size() - 1) },
+        { "repeats an object", hex("02 00") + classTag + hex("00 ff fe ff 00 02 00") },
+        { "unknown class", hex("01 00 ff ff 00 00 04 00") + ascii("Evil") + hex("00") },
+        { "too large", hex("ff ff ff ff 00 00") + QByteArray(5000, 'x') },
+        { "garbage", QByteArray("GET / HTTP/1.0\r\n\r\n") },
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(rawPeerIsClosed(port, c.bytes)) << c.what;
+
+    // A peer that disconnects in the middle of a batch.
+    {
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(peer.waitForConnected(2000));
+        peer.write(good.left(5));
+        peer.waitForBytesWritten(1000);
+        peer.disconnectFromHost();
+    }
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(receiver.batches, 0);
+
+    RecordingSock sender;
+    ASSERT_EQ(sender.SendPacket(receiver.Address(), &m), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    EXPECT_EQ(receiver.texts, QStringList({ "m" }));
+}
+
+TEST(QuickSock, OnlyAcceptedClassesAndAllowedPeersGetThrough)
+{
+    RecordingSock receiver;
+    receiver.SetAcceptedClasses({ RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(KVIPUserName) });
+    ASSERT_TRUE(receiver.Listen());
+    RecordingSock sender;
+    QuickSockMessage m(QStringLiteral("m"));
+    KVIPUserName name(QStringLiteral("KV"));
+    ASSERT_EQ(sender.SendPackets(std::vector<const CObject*>{}), 0); // nowhere to send yet
+    sender.SetDestinationAddress(receiver.Address());
+    ASSERT_EQ(sender.SendPackets(std::vector<const CObject*>{ &name, &m }), 1);
+    ASSERT_EQ(sender.SendPacketWithHeader(&name), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    EXPECT_EQ(receiver.texts, QStringList({ "KVIPUserName" })); // the batch with the stranger was dropped whole
+
+    RecordingSock guarded;
+    LinkSettings s = loopbackSettings();
+    s.allowedPeers = QStringList({ QStringLiteral("192.0.2.1") });
+    guarded.SetLinkSettings(s);
+    ASSERT_TRUE(guarded.Listen());
+    ASSERT_TRUE(rawPeerIsClosed(quint16(guarded.GetListeningAddress().GetPort()), PacketBatchCodec::Encode({ &m })));
+    EXPECT_EQ(guarded.batches, 0);
+}
+
+TEST(QuickSock, ListeningOnAPortInUseFails)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    RecordingSock sock;
+    sock.SetListeningPort(taken.serverPort());
+    EXPECT_EQ(sock.ListenForPackets(std::make_unique<QuickSockListen>()), 0);
+    EXPECT_EQ(sock.GetListener(), nullptr);
+}
