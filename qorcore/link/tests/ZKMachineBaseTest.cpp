@@ -1,0 +1,199 @@
+// The host's side of the calibration link end to end, against a small server that behaves as the calibration
+// application's instrument link does: the first connection is the heartbeat, every later one a batch, and the
+// header of the first batch tells where to send requests.
+#include "LinkTestUtil.h"
+
+#include "qorcore/link/KVIPUserName.h"
+#include "qorcore/link/QuickHeader.h"
+#include "qorcore/link/QuickSock.h"
+#include "qorcore/link/ZKMachineBase.h"
+#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/ZKRequestFrame.h"
+#include "qorcore/link/ZKRequestMeasurement.h"
+
+#include "platform/Prompts.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+LinkSettings loopbackSettings()
+{
+    LinkSettings s;
+    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    s.connectTimeoutMs = 2000;
+    return s;
+}
+
+class CalibrationServer
+{
+public:
+    class PacketSock : public QuickSock
+    {
+    public:
+        explicit PacketSock(CalibrationServer* server) : QuickSock(1), m_server(server) {}
+        void ProcessPacket(PacketBatch batch) override
+        {
+            if (m_firstBatch) {
+                m_firstBatch = false;
+                if (QuickHeader* header = ProcessPacketHeader(batch))
+                    SetDestinationAddress(header->GetAddress());
+            }
+            for (auto& item : batch) {
+                if (auto* name = dynamic_cast<KVIPUserName*>(item.get()))
+                    m_server->logOns << name->GetName();
+                else if (auto* result = dynamic_cast<ZKMeasurementResult*>(item.get()))
+                    m_server->results.emplace_back(*result);
+            }
+        }
+        bool m_firstBatch = true;
+
+    private:
+        CalibrationServer* m_server;
+    };
+
+    CalibrationServer() : packets(this)
+    {
+        packets.SetLinkSettings(loopbackSettings());
+        QObject::connect(&listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = listener.nextPendingConnection()) {
+                if (heartbeat && heartbeat->state() == QAbstractSocket::ConnectedState) {
+                    packets.ReadAcceptedSocket(socket);
+                } else {
+                    heartbeat = socket;
+                    packets.m_firstBatch = true;
+                }
+            }
+        });
+        listener.listen(QHostAddress::LocalHost, 0);
+    }
+
+    SockAddress Address() const { return SockAddress(QStringLiteral("127.0.0.1"), listener.serverPort()); }
+    bool HeartbeatUp() const { return heartbeat && heartbeat->state() == QAbstractSocket::ConnectedState; }
+
+    QTcpServer listener;
+    QPointer<QTcpSocket> heartbeat;
+    PacketSock packets;
+    QStringList logOns;
+    std::vector<ZKMeasurementResult> results;
+};
+
+// A host that records its handlers and answers through the base.
+class RecordingHost : public ZKMachineBase
+{
+public:
+    RecordingHost() { GetQuickSock().SetLinkSettings(loopbackSettings()); }
+    void OnZKRequestMeasurement(const ZKRequestMeasurement& request) override
+    {
+        calls << QStringLiteral("measure %1").arg(request.m_poseIndex);
+        ZKMachineBase::OnZKRequestMeasurement(request);
+    }
+    void OnZKRequestFrame(const ZKRequestFrame& request) override
+    {
+        calls << QStringLiteral("frame %1").arg(request.m_unitsScale);
+        ZKMachineBase::OnZKRequestFrame(request);
+    }
+    QStringList calls;
+};
+
+struct PromptsGuard
+{
+    PromptsGuard()
+    {
+        auto p = std::make_unique<ScriptedPrompts>();
+        prompts = p.get();
+        previous = QorPrompts::Install(std::move(p));
+    }
+    ~PromptsGuard() { QorPrompts::Install(std::move(previous)); }
+    ScriptedPrompts* prompts;
+    std::unique_ptr<QorPrompts> previous;
+};
+
+} // namespace
+
+TEST(ZKMachineBase, LogsOnAndAnswersMeasurementRequestsEndToEnd)
+{
+    CalibrationServer server;
+    RecordingHost host;
+    host.SetCalibrationAppAddress(server.Address());
+    ASSERT_TRUE(host.ConnectToZK());
+    EXPECT_TRUE(host.IsConnectedToZK());
+    ASSERT_TRUE(waitUntil([&] { return server.logOns == QStringList({ "KV" }); }));
+    EXPECT_TRUE(server.HeartbeatUp());
+    EXPECT_EQ(server.packets.GetDestinationAddress(), host.GetQuickSock().GetListeningAddress());
+
+    ZKRequestMeasurement request;
+    request.m_calibrationId = 2;
+    request.m_toolId = 5;
+    request.m_poseIndex = 7;
+    request.m_unitsScale = 1.0;
+    request.m_requestedFrame = Transform(10, 20, 30, 100, 200, 300);
+    request.m_jointValues.SetSize(6, 1);
+    request.m_jointValues[5] = 42.0;
+    ZKRequestFrame frame;
+    ZKRequestMeasurement unnumbered; // pose index -1
+    ASSERT_EQ(server.packets.SendPackets(std::vector<const CObject*>{ &request, &frame, &unnumbered }), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.results.size() == 2; }));
+    EXPECT_EQ(host.calls, QStringList({ "measure 7", "frame 25.4", "measure -1" }));
+
+    const ZKMeasurementResult& r = server.results[0];
+    EXPECT_TRUE(r.m_valid);
+    EXPECT_TRUE(r.m_frameFlag);
+    EXPECT_EQ(r.m_pointName, QStringLiteral("calPose7"));
+    EXPECT_TRUE(r.m_measuredPoint == Vector(100, 200, 300));
+    EXPECT_TRUE(r.m_measuredFrame == request.m_requestedFrame);
+    EXPECT_EQ(r.m_request.m_calibrationId, 2);
+    EXPECT_EQ(r.m_request.m_toolId, 5);
+    EXPECT_EQ(r.m_request.m_unitsScale, 1.0);
+    EXPECT_TRUE(r.m_request.m_jointValues == request.m_jointValues);
+    EXPECT_EQ(server.results[1].m_pointName, QStringLiteral("calPose-1"));
+}
+
+TEST(ZKMachineBase, HeartbeatLossDisconnectsAndTheHostCanConnectAgain)
+{
+    CalibrationServer server;
+    RecordingHost host;
+    host.SetCalibrationAppAddress(server.Address());
+    ASSERT_TRUE(host.ConnectToZK());
+    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 1; }));
+
+    server.heartbeat->abort();
+    ASSERT_TRUE(waitUntil([&] { return !host.IsConnectedToZK(); }));
+    ZKRequestMeasurement request;
+    ZKMeasurementResult result(request);
+    EXPECT_FALSE(host.SendPacketToZK(&result)); // not connected: nothing is sent or buffered
+    EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 0);
+
+    // The calibration application is still there: a new connection becomes its heartbeat and the host logs on
+    // again from a new listener.
+    ASSERT_TRUE(host.ConnectToZK());
+    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 2; }));
+    EXPECT_TRUE(server.HeartbeatUp());
+    ASSERT_EQ(server.packets.SendPacket(&request), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.results.size() == 1; }));
+}
+
+TEST(ZKMachineBase, AConnectionFailureIsReportedWithTheErrorAndAddresses)
+{
+    PromptsGuard guard;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    RecordingHost host;
+    host.SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), port));
+    EXPECT_FALSE(host.ConnectToZK());
+    EXPECT_FALSE(host.IsConnectedToZK());
+    const auto shown = guard.prompts->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const QString text = shown[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Meridex Socket Connection Error = 10061, "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n   local name"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n   dest addr - 127.0.0.1:%1").arg(port))) << text.toStdString();
+}
