@@ -1,0 +1,200 @@
+// The persistent object socket over loopback, and the timed blocking socket.
+#include "LinkTestUtil.h"
+
+#include "qorcore/link/CExSocket.h"
+#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/QorSocketInterface.h"
+#include "qorcore/link/QorSocketListener.h"
+#include "qorcore/link/QuickSockMessage.h"
+#include "qorcore/link/SocketError.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace linktest;
+
+namespace {
+
+class RecordingInterface : public QorSocketInterface
+{
+public:
+    RecordingInterface()
+    {
+        LinkSettings s;
+        s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        s.connectTimeoutMs = 2000;
+        SetLinkSettings(s);
+    }
+    void ProcessPacket(PacketBatch batch) override
+    {
+        ++batches;
+        QorSocketInterface::ProcessPacket(std::move(batch));
+    }
+    bool ProcessPacketItem(std::unique_ptr<CObject>& item) override
+    {
+        const QString text = static_cast<QuickSockMessage&>(*item).GetText();
+        texts << text;
+        if (text == QLatin1String("keep")) {
+            kept.push_back(std::move(item));
+            return false;
+        }
+        return true;
+    }
+    quint16 Port() const { return GetListener()->serverPort(); }
+
+    int batches = 0;
+    QStringList texts;
+    PacketBatch kept;
+};
+
+} // namespace
+
+TEST(QorSocketInterface, ExchangesBatchesOverOneConnection)
+{
+    RecordingInterface server, client;
+    ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    QString error;
+    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.Port(), error), 1) << error.toStdString();
+    EXPECT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.Port(), error), 0);
+    EXPECT_EQ(error, QStringLiteral("QorSocketInterface::Connect Socket Connection Already Exists.\n"));
+    ASSERT_TRUE(waitUntil([&] { return server.IsConnected() == 1; }));
+
+    QuickSockMessage a(QStringLiteral("a")), keep(QStringLiteral("keep"));
+    ASSERT_EQ(client.SendCommand(&a), 1);
+    ASSERT_EQ(client.SendCommand(&keep), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.batches == 2; }));
+    EXPECT_EQ(server.texts, QStringList({ "a", "keep" })); // one message per batch, in order
+    ASSERT_EQ(server.kept.size(), 1u);                    // the kept object was not deleted
+    EXPECT_EQ(static_cast<QuickSockMessage&>(*server.kept[0]).GetText(), QStringLiteral("keep"));
+
+    // Back the other way over the same connection.
+    ASSERT_EQ(server.SendCommand(&a), 1);
+    ASSERT_TRUE(waitUntil([&] { return client.batches == 1; }));
+
+    // Dropping the connection is seen on both sides.
+    EXPECT_EQ(client.Disconnect(), 1);
+    EXPECT_EQ(client.IsConnected(), 0);
+    EXPECT_EQ(client.SendCommand(&a), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.IsConnected() == 0; }));
+}
+
+TEST(QorSocketInterface, BatchesSplitAcrossReadsOrSharingOneAreEachDelivered)
+{
+    RecordingInterface server;
+    ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.Port());
+    ASSERT_TRUE(peer.waitForConnected(2000));
+
+    QuickSockMessage one(QStringLiteral("1")), two(QStringLiteral("2")), three(QStringLiteral("3"));
+    const QByteArray first = PacketBatchCodec::Encode({ &one });
+    const QByteArray rest = PacketBatchCodec::Encode({ &two }) + PacketBatchCodec::Encode({ &three });
+    peer.write(first.left(7));
+    peer.waitForBytesWritten(1000);
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(server.batches, 0);
+    peer.write(first.mid(7) + rest);
+    peer.waitForBytesWritten(1000);
+    ASSERT_TRUE(waitUntil([&] { return server.batches == 3; }));
+    EXPECT_EQ(server.texts, QStringList({ "1", "2", "3" }));
+
+    // A malformed batch ends the connection.
+    peer.write(QByteArray::fromHex("0100ffff0000040045766c6c"));
+    EXPECT_TRUE(waitUntil([&] { return server.IsConnected() == 0; }));
+}
+
+TEST(QorSocketInterface, ASecondCallerIsTurnedAwayAndAFailedConnectCanBeRetried)
+{
+    RecordingInterface server;
+    ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    QTcpSocket first, second;
+    first.connectToHost(QHostAddress::LocalHost, server.Port());
+    ASSERT_TRUE(first.waitForConnected(2000));
+    ASSERT_TRUE(waitUntil([&] { return server.IsConnected() == 1; }));
+    bool secondClosed = false;
+    QObject::connect(&second, &QTcpSocket::disconnected, [&] { secondClosed = true; });
+    second.connectToHost(QHostAddress::LocalHost, server.Port());
+    EXPECT_TRUE(waitUntil([&] { return secondClosed; }));
+    EXPECT_EQ(first.state(), QAbstractSocket::ConnectedState);
+
+    RecordingInterface client;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    QString error;
+    EXPECT_EQ(client.Connect(QStringLiteral("127.0.0.1"), closedPort, error), 0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("QorSocketInterface::Connect Socket Connection Error = 10061\n")))
+        << error.toStdString();
+    RecordingInterface other;
+    ASSERT_EQ(other.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    EXPECT_EQ(client.Connect(QStringLiteral("127.0.0.1"), other.Port(), error), 1);
+}
+
+TEST(CExSocket, ReceivesUpToTheTerminatorAndTimesOut)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    CExSocket socket;
+    ASSERT_NE(socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), 2000), 0);
+    ASSERT_TRUE(server.waitForNewConnection(2000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    peer->write("hello\r\nrest");
+    ASSERT_TRUE(peer->waitForBytesWritten(1000));
+
+    QString text;
+    EXPECT_EQ(socket.Receive(text, QStringLiteral("\r\n"), 2000), 1);
+    EXPECT_EQ(text, QStringLiteral("hello\r\n"));
+    char rest[4] = {};
+    EXPECT_EQ(socket.Receive(rest, 4, 2000), 4); // bytes after the terminator stayed unread
+    EXPECT_EQ(QByteArray(rest, 4), QByteArray("rest"));
+
+    EXPECT_EQ(socket.Send(QStringLiteral("abc"), 1000), 1);
+    ASSERT_TRUE(peer->waitForReadyRead(2000));
+    EXPECT_EQ(peer->readAll(), QByteArray("abc"));
+
+    QElapsedTimer t;
+    t.start();
+    text = QStringLiteral("old");
+    EXPECT_EQ(socket.Receive(text, QStringLiteral("\n"), 100), 0);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(SocketError::GetLast(), SocketError::WSAETIMEDOUT);
+    EXPECT_GE(t.elapsed(), 90);
+
+    EXPECT_EQ(socket.Receive(text, QString(), 100), 0);
+    EXPECT_EQ(socket.Send(nullptr, 1, 100), -1);
+    EXPECT_EQ(socket.Connect(QString(), 1, 100), 0);
+}
+
+TEST(CExSocket, AConnectThatGetsNoAnswerTimesOut)
+{
+    // A listener that never accepts and whose queue is full lets new connection requests go unanswered.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const quint16 port = ntohs(sa.sin_port);
+    std::vector<std::unique_ptr<CExSocket>> fillers;
+    int result = 1;
+    QElapsedTimer t;
+    for (int i = 0; i < 8 && result != 0; ++i) {
+        fillers.push_back(std::make_unique<CExSocket>());
+        t.restart();
+        result = fillers.back()->Connect(QStringLiteral("127.0.0.1"), port, 200);
+    }
+    ::close(fd);
+    ASSERT_EQ(result, 0) << "every connection was answered";
+    EXPECT_EQ(SocketError::GetLast(), SocketError::WSAETIMEDOUT);
+    EXPECT_GE(t.elapsed(), 190);
+}
