@@ -1,0 +1,118 @@
+// Stored forms of the small sign-on and status messages, against bytes written out by hand.
+#include "LinkTestUtil.h"
+
+#include "qorcore/link/KVIPFlags.h"
+#include "qorcore/link/KVIPHardwareConnected.h"
+#include "qorcore/link/KVIPInitiateJumpFromInstrument.h"
+#include "qorcore/link/KVIPInstBaseAndWorking.h"
+#include "qorcore/link/KVIPInstConfigurationControl.h"
+#include "qorcore/link/KVIPInstReportItem.h"
+#include "qorcore/link/KVIPJumpKVInstrument.h"
+#include "qorcore/link/KVIPOpCheck.h"
+#include "qorcore/link/KVIPSetInstTransform.h"
+#include "qorcore/link/KVIPUserInteractionMode.h"
+#include "qorcore/link/KVIPWindowPos.h"
+#include "qorcore/link/KVIPWindowState.h"
+
+#include <QBuffer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+const char* kIdentity =
+    "ea 35 7d 34 64 2f a9 7c 01 "
+    "00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00";
+
+QByteArray store(CObject& object)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    CArchive ar(&buffer, CArchive::store);
+    object.Serialize(ar);
+    return bytes;
+}
+
+void load(const QByteArray& bytes, CObject& object)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    CArchive ar(&buffer, CArchive::load);
+    object.Serialize(ar);
+    EXPECT_TRUE(ar.IsBufferEmpty());
+}
+
+} // namespace
+
+TEST(SignOnMessages, StoredFormsAndRoundTrips)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<CObject>()> make;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "window position at its defaults", [] { return std::make_unique<KVIPWindowPos>(); },
+          hex("00 00000000 00000000 00000000 00000000 00000000 00000000 01000000") },
+        { "window state at its default", [] { return std::make_unique<KVIPWindowState>(); }, hex("00 05000000") },
+        { "interaction mode", [] { auto m = std::make_unique<KVIPUserInteractionMode>(); m->m_mode = 3; return m; },
+          hex("00 03000000") },
+        { "flags", [] { auto m = std::make_unique<KVIPFlags>(); m->m_flag = 2; m->m_value = -1; return m; },
+          hex("00 02000000 ffffffff") },
+        { "jump at its defaults", [] { return std::make_unique<KVIPJumpKVInstrument>(); },
+          hex("01 fffeff00 00000000 fffeff00 00000000 01") },
+        { "jump from the instrument at its defaults",
+          [] { return std::make_unique<KVIPInitiateJumpFromInstrument>(); },
+          hex("00 00000000 0000000000000000 01000000") + hex(kIdentity) },
+        { "instrument transform", [] { return std::make_unique<KVIPSetInstTransform>(); }, hex("00") + hex(kIdentity) },
+        { "base and working frames",
+          [] { auto m = std::make_unique<KVIPInstBaseAndWorking>(); m->m_instrumentName = QStringLiteral("T"); return m; },
+          hex("01") + ustr(QStringLiteral("T")) + hex("00000000 000000000000f03f") + hex(kIdentity) + hex(kIdentity) },
+        { "hardware connected",
+          [] {
+              auto m = std::make_unique<KVIPHardwareConnected>();
+              m->m_name = QStringLiteral("H");
+              m->m_items.Add(QStringLiteral("a"));
+              m->m_items.Add(QStringLiteral("b"));
+              return m;
+          },
+          hex("00") + ustr(QStringLiteral("H")) + hex("0200") + ustr(QStringLiteral("a")) + ustr(QStringLiteral("b")) },
+        { "operational check",
+          [] { auto m = std::make_unique<KVIPOpCheck>(); m->m_check = QStringLiteral("go"); return m; },
+          hex("00") + ustr(QStringLiteral("go")) },
+        { "configuration control", [] { return std::make_unique<KVIPInstConfigurationControl>(); },
+          hex("00 fffeff00 fffeff00") },
+        { "report item", [] { return std::make_unique<KVIPInstReportItem>(); }, hex("00 fffeff00 fffeff00 0000") },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CObject> object = c.make();
+        EXPECT_EQ(store(*object).toHex(' '), c.bytes.toHex(' ')) << c.what;
+        std::unique_ptr<CObject> back(object->GetRuntimeClass()->CreateObject());
+        load(c.bytes, *back);
+        EXPECT_EQ(store(*back).toHex(' '), c.bytes.toHex(' ')) << c.what;
+    }
+}
+
+TEST(SignOnMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
+{
+    KVIPJumpKVInstrument jump;
+    jump.m_jump = 0;
+    jump.m_value = 9;
+    load(hex("00") + ustr(QStringLiteral("h")) + hex("d2040000"), jump);
+    EXPECT_EQ(jump.m_hostAddress, QStringLiteral("h"));
+    EXPECT_EQ(jump.m_port, 1234);
+    EXPECT_EQ(jump.m_value, 9); // not in version 0: left as it was
+    EXPECT_EQ(jump.m_jump, 0);
+
+    KVIPInstBaseAndWorking frames;
+    load(hex("00 fffeff00 01000000") + hex(kIdentity) + hex(kIdentity), frames);
+    EXPECT_EQ(frames.m_mirror, 1);
+    EXPECT_EQ(frames.m_scale, 1.0);
+}
