@@ -8,8 +8,10 @@
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSockListen.h"
 
+#include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/QorError.h"
 #include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/QorProgress.h"
 #include "qorcore/foundation/StopNow.h"
 
 #include <QElapsedTimer>
@@ -139,6 +141,7 @@ int QuickSock::SendPackets(const std::vector<const CObject*>& objects)
     }
     std::lock_guard<std::mutex> lock(m_workersLock);
     m_workers.emplace_back([this, copies, destination] {
+        CCrashHandler::SetThreadExceptionHandlers();
         std::vector<const CObject*> view;
         for (const auto& o : *copies)
             view.push_back(o.get());
@@ -407,7 +410,9 @@ bool QuickSock::ProcessPacketItem(std::unique_ptr<CObject>&, const QuickHeader*)
 std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* cls, double timeoutSeconds,
                                                            int showProgress)
 {
-    (void)showProgress;
+    std::unique_ptr<QorProgress> progress;
+    if (showProgress)
+        progress = std::make_unique<QorProgress>(QStringLiteral("Waiting for response..."), 0, 0);
     // Each wait has its own record, so a wait nested inside a handler of another wait leaves the outer one intact.
     Waiter waiter;
     waiter.cls = cls;
@@ -429,6 +434,7 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
     auto it = std::find(m_waiters.begin(), m_waiters.end(), &waiter);
     if (it != m_waiters.end())
         m_waiters.erase(it);
+    progress.reset();
     return std::move(waiter.received);
 }
 

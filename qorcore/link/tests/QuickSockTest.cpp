@@ -279,3 +279,19 @@ TEST(QuickSock, ListeningOnAPortInUseFails)
     EXPECT_EQ(sock.ListenForPackets(std::make_unique<QuickSockListen>()), 0);
     EXPECT_EQ(sock.GetListener(), nullptr);
 }
+
+TEST(QuickSock, AnIsolatedSendWorksOnItsOwnCopies)
+{
+    RecordingSock receiver;
+    ASSERT_TRUE(receiver.Listen());
+    {
+        RecordingSock sender;
+        sender.SetIsolateSendInThread(true);
+        sender.SetDestinationAddress(receiver.Address());
+        auto message = std::make_unique<QuickSockMessage>(QStringLiteral("isolated"));
+        EXPECT_EQ(sender.SendPacket(message.get()), 1); // returns at once
+        message.reset();                                // the caller's object may go right away
+        ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    } // the sender joins its worker
+    EXPECT_EQ(receiver.texts, QStringList({ "isolated" }));
+}
