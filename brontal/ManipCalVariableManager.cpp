@@ -1,0 +1,21 @@
+#include "brontal/ManipCalVariableManager.h"
+
+#include "qorcore/math/GenVec.h"
+
+void ManipCalVariableManager::AddVariable(double* target, bool angular, bool oneSided)
+{
+    m_entries.push_back(std::make_unique<CalVarPointer>(target, angular, oneSided));
+}
+
+void ManipCalVariableManager::GetVariables(GenVec& values) const
+{
+    values.SetSize(GetSize(), 0);
+    for (int i = 0; i < GetSize(); ++i)
+        values[i] = *m_entries[size_t(i)]->Target;
+}
+
+void ManipCalVariableManager::SetVariables(const GenVec& values)
+{
+    for (int i = 0; i < values.GetSize() && i < GetSize(); ++i)
+        *m_entries[size_t(i)]->Target = values[i];
+}

@@ -1,0 +1,79 @@
+#include "brontal/ManipulatorInverseKinematicsSystem.h"
+
+#include "brontal/Manipulator.h"
+#include "brontal/ManipulatorInverseSolverParameters.h"
+
+ManipulatorInverseKinematicsSystem::ManipulatorInverseKinematicsSystem(Manipulator& model,
+                                                                       ManipulatorInverseSolverParameters& settings)
+    : Model(&model), Settings(&settings)
+{
+    showProgress = 0;
+}
+
+bool ManipulatorInverseKinematicsSystem::Setup(const Transform& goal)
+{
+    SetParameters(Settings->Optimization, 0);
+    Model->GetJointValues(StartJointValues);
+    const int joints = StartJointValues.GetSize();
+    if (!Prepare(6, joints))
+        return false;
+    for (int i = 0; i < joints; ++i) {
+        x[i] = StartJointValues[i];
+        dx[i] = Settings->Optimization.AngDelta;
+    }
+    m_joints = StartJointValues;
+    Goal = goal;
+    GoalInverse = !goal;
+    m_analytic = !Model->HasNonThetaJointVariables() && !Model->HasCoupledJointVariables();
+    return true;
+}
+
+void ManipulatorInverseKinematicsSystem::Evaluate(double* residuals)
+{
+    for (int i = 0; i < m_joints.GetSize(); ++i)
+        m_joints[i] = x[i];
+    Model->SetJointValues(m_joints);
+    Model->ForwardKinematics();
+
+    Transform error;
+    error.Multiply(GoalInverse, Model->ToolInBase);
+    error.Normalize();
+    Vector dp;
+    Goal.MultiplyRot(error.GetTranslation(), &dp);
+    Vector rotation;
+    error.GetRotationDeltasAsAngleAxisDeg(rotation);
+    Vector da;
+    Goal.MultiplyRot(rotation, &da);
+
+    PositionError = dp.Length();
+    OrientationError = da.Length();
+    const double w = Settings->orientationWeight;
+    residuals[0] = dp.x;
+    residuals[1] = dp.y;
+    residuals[2] = dp.z;
+    residuals[3] = da.x * w;
+    residuals[4] = da.y * w;
+    residuals[5] = da.z * w;
+}
+
+void ManipulatorInverseKinematicsSystem::Jacobian()
+{
+    if (!m_analytic) {
+        SystemSolver::Jacobian();
+        return;
+    }
+    // The frames of the last evaluation are those at the current variables. The gravity deflection's own
+    // dependence on the joints is left out: it is small and the trial steps of the solver absorb it.
+    double** rows = svd.A;
+    const int equations = m;
+    const int variables = n;
+    Model->GetJacobianInBase(rows);
+    const double w = Settings->orientationWeight;
+    for (int r = 3; r < 6; ++r)
+        for (int c = 0; c < variables; ++c)
+            rows[r][c] *= w;
+    // With more joints than six equations the system is padded with rows that stay zero.
+    for (int r = 6; r < equations; ++r)
+        for (int c = 0; c < variables; ++c)
+            rows[r][c] = 0.0;
+}

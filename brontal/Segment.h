@@ -1,0 +1,65 @@
+#pragma once
+// One link of a manipulator chain: its name, joint, transforms relative to the previous link, the base and the part,
+// the masses used for gravity loading, and the moment and deflection rotation that the loading step computes.
+// Concrete link types (6-DOF, Denavit-Hartenberg, Hayati-Roberts) derive from it.
+#include "brontal/JointVariable.h"
+#include "platform/CObject.h"
+#include "qorcore/math/Transform.h"
+#include "qorcore/math/Vector.h"
+
+#include <QString>
+
+class Manipulator;
+class ManipCalVariableManager;
+class TextFileContainer;
+
+class Segment : public CObject
+{
+    DECLARE_SERIAL(Segment)
+
+public:
+    Segment() = default;
+    Segment(const Segment& other);
+    ~Segment() override = default;
+
+    // Base copy: joint (without its parent), name, deflection rotation and masses. Transforms, moment, owner and
+    // index stay: they belong to this link's place in its own chain.
+    virtual Segment& operator=(const Segment& other);
+    // Scales the lengths of the link (callers pass 25.4 to turn an inch model into millimetres).
+    virtual void Scale(const double& factor);
+    // Opens the link's property dialog; false when the link type has none.
+    virtual bool Properties(int& result);
+    // Rebuilds segmentToPrevious from nominal + offset + joint value.
+    virtual void ComputeSegmentToPrevious();
+    // Appends the offset parameters flagged for the calibration mode (1 full, 2 partial/drift, 3 custom).
+    virtual void ExtractVariables(int mode, ManipCalVariableManager& manager);
+    virtual void ZeroOffsets();
+    virtual void CreateReport(TextFileContainer& report, bool header);
+    // Joint flexibility (Fx, Fy, Fz); links without flexibility leave the vector unchanged.
+    virtual void GetCurrentFlexibilityValue(Vector& flexibility) const;
+
+    void SetParent(Manipulator& owner, int index);
+    Manipulator* GetOwner() const { return Owner; }
+    int GetIndex() const { return Index; }
+    // The encoder value of the link at Index + relative in the owner's chain; false when there is no such link
+    // or it has no joint.
+    bool GetEncoderValue(int relative, double& value) const;
+    void GetMomentInSegment(Vector& moment) const { moment = Moment; }
+
+    void Serialize(CArchive& ar) override;
+
+    QString Name;
+    JointVariable JointVar;
+    Transform segmentToPrevious;
+    Transform segmentToBase;
+    Transform segmentToPart;
+    double JointMass = 0.0;
+    double LinkMass = 0.0;
+    Vector LinkCG;
+    Vector Moment;
+    Vector DeflectionRotation;
+
+protected:
+    Manipulator* Owner = nullptr;
+    int Index = 0;
+};

@@ -1,0 +1,133 @@
+#include "brontal/SegmentDH.h"
+
+#include "brontal/ManipCalVariableManager.h"
+#include "brontal/SegmentReport.h"
+#include "platform/CArchive.h"
+#include "qorcore/foundation/QorFormat.h"
+
+IMPLEMENT_SERIAL(SegmentDH, Segment, 0)
+
+SegmentDH::SegmentDH(const SegmentDH& other) : Segment()
+{
+    SegmentDH::operator=(static_cast<const Segment&>(other));
+}
+
+SegmentDH& SegmentDH::operator=(const SegmentDH& other)
+{
+    SegmentDH::operator=(static_cast<const Segment&>(other));
+    return *this;
+}
+
+Segment& SegmentDH::operator=(const Segment& other)
+{
+    if (this == &other)
+        return *this;
+    Segment::operator=(other);
+    if (const auto* source = dynamic_cast<const SegmentDH*>(&other)) {
+        nominalValues = source->nominalValues;
+        offsetValues = source->offsetValues;
+        fullCalFlags = source->fullCalFlags;
+        driftCalFlags = source->driftCalFlags;
+        customCalFlags = source->customCalFlags;
+    }
+    return *this;
+}
+
+void SegmentDH::Scale(const double& factor)
+{
+    LinkCG.Scale(factor);
+    nominalValues.Scale(factor);
+    offsetValues.Scale(factor);
+}
+
+bool SegmentDH::Properties(int& /*result*/)
+{
+    return false;
+}
+
+void SegmentDH::ComputeSegmentToPrevious()
+{
+    DHVector sum = nominalValues;
+    sum += offsetValues;
+    DHVector joint;
+    if (joint.SetJointComponentValue(JointVar)) {
+        sum.Alpha += joint.Alpha;
+        sum.A += joint.A;
+        sum.D += joint.D;
+        sum.Theta += joint.Theta;
+    }
+    // The flexibility only feeds the deflection step, never this transform.
+    segmentToPrevious.SetDenavitHartenberg(sum.Alpha, sum.A, sum.D, sum.Theta);
+}
+
+void SegmentDH::ExtractVariables(int mode, ManipCalVariableManager& manager)
+{
+    const DHFlags* flags = nullptr;
+    switch (mode) {
+    case 1: flags = &fullCalFlags; break;
+    case 2: flags = &driftCalFlags; break;
+    case 3: flags = &customCalFlags; break;
+    default: return;
+    }
+    if (flags->Alpha) manager.AddVariable(&offsetValues.Alpha, true, false);
+    if (flags->A) manager.AddVariable(&offsetValues.A, false, false);
+    if (flags->D) manager.AddVariable(&offsetValues.D, false, false);
+    if (flags->Theta) manager.AddVariable(&offsetValues.Theta, true, false);
+    if (flags->Fz) manager.AddVariable(&offsetValues.Flexibility.z, true, true);
+    if (flags->Fx) manager.AddVariable(&offsetValues.Flexibility.x, true, true);
+    if (flags->Fy) manager.AddVariable(&offsetValues.Flexibility.y, true, true);
+}
+
+void SegmentDH::ZeroOffsets()
+{
+    offsetValues.Zero();
+}
+
+void SegmentDH::CreateReport(TextFileContainer& report, bool header)
+{
+    if (header) {
+        AddReportRow(report, { QStringLiteral("Link"), QString(), QStringLiteral("Alpha"), QStringLiteral("A"),
+                               QStringLiteral("D"), QStringLiteral("Theta"), QStringLiteral("Fz"),
+                               QStringLiteral("Fx"), QStringLiteral("Fy"), QString(), QString(), QString(),
+                               QString(), QStringLiteral("Deflect"), QStringLiteral("Orgin Kg"),
+                               QStringLiteral("CG Kg"), QStringLiteral("CM X"), QStringLiteral("CM Y"),
+                               QStringLiteral("CM Z") });
+    }
+    CStringArray nominal;
+    nominal.Add(Name);
+    nominal.Add(QStringLiteral("Nominal"));
+    nominalValues.GetAsStrings(nominal);
+    nominal.Add(QString());
+    JointVar.GetReport(nominal);
+    nominal.Add(QString());
+    for (double v : { JointMass, LinkMass, LinkCG.x, LinkCG.y, LinkCG.z })
+        nominal.Add(QorFormat(QStringLiteral("%f"), v));
+    AddReportRow(report, nominal);
+
+    CStringArray offset;
+    offset.Add(QString());
+    offset.Add(QStringLiteral("Offset"));
+    offsetValues.GetAsStrings(offset);
+    AddReportRow(report, offset);
+}
+
+void SegmentDH::GetCurrentFlexibilityValue(Vector& flexibility) const
+{
+    flexibility = nominalValues.Flexibility + offsetValues.Flexibility;
+}
+
+void SegmentDH::Serialize(CArchive& ar)
+{
+    Segment::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << BYTE(0);
+    } else {
+        BYTE version = 0;
+        ar >> version;
+    }
+    nominalValues.Serialize(ar);
+    offsetValues.Serialize(ar);
+    fullCalFlags.Serialize(ar);
+    driftCalFlags.Serialize(ar);
+    customCalFlags.Serialize(ar);
+}

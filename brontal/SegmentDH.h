@@ -1,0 +1,33 @@
+#pragma once
+// An arm link in modified Denavit-Hartenberg form: rotation about X by Alpha, translation along X by A, rotation
+// about Z by Theta, translation along Z by D.
+#include "brontal/DHFlags.h"
+#include "brontal/DHVector.h"
+#include "brontal/Segment.h"
+
+class SegmentDH : public Segment
+{
+    DECLARE_SERIAL(SegmentDH)
+
+public:
+    SegmentDH() = default;
+    SegmentDH(const SegmentDH& other);
+    SegmentDH& operator=(const SegmentDH& other);
+
+    Segment& operator=(const Segment& other) override;
+    void Scale(const double& factor) override;
+    bool Properties(int& result) override;
+    void ComputeSegmentToPrevious() override;
+    void ExtractVariables(int mode, ManipCalVariableManager& manager) override;
+    void ZeroOffsets() override;
+    void CreateReport(TextFileContainer& report, bool header) override;
+    void GetCurrentFlexibilityValue(Vector& flexibility) const override;
+
+    void Serialize(CArchive& ar) override;
+
+    DHVector nominalValues;
+    DHVector offsetValues;
+    DHFlags fullCalFlags;
+    DHFlags driftCalFlags;
+    DHFlags customCalFlags;
+};

@@ -1,0 +1,125 @@
+#include "brontal/SegmentHR.h"
+
+#include "brontal/ManipCalVariableManager.h"
+#include "brontal/SegmentReport.h"
+#include "platform/CArchive.h"
+
+IMPLEMENT_SERIAL(SegmentHR, Segment, 0)
+
+SegmentHR::SegmentHR(const SegmentHR& other) : Segment()
+{
+    SegmentHR::operator=(static_cast<const Segment&>(other));
+}
+
+SegmentHR& SegmentHR::operator=(const SegmentHR& other)
+{
+    SegmentHR::operator=(static_cast<const Segment&>(other));
+    return *this;
+}
+
+Segment& SegmentHR::operator=(const Segment& other)
+{
+    if (this == &other)
+        return *this;
+    Segment::operator=(other);
+    if (const auto* source = dynamic_cast<const SegmentHR*>(&other)) {
+        nominalValues = source->nominalValues;
+        offsetValues = source->offsetValues;
+        fullCalFlags = source->fullCalFlags;
+        driftCalFlags = source->driftCalFlags;
+        customCalFlags = source->customCalFlags;
+    }
+    return *this;
+}
+
+void SegmentHR::Scale(const double& factor)
+{
+    LinkCG.Scale(factor);
+    nominalValues.Scale(factor);
+    offsetValues.Scale(factor);
+}
+
+bool SegmentHR::Properties(int& /*result*/)
+{
+    return false;
+}
+
+void SegmentHR::ComputeSegmentToPrevious()
+{
+    HRVector sum = nominalValues;
+    sum += offsetValues;
+    HRVector joint;
+    if (joint.SetJointComponentValue(JointVar)) {
+        sum.Alpha += joint.Alpha;
+        sum.Beta += joint.Beta;
+        sum.L += joint.L;
+        sum.M += joint.M;
+        sum.Theta += joint.Theta;
+    }
+    segmentToPrevious.SetHayatiRoberts(sum.Alpha, sum.Beta, sum.L, sum.M, sum.Theta);
+}
+
+void SegmentHR::ExtractVariables(int mode, ManipCalVariableManager& manager)
+{
+    const HRFlags* flags = nullptr;
+    switch (mode) {
+    case 1: flags = &fullCalFlags; break;
+    case 2: flags = &driftCalFlags; break;
+    case 3: flags = &customCalFlags; break;
+    default: return;
+    }
+    if (flags->Alpha) manager.AddVariable(&offsetValues.Alpha, true, false);
+    if (flags->Beta) manager.AddVariable(&offsetValues.Beta, true, false);
+    if (flags->L) manager.AddVariable(&offsetValues.L, false, false);
+    if (flags->M) manager.AddVariable(&offsetValues.M, false, false);
+    if (flags->Theta) manager.AddVariable(&offsetValues.Theta, true, false);
+    if (flags->F) manager.AddVariable(&offsetValues.Flexibility.z, true, true);
+}
+
+void SegmentHR::ZeroOffsets()
+{
+    offsetValues.Zero();
+}
+
+void SegmentHR::CreateReport(TextFileContainer& report, bool header)
+{
+    if (header) {
+        AddReportRow(report, { QStringLiteral("Link"), QString(), QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                               QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("Theta"),
+                               QStringLiteral("F") });
+    }
+    CStringArray nominal;
+    nominal.Add(Name);
+    nominal.Add(QStringLiteral("Nominal"));
+    nominalValues.GetAsStrings(nominal);
+    nominal.Add(QString());
+    JointVar.GetReport(nominal);
+    AddReportRow(report, nominal);
+
+    CStringArray offset;
+    offset.Add(QString());
+    offset.Add(QStringLiteral("Offset"));
+    offsetValues.GetAsStrings(offset);
+    AddReportRow(report, offset);
+}
+
+void SegmentHR::GetCurrentFlexibilityValue(Vector& flexibility) const
+{
+    flexibility = nominalValues.Flexibility + offsetValues.Flexibility;
+}
+
+void SegmentHR::Serialize(CArchive& ar)
+{
+    Segment::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << BYTE(0);
+    } else {
+        BYTE version = 0;
+        ar >> version;
+    }
+    nominalValues.Serialize(ar);
+    offsetValues.Serialize(ar);
+    fullCalFlags.Serialize(ar);
+    driftCalFlags.Serialize(ar);
+    customCalFlags.Serialize(ar);
+}
