@@ -36,14 +36,14 @@ QuickSock::QuickSock(int bufferPackets)
 
 QuickSock::~QuickSock()
 {
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(m_workersLock);
         workers.swap(m_workers);
     }
-    for (std::thread& t : workers)
-        if (t.joinable())
-            t.join();
+    for (Worker& w : workers)
+        if (w.thread.joinable())
+            w.thread.join();
     m_readers.reset();
     m_flushTimer.reset();
     m_listener.reset();
@@ -140,13 +140,25 @@ int QuickSock::SendPackets(const std::vector<const CObject*>& objects)
         return 0;
     }
     std::lock_guard<std::mutex> lock(m_workersLock);
-    m_workers.emplace_back([this, copies, destination] {
-        CCrashHandler::SetThreadExceptionHandlers();
-        std::vector<const CObject*> view;
-        for (const auto& o : *copies)
-            view.push_back(o.get());
-        SendPacketsWorker(view, destination);
-    });
+    // Threads that have ended are joined here, so a long run of isolated sends keeps no dead threads.
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_workers.push_back({ std::thread([this, copies, destination, done] {
+                              CCrashHandler::SetThreadExceptionHandlers();
+                              std::vector<const CObject*> view;
+                              for (const auto& o : *copies)
+                                  view.push_back(o.get());
+                              SendPacketsWorker(view, destination);
+                              done->store(true);
+                          }),
+                          done });
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Arrays.h"
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -143,8 +144,13 @@ private:
     std::unique_ptr<QTimer> m_flushTimer;
     std::unique_ptr<QObject> m_readers; // parent of the batch readers in progress
     std::vector<Waiter*> m_waiters;
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex m_workersLock;
-    std::vector<std::thread> m_workers;
+    std::vector<Worker> m_workers;
     LinkSettings m_settings;
     std::vector<const CRuntimeClass*> m_accepted;
 };
