@@ -1,48 +1,27 @@
 #pragma once
-// Text and angle helpers shared by the vector and transform classes: numbers formatted and read in the C locale
-// whatever the user's locale, angle wrapping and the translation of user-visible labels.
-#include <QString>
+// Text and angle helpers shared by the vector, transform and point-list classes: the shared C-locale formatter and
+// readers, a multi-field "%s%lf..." style read, angle wrapping and the translation of user-visible labels.
+#include "qorcore/foundation/QorFormat.h"
 
-#include <clocale>
-#include <cstdio>
-#include <locale.h>
+#include <QString>
 
 namespace MathText {
 
-// Runs f with the calling thread switched to the C locale.
-template <class F>
-auto InCLocale(F&& f)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const locale_t previous = uselocale(cLocale);
-    auto result = f();
-    uselocale(previous);
-    return result;
-}
-
-// printf-style formatting of numbers (doubles and integers only).
 template <class... Args>
-QString Format(const char* format, Args... args)
+QString Format(const char* format, const Args&... args)
 {
-    return InCLocale([&] {
-        char buffer[512];
-        const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-        if (n < 0)
-            return QString();
-        if (size_t(n) < sizeof buffer)
-            return QString::fromLatin1(buffer, n);
-        QByteArray big(n + 1, '\0');
-        std::snprintf(big.data(), size_t(n) + 1, format, args...);
-        return QString::fromLatin1(big.constData(), n);
-    });
+    return QorFormat(QString::fromLatin1(format), args...);
 }
 
 // The C library's "%lf" read: leading blanks skipped, true when a number was read.
 inline bool ReadDouble(const QString& text, double& value)
 {
-    const QByteArray bytes = text.toUtf8();
-    return InCLocale([&] { return std::sscanf(bytes.constData(), "%lf", &value) == 1; });
+    return QorReadDouble(text, value);
 }
+
+// Reads a blank-free name and then three numbers, the way "%s%lf%lf%lf" does in the C locale; true when all four
+// fields were read (anything after them is ignored).
+bool ReadNameAndThreeNumbers(const QString& line, QString& name, double& a, double& b, double& c);
 
 // Wraps an angle into [0, 360) when positive, else into [-180, 180).
 double UnwrapAngle(double angle, bool positive);

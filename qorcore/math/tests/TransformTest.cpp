@@ -3,6 +3,8 @@
 #include "MathArchiveBytes.h"
 #include "qorcore/math/GenVec.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -322,7 +324,7 @@ TEST(TransformTest, FramesFromPoints)
     ExpectNear(t.GetZAxis(), Vector(0, 0, 1));
     EXPECT_EQ(t.GetTranslation(), Vector(1, 1, 1));
 
-    for (const Vector z : {Vector(0, 0, 1), Vector(0.6, 0, -0.8), Vector(1, 2, 3) * (1 / std::sqrt(14.0))}) {
+    for (const Vector& z : {Vector(0, 0, 1), Vector(0.6, 0, -0.8), Vector(1, 2, 3) * (1 / std::sqrt(14.0))}) {
         t.Set(Vector(4, 5, 6), z);
         ExpectNear(t.GetZAxis(), z, 1e-12);
         EXPECT_LT(t.MeasureOrthoNormal(), 1e-14);
@@ -441,4 +443,56 @@ TEST(TransformTest, NormalizeRebuildsAnOrthonormalRotation)
     t.Normalize();
     EXPECT_LT(t.MeasureOrthoNormal(), 1e-14);
     EXPECT_EQ(t.GetTranslation(), Vector(1, 2, 3));
+}
+
+TEST(TransformTest, CsvFiles)
+{
+    QTemporaryDir dir;
+    const Transform t(10, -20, 30, 1.5, -2, 1.0 / 3.0);
+    const QString row = dir.filePath("frame.csv");
+    ASSERT_TRUE(t.SaveToCSVFile(row));
+    QFile file(row);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    file.close();
+    EXPECT_TRUE(text.startsWith("1.5000000000000000e+00,-2.0000000000000000e+00,3.3333333333333331e-01,"))
+        << text.constData();
+    Transform back;
+    ASSERT_TRUE(back.LoadFromCSVFile(row));
+    ExpectSameMatrix(back, t, 1e-14);
+
+    const QString matrix = dir.filePath("matrix.csv");
+    ASSERT_TRUE(t.SaveMatrixToCSVFile(matrix));
+    Transform backMatrix;
+    ASSERT_TRUE(backMatrix.LoadMatrixFromCSVFile(matrix));
+    EXPECT_EQ(backMatrix, t);
+
+    auto write = [&](const char* name, const char* content) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return dir.filePath(name);
+    };
+    // Row 3 of the file does not reach the transform.
+    Transform odd;
+    ASSERT_TRUE(odd.LoadMatrixFromCSVFile(write("odd.csv", "1,0,0,4\r\n0,1,0,5\r\n0,0,1,6\r\n0,0,0,2\r\n")));
+    EXPECT_EQ(odd, Transform(0, 0, 0, 4, 5, 6));
+
+    const Transform before(1, 2, 3, 4, 5, 6);
+    const struct { const char* name; const char* content; bool matrix; } bad[] = {
+        {"short.csv", "1,2,3,4,5\r\n", false},
+        {"word.csv", "1,2,3,x,5,6\r\n", false},
+        {"empty.csv", "", false},
+        {"threerows.csv", "1,0,0,4\r\n0,1,0,5\r\n0,0,1,6\r\n", true},
+        {"narrow.csv", "1,0,0,4\r\n0,1,0\r\n0,0,1,6\r\n0,0,0,1\r\n", true},
+    };
+    for (const auto& c : bad) {
+        Transform target(before);
+        const QString path = write(c.name, c.content);
+        EXPECT_FALSE(c.matrix ? target.LoadMatrixFromCSVFile(path) : target.LoadFromCSVFile(path)) << c.name;
+        EXPECT_EQ(target, before) << c.name;
+    }
+    Transform missing(before);
+    EXPECT_FALSE(missing.LoadFromCSVFile(dir.filePath("none.csv")));
+    EXPECT_FALSE(missing.LoadMatrixFromCSVFile(dir.filePath("none.csv")));
 }
