@@ -9,6 +9,7 @@
 #include "qorcore/link/QuickSockListen.h"
 #include "qorcore/link/QuickSockMessage.h"
 
+#include "qorcore/foundation/QorError.h"
 #include "qorcore/foundation/StopNow.h"
 
 #include <QElapsedTimer>
@@ -197,6 +198,25 @@ TEST(QuickSock, TheFlushTimerRetriesUntilThePeerAnswers)
     ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
     EXPECT_EQ(receiver.texts, QStringList({ "1" }));
     EXPECT_TRUE(waitUntil([&] { return sender.GetBufferedCount() == 0; }));
+}
+
+TEST(QuickSock, AFailedRetryIsReportedOnlyOutsideSilentMode)
+{
+    QStringList errors;
+    QorErrorHandler previous = SetQorErrorHandler([&](const QString& text) { errors << text; });
+    RecordingSock sender(1);
+    sender.SetFlushPeriod(60000);
+    sender.SetDestination(QStringLiteral("127.0.0.1"), freePort());
+    QuickSockMessage one(QStringLiteral("1")), two(QStringLiteral("2"));
+    sender.SendPacket(&one);
+    sender.SendPacket(&two);
+    EXPECT_EQ(sender.FlushPacketBuffer(), 0);
+    sender.SetSilentMode(0);
+    EXPECT_EQ(sender.FlushPacketBuffer(), 0);
+    waitUntil([&] { return !errors.isEmpty(); }, 1000);
+    SetQorErrorHandler(previous);
+    EXPECT_EQ(errors, QStringList({ "Unable to flush packet buffer.  2 packets remain." }));
+    EXPECT_EQ(sender.GetBufferedCount(), 2);
 }
 
 TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)

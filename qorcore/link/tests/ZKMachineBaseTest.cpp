@@ -6,6 +6,7 @@
 #include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSock.h"
+#include "qorcore/link/QuickSockListen.h"
 #include "qorcore/link/ZKMachineBase.h"
 #include "qorcore/link/ZKMeasurementResult.h"
 #include "qorcore/link/ZKRequestFrame.h"
@@ -196,4 +197,48 @@ TEST(ZKMachineBase, AConnectionFailureIsReportedWithTheErrorAndAddresses)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Meridex Socket Connection Error = 10061, "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\n   local name"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n   dest addr - 127.0.0.1:%1").arg(port))) << text.toStdString();
+}
+
+TEST(ZKMachineBase, BufferedResultsWaitForTheHeartbeatBeforeTheyAreRetried)
+{
+    CalibrationServer server;
+    RecordingHost host;
+    host.SetCalibrationAppAddress(server.Address());
+    ASSERT_TRUE(host.ConnectToZK());
+    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 1; }));
+
+    // The answer cannot be delivered: it is kept for the address it was meant for.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    host.GetQuickSock().SetFlushPeriod(30);
+    host.GetQuickSock().SetDestination(QStringLiteral("127.0.0.1"), deadPort);
+    ZKRequestMeasurement request;
+    request.m_poseIndex = 4;
+    ZKMeasurementResult result(request);
+    EXPECT_FALSE(host.SendPacketToZK(&result));
+    EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 1);
+
+    // While the heartbeat is down nothing is retried, even when the address answers again.
+    server.heartbeat->abort();
+    ASSERT_TRUE(waitUntil([&] { return !host.IsConnectedToZK(); }));
+    struct Receiver : QuickSock
+    {
+        void ProcessPacket(PacketBatch batch) override { received += int(batch.size()); }
+        int received = 0;
+    } receiver;
+    LinkSettings s;
+    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    receiver.SetLinkSettings(s);
+    receiver.SetListeningPort(deadPort);
+    ASSERT_EQ(receiver.ListenForPackets(std::make_unique<QuickSockListen>()), 1);
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(receiver.received, 0);
+    EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 1);
+
+    // Connected again: the kept result goes out to the address it was meant for.
+    ASSERT_TRUE(host.ConnectToZK());
+    ASSERT_TRUE(waitUntil([&] { return receiver.received == 1; }));
+    EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 0);
 }
