@@ -387,6 +387,9 @@ void Manipulator::ForwardKinematics()
     const Transform identity;
     const Transform* part = &identity;
     const Transform* base = &identity;
+    // With the base frame exactly the identity, every link's frame in the part is its frame in the base: the
+    // second product and normalisation would repeat the first (up to the sign of exact zeros).
+    bool baseIsIdentity = false;
     for (int i = 0; i < n; ++i) {
         Segment& segment = GetSegment(i);
         segment.ComputeSegmentToPrevious();
@@ -394,14 +397,20 @@ void Manipulator::ForwardKinematics()
             const Vector& r = segment.DeflectionRotation;
             segment.segmentToPrevious = segment.segmentToPrevious * Transform(r.x, r.y, r.z);
         }
-        segment.segmentToPart.Multiply(*part, segment.segmentToPrevious);
-        segment.segmentToPart.Normalize();
-        part = &segment.segmentToPart;
         if (i > 0) {
             segment.segmentToBase.Multiply(*base, segment.segmentToPrevious);
             segment.segmentToBase.Normalize();
             base = &segment.segmentToBase;
         }
+        if (baseIsIdentity) {
+            segment.segmentToPart = segment.segmentToBase;
+        } else {
+            segment.segmentToPart.Multiply(*part, segment.segmentToPrevious);
+            segment.segmentToPart.Normalize();
+        }
+        part = &segment.segmentToPart;
+        if (i == 0)
+            baseIsIdentity = segment.segmentToPart == identity;
     }
     FlangeInBase = GetSegment(n - 2).segmentToBase;
     ToolInPart = GetSegment(n - 1).segmentToPart;
