@@ -16,6 +16,9 @@ namespace {
 
 using Mat3 = double[3][3];
 
+// Below this |cos y| the second Euler angle is read from the combined angle that the lock leaves defined.
+constexpr double kNearLock = 1e-6;
+
 void RotX(double degrees, Mat3 r)
 {
     const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
@@ -356,7 +359,17 @@ void Transform::GetRotation(Vector* r) const
             x = -x;
     } else {
         z = std::atan2(m[1][0], m[0][0]);
-        x = std::atan2(m[2][1], m[2][2]);
+        if (std::fabs(std::cos(y)) < kNearLock) {
+            // Near the lock the elements that give z and x separately are tiny and, in a product of rotations,
+            // mostly rounding: only the split between z and x is poorly defined there, while x - z (x + z below
+            // the horizon) comes accurately from two large elements. Taking x from that keeps the angles
+            // rebuilding the same rotation.
+            const double combined = y > 0.0 ? std::atan2(m[0][1], m[1][1]) : std::atan2(-m[0][1], m[1][1]);
+            x = y > 0.0 ? z + combined : combined - z;
+            x = std::atan2(std::sin(x), std::cos(x));
+        } else {
+            x = std::atan2(m[2][1], m[2][2]);
+        }
     }
     *r = Vector(x / DTR, y / DTR, z / DTR);
 }
@@ -390,7 +403,14 @@ void Transform::GetZYXRotation(Vector* r) const
             x = -x;
     } else {
         z = std::atan2(-m[0][1], m[0][0]);
-        x = std::atan2(-m[1][2], m[2][2]);
+        if (std::fabs(std::cos(y)) < kNearLock) {
+            // As in GetRotation: near the lock x + z (x - z below the horizon) is the well-defined part.
+            const double combined = y > 0.0 ? std::atan2(m[1][0], m[1][1]) : std::atan2(-m[1][0], m[1][1]);
+            x = y > 0.0 ? combined - z : z + combined;
+            x = std::atan2(std::sin(x), std::cos(x));
+        } else {
+            x = std::atan2(-m[1][2], m[2][2]);
+        }
     }
     *r = Vector(x / DTR, y / DTR, z / DTR);
 }

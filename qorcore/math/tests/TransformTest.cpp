@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <random>
 
 using MathBytes::Double;
 using MathBytes::Hex;
@@ -495,4 +496,32 @@ TEST(TransformTest, CsvFiles)
     Transform missing(before);
     EXPECT_FALSE(missing.LoadFromCSVFile(dir.filePath("none.csv")));
     EXPECT_FALSE(missing.LoadMatrixFromCSVFile(dir.filePath("none.csv")));
+}
+
+TEST(TransformTest, NormalizeNearGimbalLockKeepsTheRotation)
+{
+    // A product of two general rotations carries rounding in its tiny elements near y = +-90 degrees; the angles
+    // read back must still rebuild the same rotation (read separately, z and x would be off by about 1e-4 here).
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<double> angle(-180, 180);
+    for (const double cosY : {1e-7, 1e-10, 1e-12, -1e-11}) {
+        for (int k = 0; k < 50; ++k) {
+            const Transform a(angle(generator), angle(generator), angle(generator));
+            const double y = (cosY > 0 ? 90 : -90) - cosY / DTR;
+            const Transform target(angle(generator), y, angle(generator));
+            const Transform t = a * (!a * target);
+            Transform normalised(t);
+            normalised.Normalize();
+            ExpectSameMatrix(normalised, t, 1e-13);
+
+            Transform zyx;
+            zyx.SetZYXRotation(Vector(angle(generator), y, angle(generator)));
+            zyx = a * (!a * zyx);
+            Vector r;
+            zyx.GetZYXRotation(&r);
+            Transform rebuilt;
+            rebuilt.SetZYXRotation(r);
+            ExpectSameMatrix(rebuilt, zyx, 1e-13);
+        }
+    }
 }
