@@ -1,5 +1,6 @@
 #include "brontal/JointVariable.h"
 
+#include "brontal/JointHypothesis.h"
 #include "brontal/Segment.h"
 #include "platform/CArchive.h"
 #include "qorcore/foundation/QorFormat.h"
@@ -92,6 +93,14 @@ bool JointVariable::ComputeComponentValue(double& value) const
         v = anotherEncoderIsMinus ? v - other : v + other;
     value = v;
     return true;
+}
+
+void JointVariable::ApplyJointDiscoveryHypothesis(const JointHypothesis& hypothesis)
+{
+    if (!IsVariable())
+        return;
+    shiftValue = hypothesis.Offset;
+    encoderIsMinus = hypothesis.EncoderIsMinus ? 1 : 0;
 }
 
 QString JointVariable::ComponentString(int code)

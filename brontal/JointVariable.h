@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class JointHypothesis;
 class Segment;
 
 class JointVariable : public CObject
@@ -49,6 +50,10 @@ public:
     bool ComputeComponentValue(double& value) const;
     QString GetComponentString() const;
     static QString ComponentString(int code);
+
+    // Takes a joint-zero guess: the offset becomes the shift and the guess's direction the encoder's sign.
+    // Nothing changes for a variable that is not a joint.
+    void ApplyJointDiscoveryHypothesis(const JointHypothesis& hypothesis);
 
     // Report cells: component, shift, encoder sign and, when coupled, the coupling.
     void GetReport(CStringArray& cells) const;

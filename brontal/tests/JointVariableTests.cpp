@@ -1,5 +1,6 @@
 #include "KinTestSupport.h"
 
+#include "brontal/JointHypothesis.h"
 #include "brontal/JointSet.h"
 #include "brontal/JointVariable.h"
 #include "brontal/Manipulator.h"
@@ -97,6 +98,19 @@ TEST(JointVariable, LimitsAreInclusive)
     EXPECT_TRUE(joint.IsEncoderValueWithinLimits(-10.0));
     EXPECT_FALSE(joint.IsEncoderValueWithinLimits(20.000001));
     EXPECT_FALSE(joint.IsEncoderValueWithinLimits(-10.5));
+}
+
+TEST(JointVariable, DiscoveryHypothesisSetsShiftAndSignOfJointsOnly)
+{
+    JointVariable joint;
+    joint.ApplyJointDiscoveryHypothesis(JointHypothesis(90.0, true));
+    EXPECT_EQ(joint.shiftValue, 0.0); // not a joint
+    joint.SetComponentToTheta();
+    joint.ApplyJointDiscoveryHypothesis(JointHypothesis(-90.0, true));
+    EXPECT_EQ(joint.shiftValue, -90.0);
+    EXPECT_TRUE(joint.IsEncoderMinus());
+    joint.ApplyJointDiscoveryHypothesis(JointHypothesis(180.0, false));
+    EXPECT_FALSE(joint.IsEncoderMinus());
 }
 
 TEST(JointVariable, StoredFormVersion3)

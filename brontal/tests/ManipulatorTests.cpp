@@ -84,6 +84,46 @@ TEST(Manipulator, BaseAndToolFramesEnterThePartFrameOnly)
         }
 }
 
+TEST(Manipulator, FlangeOffsetEntersBetweenFlangeAndTool)
+{
+    Manipulator model = defaultModel();
+    model.GetBase().nominalValues.Translation = Vector(0, 500, 0);
+    model.GetTool().nominalValues.Translation = Vector(0, 0, 200);
+    model.SetJointValues(joints({ 10, 20, 30, 40, 50, 60 }));
+    model.ForwardKinematics();
+    const Transform flange = model.FlangeInBase;
+    const Transform base = model.BaseInPart;
+    const Transform offset(1, 2, 3, 4, 5, 6);
+    model.ForwardKinematicsWithFlangeOffset(offset);
+    const Transform expected = flange * offset * model.GetTool().GetNominalTransform();
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(model.FlangeInBase.m[r][k], (flange * offset).m[r][k], 1e-9);
+            EXPECT_NEAR(model.ToolInBase.m[r][k], expected.m[r][k], 1e-9);
+            EXPECT_NEAR(model.ToolInPart.m[r][k], (base * expected).m[r][k], 1e-9);
+        }
+    EXPECT_EQ(model.BaseInPart, base);
+}
+
+TEST(Manipulator, ToolLoadStoredForm)
+{
+    ManipulatorDeflection load;
+    load.Mass = 2.5;
+    load.CG = Vector(1, 2, 3);
+    load.DeflectionScale = 5.0;
+    EXPECT_EQ(storeBytes(load), Bytes().u8(1).f64s({ 2.5, 1, 2, 3 }).data());
+    ManipulatorDeflection copy(load);
+    EXPECT_EQ(copy, load);
+    EXPECT_EQ(copy.DeflectionScale, 100000.0); // the scale is not copied
+    load.Scale(2.0);
+    EXPECT_EQ(load.Mass, 2.5);
+    EXPECT_EQ(load.CG, Vector(2, 4, 6));
+    loadBytes(load, Bytes().u8(0).data()); // version 0 carries nothing: no load
+    EXPECT_EQ(load.Mass, 0.0);
+    EXPECT_TRUE(load.CG.IsZero());
+    EXPECT_EQ(load.DeflectionScale, 5.0);
+}
+
 TEST(Manipulator, ShortChainRunsNoKinematics)
 {
     Manipulator model;

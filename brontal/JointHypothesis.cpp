@@ -1,0 +1,3 @@
+#include "brontal/JointHypothesis.h"
+
+IMPLEMENT_DYNCREATE(JointHypothesis, CObject)
