@@ -4,6 +4,7 @@
 #include "qorcore/foundation/TextFileContainer.h"
 #include "qorcore/math/MathText.h"
 #include "qorcore/math/Transform.h"
+#include "platform/CArchive.h"
 
 #include <memory>
 
@@ -56,6 +57,33 @@ VectorNamedArray& VectorNamedArray::operator=(const VectorNamedArray& other)
         AppendCopies(other);
     }
     return *this;
+}
+
+void VectorNamedArray::Serialize(CArchive& ar)
+{
+    VectorArray::Serialize(ar);
+    if (ar.IsLoading())
+        PromotePlainPoints();
+}
+
+VectorArray& VectorNamedArray::operator=(const VectorArray& other)
+{
+    if (&other != this) {
+        VectorArray::operator=(other);
+        PromotePlainPoints();
+    }
+    return *this;
+}
+
+void VectorNamedArray::PromotePlainPoints()
+{
+    for (quint64 i = 0; i < m_points.GetSize(); ++i) {
+        Vector* p = m_points.GetAt(i);
+        if (p && !dynamic_cast<VectorNamed*>(p)) {
+            const std::unique_ptr<Vector> plain(p);
+            m_points.SetAt(i, *std::make_unique<VectorNamed>(QString(), *plain).release());
+        }
+    }
 }
 
 qint64 VectorNamedArray::Add(const VectorNamed& p)

@@ -17,7 +17,11 @@ public:
     VectorNamedArray(const VectorNamedArray& other);
     ~VectorNamedArray() override = default;
 
-    using VectorArray::operator=;
+    // Stored as the point list; plain points read from a stream become unnamed points.
+    void Serialize(CArchive& ar) override;
+
+    // Plain points of the other list become unnamed points, so every element of this list stays a named point.
+    VectorArray& operator=(const VectorArray& other) override;
     // Clears, then appends copies of the other's named points.
     virtual VectorNamedArray& operator=(const VectorNamedArray& other);
 
@@ -42,4 +46,7 @@ public:
     int WriteToTextFileContainer(TextFileContainer& container, bool csv) const;
     // 0 for an empty list (no file is written); otherwise the result of the save.
     int WriteToFile(const QString& path, bool csv) const;
+
+private:
+    void PromotePlainPoints();
 };

@@ -304,3 +304,22 @@ TEST(VectorArrayTest, NamedPointTextForms)
     EXPECT_TRUE(back.Compare(plain, 1e-6));
     EXPECT_EQ(back[1].Name, "Q");
 }
+
+TEST(VectorArrayTest, PlainPointsEnteringANamedListBecomeUnnamedPoints)
+{
+    VectorNamedArray named;
+    named.Add("keep", Vector(1, 1, 1));
+    VectorArray& asPlain = named;
+    asPlain = Points({{1, 2, 3}, {4, 5, 6}});
+    ASSERT_EQ(named.GetSize(), 2);
+    EXPECT_EQ(named[1].Name, "");
+    EXPECT_EQ(Vector(named[1]), Vector(4, 5, 6));
+
+    VectorArray plain = Points({{7, 8, 9}});
+    const QByteArray bytes = MathBytes::Store([&](CArchive& ar) { plain.Serialize(ar); });
+    VectorNamedArray read;
+    EXPECT_TRUE(MathBytes::Load(bytes, [&](CArchive& ar) { read.Serialize(ar); }));
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_EQ(Vector(read[0]), Vector(7, 8, 9));
+    EXPECT_EQ(read.FindIndex(""), 0);
+}
