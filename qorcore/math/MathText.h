@@ -1,6 +1,6 @@
 #pragma once
 // Text and angle helpers shared by the vector, transform and point-list classes: the shared C-locale formatter and
-// readers, a multi-field "%s%lf..." style read, angle wrapping and the translation of user-visible labels.
+// readers, a multi-field "%s%lf..." style read and the translation of user-visible labels.
 #include "qorcore/foundation/QorFormat.h"
 
 #include <QString>
@@ -22,9 +22,6 @@ inline bool ReadDouble(const QString& text, double& value)
 // Reads a blank-free name and then three numbers, the way "%s%lf%lf%lf" does in the C locale; true when all four
 // fields were read (anything after them is ignored).
 bool ReadNameAndThreeNumbers(const QString& line, QString& name, double& a, double& b, double& c);
-
-// Wraps an angle into [0, 360) when positive, else into [-180, 180).
-double UnwrapAngle(double angle, bool positive);
 
 // The user's language form of an English label.
 QString Translate(const QString& english);

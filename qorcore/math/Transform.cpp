@@ -1,5 +1,6 @@
 #include "qorcore/math/Transform.h"
 
+#include "qorcore/foundation/NumericHelpers.h"
 #include "qorcore/foundation/StringHelper.h"
 #include "qorcore/foundation/TextFileContainer.h"
 #include "qorcore/math/GenVec.h"
@@ -502,7 +503,7 @@ void Transform::SetRotation(const Vector& axis, double angle)
 void Transform::GetRotation(Vector* axis, double* angle) const
 {
     const double cosine = std::clamp((m[0][0] + m[1][1] + m[2][2] - 1.0) * 0.5, -1.0, 1.0);
-    const double degrees = std::acos(cosine) / DTR;
+    const double degrees = SafeACos(cosine) / DTR;
     if (angle)
         *angle = degrees;
     if (!axis)
@@ -585,8 +586,7 @@ void Transform::SetHayatiRoberts(const double& p1, const double& p2, const doubl
                                  const double& p5)
 {
     const double a = p1 * DTR, b = p2 * DTR;
-    const double radicand = 1.0 - a * a - b * b;
-    const double s = radicand > 0.0 ? std::sqrt(radicand) : 0.0;
+    const double s = SafeSqrt(1.0 - a * a - b * b);
     const double h[4][4] = {{1.0 - a * a / (1.0 + s), -a * b / (1.0 + s), a, p3},
                             {-a * b / (1.0 + s), 1.0 - b * b / (1.0 + s), b, p4},
                             {-a, -b, s, 0.0},

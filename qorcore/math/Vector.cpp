@@ -2,6 +2,7 @@
 
 #include "qorcore/math/Vector2D.h"
 #include "qorcore/math/VectorFloat.h"
+#include "qorcore/foundation/NumericHelpers.h"
 #include "qorcore/math/MathText.h"
 #include "platform/Arrays.h"
 #include "platform/CArchive.h"
@@ -374,9 +375,9 @@ Vector Vector::GetProjectedAnglesInDeg(bool positive) const
 
 void Vector::UnwrapAnglesByPreference(bool positive)
 {
-    x = MathText::UnwrapAngle(x, positive);
-    y = MathText::UnwrapAngle(y, positive);
-    z = MathText::UnwrapAngle(z, positive);
+    UnwrapAngleByPreference(&x, positive);
+    UnwrapAngleByPreference(&y, positive);
+    UnwrapAngleByPreference(&z, positive);
 }
 
 void Vector::GetProjectedAngleDescriptions(bool brief, QString& rx, QString& ry, QString& rz)
