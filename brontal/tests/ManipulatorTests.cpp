@@ -133,6 +133,8 @@ TEST(Manipulator, ShortChainRunsNoKinematics)
     model.ForwardKinematics();
     EXPECT_EQ(model.ToolInBase.GetTranslation(), Vector(1, 2, 3));
     EXPECT_TRUE(model.BaseInPart.IsIdentity());
+    EXPECT_THROW(model.GetFlange(), CInvalidArgException);
+    EXPECT_THROW(Manipulator().GetBase(), CInvalidArgException);
 }
 
 TEST(Manipulator, JointValueCounts)
@@ -309,6 +311,29 @@ TEST(Manipulator, ToolLoadBendsTheFlexibleWrist)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(model.ToolInBase.m[r][k], bent.m[r][k], 1e-9);
     EXPECT_NEAR(model.ToolInBase.GetTranslation().Distance(undeflected.GetTranslation()), 0.0, 1e-9);
+}
+
+TEST(Manipulator, GravityInTheBaseComesFromThePreviousBaseFrame)
+{
+    Manipulator model = defaultModel();
+    ManipulatorDeflection load;
+    load.Mass = 10.0;
+    load.CG = Vector(0, 1000, 0);
+    model.SetToolLoad(load);
+    model.ForwardKinematics();
+    Vector upright;
+    model.GetSegment(6).GetMomentInSegment(upright);
+
+    // A base turned upside down reverses gravity in the base frame, but only from the run after the turn: the
+    // loading step runs before the chain, on the base frame of the previous run.
+    model.GetBase().nominalValues.Rotation = Vector(180, 0, 0);
+    model.ForwardKinematics();
+    Vector moment;
+    model.GetSegment(6).GetMomentInSegment(moment);
+    EXPECT_NEAR((moment - upright).Length(), 0.0, 1e-9);
+    model.ForwardKinematics();
+    model.GetSegment(6).GetMomentInSegment(moment);
+    EXPECT_NEAR((moment + upright).Length(), 0.0, 1e-9);
 }
 
 TEST(Manipulator, CopyKeepsLinkTypesAndSelfAssignmentKeepsTheChain)
