@@ -9,21 +9,6 @@
 
 namespace {
 
-// The routines accept matrices as row pointers; the decomposition wants one strided block. Returns the row stride
-// when the rows already lie at a constant stride of at least `columns` in one block, or 0 when they do not.
-std::ptrdiff_t UniformRowStride(double** rows, int rowCount, int columns)
-{
-    if (rowCount == 1)
-        return columns;
-    const std::ptrdiff_t stride = rows[1] - rows[0];
-    if (stride < columns)
-        return 0;
-    for (int i = 2; i < rowCount; ++i)
-        if (rows[i] - rows[0] != stride * i)
-            return 0;
-    return stride;
-}
-
 bool AllFinite(double** rows, int rowCount, int columns)
 {
     for (int i = 0; i < rowCount; ++i)
@@ -33,28 +18,63 @@ bool AllFinite(double** rows, int rowCount, int columns)
     return true;
 }
 
-// Decomposes the row-major m x n block `a` (row stride lda) in place: U replaces it, s gets the n singular values
-// and vt (n x n, column-major, leading dimension n) the right singular vectors. The row-major m x n matrix is the
-// column-major n x m matrix A^T, whose decomposition V W U^T hands back U^T in its "VT overwrites A" mode, so the
-// work runs on the caller's memory with no transposed copy.
-int DecomposeBlock(double* a, std::ptrdiff_t lda, int m, int n, double* s, double* vColumnMajor)
+// Work space of the decompositions of this thread, kept between calls so that a solver's iterations allocate
+// nothing.
+struct DecompositionWork
 {
-    double vtDummy = 0.0;
+    std::vector<double> columnMajor;
+    std::vector<double> vt;
+    std::vector<double> lapack;
+};
+
+thread_local DecompositionWork t_work;
+
+// Decomposes the m x n matrix whose rows are given (m >= n): U replaces the rows, s receives the n singular values
+// and v (row pointers) V itself. The matrix is copied into column-major order, which is what LAPACK works in: its
+// tall-matrix path is the fastest, and the copy costs little beside the decomposition.
+int DecomposeRows(double** rows, int m, int n, double* s, double** v)
+{
+    DecompositionWork& w = t_work;
+    try {
+        w.columnMajor.resize(size_t(m) * n);
+        w.vt.resize(size_t(n) * n);
+    } catch (const std::bad_alloc&) {
+        return N_ERR_NO_MEMORY;
+    }
+    double* a = w.columnMajor.data();
+    for (int i = 0; i < m; ++i) {
+        const double* row = rows[i];
+        for (int j = 0; j < n; ++j)
+            a[size_t(j) * m + i] = row[j];
+    }
+
+    double uDummy = 0.0;
     double query = 0.0;
-    lapack_int info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'S', 'O', n, m, a, lapack_int(lda), s, vColumnMajor, n,
-                                          &vtDummy, 1, &query, -1);
+    lapack_int info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a, m, s, &uDummy, 1, w.vt.data(), n,
+                                          &query, -1);
     if (info != 0)
         return N_ERR_BAD_ARGUMENT;
-    const lapack_int lwork = std::max<lapack_int>(1, lapack_int(query));
-    std::unique_ptr<double[]> work(new (std::nothrow) double[size_t(lwork)]);
-    if (!work)
+    try {
+        w.lapack.resize(std::max<size_t>(1, size_t(query)));
+    } catch (const std::bad_alloc&) {
         return N_ERR_NO_MEMORY;
-    info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'S', 'O', n, m, a, lapack_int(lda), s, vColumnMajor, n, &vtDummy, 1,
-                               work.get(), lwork);
+    }
+    info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a, m, s, &uDummy, 1, w.vt.data(), n,
+                               w.lapack.data(), lapack_int(w.lapack.size()));
     if (info > 0)
         return N_ERR_NO_CONVERGENCE;
     if (info < 0)
         return N_ERR_BAD_ARGUMENT;
+
+    for (int i = 0; i < m; ++i) {
+        double* row = rows[i];
+        for (int j = 0; j < n; ++j)
+            row[j] = a[size_t(j) * m + i];
+    }
+    // V^T in column-major order is V in row-major order.
+    const double* vt = w.vt.data();
+    for (int i = 0; i < n; ++i)
+        std::copy(vt + size_t(i) * n, vt + size_t(i + 1) * n, v[i]);
     return N_OK;
 }
 
@@ -120,33 +140,7 @@ int N_RealMatrixSingleValueDecompose(double** a, double* w, double** v, int mHig
     if (!AllFinite(a, m, n))
         return N_ERR_NOT_FINITE;
 
-    std::unique_ptr<double[]> vColumnMajor(new (std::nothrow) double[size_t(n) * n]);
-    if (!vColumnMajor)
-        return N_ERR_NO_MEMORY;
-
-    int status;
-    const std::ptrdiff_t stride = UniformRowStride(a, m, n);
-    if (stride > 0) {
-        status = DecomposeBlock(a[0], stride, m, n, w, vColumnMajor.get());
-    } else {
-        // Rows scattered in memory: work on a packed copy and write U back row by row.
-        std::unique_ptr<double[]> packed(new (std::nothrow) double[size_t(m) * n]);
-        if (!packed)
-            return N_ERR_NO_MEMORY;
-        for (int i = 0; i < m; ++i)
-            std::copy(a[i], a[i] + n, packed.get() + size_t(i) * n);
-        status = DecomposeBlock(packed.get(), n, m, n, w, vColumnMajor.get());
-        if (status == N_OK)
-            for (int i = 0; i < m; ++i)
-                std::copy(packed.get() + size_t(i) * n, packed.get() + size_t(i + 1) * n, a[i]);
-    }
-    if (status != N_OK)
-        return status;
-
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            v[i][j] = vColumnMajor[size_t(j) * n + i];
-    return N_OK;
+    return DecomposeRows(a, m, n, w, v);
 }
 
 int N_SingleValueDecomposeSolve(double** u, const double* w, double** v, int mHigh, int nHigh, const double* b,
@@ -200,31 +194,31 @@ int N_Real2dArrayInverseSVD(double** src, int nHigh, double** dst)
     if (!AllFinite(src, n, n))
         return N_ERR_NOT_FINITE;
 
-    const size_t nn = size_t(n) * n;
-    std::unique_ptr<double[]> u(new (std::nothrow) double[nn]);
-    std::unique_ptr<double[]> vColumnMajor(new (std::nothrow) double[nn]);
-    std::unique_ptr<double[]> w(new (std::nothrow) double[size_t(n)]);
-    if (!u || !vColumnMajor || !w)
+    // Decompose a copy: the source stays as it is, and may be the destination too.
+    N_MemoryContext scratch;
+    N_InitNurbs(&scratch);
+    double** u = N_AllocReal2dArray(n - 1, n - 1, &scratch);
+    double** v = N_AllocReal2dArray(n - 1, n - 1, &scratch);
+    double* w = N_AllocReal1dArray(n - 1, &scratch);
+    if (!u || !v || !w)
         return N_ERR_NO_MEMORY;
     for (int i = 0; i < n; ++i)
-        std::copy(src[i], src[i] + n, u.get() + size_t(i) * n);
-
-    const int status = DecomposeBlock(u.get(), n, n, n, w.get(), vColumnMajor.get());
+        std::copy(src[i], src[i] + n, u[i]);
+    const int status = DecomposeRows(u, n, n, w, v);
     if (status != N_OK)
         return status;
 
-    const double largest = *std::max_element(w.get(), w.get() + n);
+    const double largest = *std::max_element(w, w + n);
     const double threshold = largest * n * DBL_EPSILON;
     for (int k = 0; k < n; ++k)
         w[k] = (w[k] > threshold) ? 1.0 / w[k] : 0.0;
 
-    // inverse[i][j] = sum over k of V[i][k] / W[k] * U[j][k]; V[i][k] lies at k * n + i in column-major order.
+    // inverse[i][j] = sum over k of V[i][k] / W[k] * U[j][k].
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             double sum = 0.0;
-            const double* uj = u.get() + size_t(j) * n;
             for (int k = 0; k < n; ++k)
-                sum += vColumnMajor[size_t(k) * n + i] * w[k] * uj[k];
+                sum += v[i][k] * w[k] * u[j][k];
             dst[i][j] = sum;
         }
     return N_OK;
