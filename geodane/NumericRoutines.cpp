@@ -25,6 +25,7 @@ struct DecompositionWork
     std::vector<double> columnMajor;
     std::vector<double> vt;
     std::vector<double> lapack;
+    std::vector<double> solveTemp;
 };
 
 thread_local DecompositionWork t_work;
@@ -162,9 +163,12 @@ int N_SingleValueDecomposeSolve(double** u, const double* w, double** v, int mHi
     }
 
     // tmp = W+ U^T b, walking U row by row so that each row is read once.
-    std::unique_ptr<double[]> tmp(new (std::nothrow) double[size_t(n)]());
-    if (!tmp)
+    std::vector<double>& tmp = t_work.solveTemp;
+    try {
+        tmp.assign(size_t(n), 0.0);
+    } catch (const std::bad_alloc&) {
         return N_ERR_NO_MEMORY;
+    }
     for (int i = 0; i < m; ++i) {
         const double bi = b[i];
         const double* ui = u[i];

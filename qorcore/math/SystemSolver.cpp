@@ -1,6 +1,7 @@
 #include "qorcore/math/SystemSolver.h"
 
 #include "geodane/NumericRoutines.h"
+#include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/StopNow.h"
 #include "qorcore/math/OptimizationParameters.h"
@@ -232,7 +233,10 @@ bool SystemSolver::DecomposeJacobian()
     // The decomposition runs on its own thread while this one waits; on the application's thread the waiting
     // keeps the window messages moving. A cancel is honoured once the bounded decomposition has ended: a thread is
     // never killed in the middle of it.
-    std::future<int> job = std::async(std::launch::async, [this] { return svd.Decompose(); });
+    std::future<int> job = std::async(std::launch::async, [this] {
+        CCrashHandler::SetThreadExceptionHandlers();
+        return svd.Decompose();
+    });
     const bool onApplicationThread =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     while (job.wait_for(std::chrono::milliseconds(onApplicationThread ? 20 : 1000)) != std::future_status::ready)
