@@ -260,8 +260,9 @@ TEST(PacketFormat, DecodingRejectsWhatAPeerMustNotSend)
         qint64 consumed = 0;
         QString error;
         EXPECT_EQ(PacketBatchCodec::Decode(c.bytes, c.accepted, batch, consumed, error), c.result) << c.what;
-        if (c.result != PacketBatchCodec::Result::Complete)
+        if (c.result != PacketBatchCodec::Result::Complete) {
             EXPECT_TRUE(batch.empty()) << c.what;
+        }
     }
 }
 
