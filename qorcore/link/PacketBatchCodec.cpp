@@ -52,7 +52,8 @@ PacketBatchCodec::Result PacketBatchCodec::Decode(const QByteArray& data,
     try {
         // Every element takes at least its two-byte tag.
         const quint64 count = ar.ReadCount(2);
-        objects.reserve(size_t(count));
+        // The count is the peer's word: reserve only a little ahead of what actually arrives.
+        objects.reserve(size_t(qMin<quint64>(count, 256)));
         for (quint64 i = 0; i < count; ++i) {
             std::unique_ptr<CObject> object = ar.ReadOwnedObject(nullptr);
             if (!object)
