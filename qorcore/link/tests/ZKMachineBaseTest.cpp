@@ -242,3 +242,22 @@ TEST(ZKMachineBase, BufferedResultsWaitForTheHeartbeatBeforeTheyAreRetried)
     ASSERT_TRUE(waitUntil([&] { return receiver.received == 1; }));
     EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 0);
 }
+
+TEST(ZKMachineBase, AListenerThatCannotStartEndsTheConnection)
+{
+    PromptsGuard guard;
+    CalibrationServer server;
+    RecordingHost host;
+    LinkSettings s;
+    s.bindAddress = QHostAddress(QStringLiteral("192.0.2.55")); // not an address of this machine
+    host.GetQuickSock().SetLinkSettings(s);
+    host.SetCalibrationAppAddress(server.Address());
+    EXPECT_FALSE(host.ConnectToZK());
+    EXPECT_FALSE(host.IsConnectedToZK());
+    const auto shown = guard.prompts->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Unable to listen For QuickSock connections."));
+    EXPECT_EQ(shown[1].text, QStringLiteral("Could not connect socket to Calibration Application."));
+    // No half-open link is left behind: the server sees its heartbeat go.
+    EXPECT_TRUE(waitUntil([&] { return server.heartbeat && !server.HeartbeatUp(); }));
+}
