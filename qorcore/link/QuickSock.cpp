@@ -431,14 +431,18 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
     m_waiters.push_back(&waiter);
     QElapsedTimer elapsed;
     elapsed.start();
+    // Our own wake-ups end each slice with kSliceDone; any other result means the application asked its loops
+    // to exit, and a wait that went on would keep the process from ending.
+    constexpr int kSliceDone = 1;
     while (!StopNow.load()) {
         QEventLoop loop;
         waiter.loop = &loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10, &loop, [&loop] { loop.exit(kSliceDone); });
+        int result = kSliceDone;
         if (waiter.waiting)
-            loop.exec();
+            result = loop.exec();
         waiter.loop = nullptr;
-        if (!waiter.waiting)
+        if (!waiter.waiting || result != kSliceDone)
             break;
         if (timeoutSeconds > 0 && double(elapsed.elapsed()) / 1000.0 > timeoutSeconds)
             break;
@@ -460,7 +464,7 @@ int QuickSock::SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object)
             w->received = std::move(object);
             w->waiting = false;
             if (w->loop)
-                w->loop->quit();
+                w->loop->exit(1);
             return 1;
         }
     }
