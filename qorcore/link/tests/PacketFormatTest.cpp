@@ -274,3 +274,36 @@ TEST(PacketFormat, CopyGivesEveryElementItsOwnObject)
     EXPECT_NE(copy[0].get(), copy[1].get());
     EXPECT_EQ(static_cast<QuickSockMessage&>(*copy[1]).GetText(), QStringLiteral("a"));
 }
+
+TEST(PacketFormat, MutatedBatchesNeverCrashTheDecoder)
+{
+    // Every byte of real batches is changed in turn, and every prefix is tried: each input must decode to a
+    // complete batch, a request for more bytes, or a refusal, and nothing read may leak or be owned twice.
+    ZKMeasurementResult result(filledRequest());
+    result.m_pointName = QStringLiteral("p");
+    QuickHeader header(SockAddress(QStringLiteral("h"), 1));
+    KVIPUserName name(QStringLiteral("KV"));
+    const QByteArray inputs[] = { PacketBatchCodec::Encode({ &header, &name, &name }),
+                                  PacketBatchCodec::Encode({ &result, &result }) };
+    const char replacements[] = { '\x00', '\x01', '\x7f', '\x80', '\xfe', '\xff' };
+    for (const QByteArray& input : inputs) {
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            for (char r : replacements) {
+                QByteArray bytes = input;
+                bytes[i] = r;
+                PacketBatch batch;
+                qint64 consumed = 0;
+                QString error;
+                const auto outcome = PacketBatchCodec::Decode(bytes, {}, batch, consumed, error);
+                if (outcome == PacketBatchCodec::Result::Complete) {
+                    EXPECT_LE(consumed, bytes.size());
+                }
+            }
+            PacketBatch batch;
+            qint64 consumed = 0;
+            QString error;
+            EXPECT_NE(PacketBatchCodec::Decode(input.left(i), {}, batch, consumed, error),
+                      PacketBatchCodec::Result::Complete) << "prefix of " << i << " bytes";
+        }
+    }
+}
