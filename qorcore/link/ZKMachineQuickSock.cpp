@@ -1,11 +1,15 @@
 #include "qorcore/link/ZKMachineQuickSock.h"
 
+#include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/ZKMachineBase.h"
 #include "qorcore/link/ZKRequestFrame.h"
 #include "qorcore/link/ZKRequestMeasurement.h"
 
 ZKMachineQuickSock::ZKMachineQuickSock(ZKMachineBase* owner) : QuickSock(1), m_owner(owner)
 {
+    // The calibration application sends calibration-link messages, perhaps behind a header; a batch naming any
+    // other class is not from it and is dropped whole. A derived host that awaits more may widen the list.
+    SetAcceptedClasses({ RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(ZKMessageBase) });
 }
 
 void ZKMachineQuickSock::ProcessPacket(PacketBatch batch)

@@ -153,6 +153,14 @@ TEST(ZKMachineBase, LogsOnAndAnswersMeasurementRequestsEndToEnd)
     EXPECT_EQ(r.m_request.m_unitsScale, 1.0);
     EXPECT_TRUE(r.m_request.m_jointValues == request.m_jointValues);
     EXPECT_EQ(server.results[1].m_pointName, QStringLiteral("calPose-1"));
+
+    // A batch that names a class the host does not expect is dropped whole: nothing in it is answered.
+    KVIPUserName stranger(QStringLiteral("x"));
+    ASSERT_EQ(server.packets.SendPackets(std::vector<const CObject*>{ &request, &stranger }), 1);
+    ASSERT_EQ(server.packets.SendPacket(&unnumbered), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.results.size() == 3; }));
+    EXPECT_EQ(server.results[2].m_pointName, QStringLiteral("calPose-1"));
+    EXPECT_EQ(host.calls.size(), 4);
 }
 
 TEST(ZKMachineBase, HeartbeatLossDisconnectsAndTheHostCanConnectAgain)
