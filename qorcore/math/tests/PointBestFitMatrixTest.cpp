@@ -151,6 +151,22 @@ TEST(PointBestFitMatrix, FixedComponentsKeepTheirStartValues)
     ExpectNear(fit.transform.GetRotation(), Vector(0, 0, 90), 1e-9);
 }
 
+TEST(PointBestFitMatrix, FewerEquationsThanVariables)
+{
+    // One pair gives three equations for six variables: no three-point start, and the solver pads the system.
+    PointBestFitMatrix fit;
+    fit.showProgress = 0;
+    fit.AddPoint(Vector(10, 20, 30), Vector(1, 2, 3), Vector(1, 1, 1));
+    ASSERT_EQ(fit.Solve(), 1);
+    int equations = 0, variables = 0;
+    fit.GetSystemSize(equations, variables);
+    EXPECT_EQ(equations, 3);
+    EXPECT_EQ(variables, 6);
+    double rms = 1, max = 1;
+    ASSERT_TRUE(fit.GetStatistics(rms, max));
+    EXPECT_LT(max, 1e-6);
+}
+
 TEST(PointBestFitMatrix, NothingToFitFails)
 {
     PointBestFitMatrix fit;
