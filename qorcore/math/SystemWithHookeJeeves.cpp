@@ -3,18 +3,9 @@
 #include "qorcore/foundation/QorFormat.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
-SystemWithHookeJeeves::SystemWithHookeJeeves()
-    : m_random(unsigned(std::chrono::system_clock::now().time_since_epoch().count()))
-{
-}
-
-int SystemWithHookeJeeves::RandomInt(int lo, int hi)
-{
-    return std::uniform_int_distribution<int>(lo, hi)(m_random);
-}
+SystemWithHookeJeeves::SystemWithHookeJeeves() = default;
 
 SystemWithHookeJeeves::~SystemWithHookeJeeves()
 {
@@ -98,7 +89,8 @@ void SystemWithHookeJeeves::DetermineExplorationOrder()
     explorationOrder.clear();
     while (!remaining.empty()) {
         const int r = int(remaining.size());
-        const int drawn = RandomInt(0, r - 1);
+        // Clamped so that an index outside the remaining list can never be used, whatever the generator gives.
+        const int drawn = std::clamp(int(random.RandomInt(0, r - 1)), 0, r - 1);
         explorationOrder.push_back(remaining[size_t(drawn)]);
         remaining.erase(remaining.begin() + drawn);
     }

@@ -3,9 +3,9 @@
 // optionally minimising the largest residual instead of the mean square. The search explores each variable by
 // +/- its derivative step times a step scale, in a random order, repeats successful directions as a pattern, and
 // halves the step scale whenever an exploration from the base point finds nothing better.
+#include "qorcore/math/RandomDataGenerator.h"
 #include "qorcore/math/SystemSolver.h"
 
-#include <random>
 #include <vector>
 
 class SystemWithHookeJeeves : public SystemSolver
@@ -25,8 +25,8 @@ public:
     double minimumStepScale = 0.01;
     double decayFactor = 0.5;
     std::vector<quint16> explorationOrder;
-    // Draws of the exploration order; seeded from the clock, SeedExplorationOrder makes the order reproducible.
-    void SeedExplorationOrder(unsigned seed) { m_random.seed(seed); }
+    // Draws the exploration order; seeded from the clock at construction (seed it again for a reproducible order).
+    RandomDataGenerator random;
     double* pattern = nullptr;
     double* solidBaseX = nullptr;
     double searchObjective = 1e6;
@@ -42,8 +42,4 @@ private:
     int CalculateTotalDecaySteps() const;
     void DetermineExplorationOrder();
     bool Explore();
-    // A uniform integer in lo..hi.
-    int RandomInt(int lo, int hi);
-
-    std::mt19937 m_random;
 };

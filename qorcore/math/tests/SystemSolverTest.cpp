@@ -255,7 +255,7 @@ TEST(SystemWithHookeJeevesTest, DirectSearchFindsTheMinimumAndKeepsItsStepScale)
         r[0] = x[0] - 1.2345678;
         r[1] = 2 * (x[1] + 0.5678901);
     }, 1e-4);
-    system.SeedExplorationOrder(7);
+    system.random.Seed(7);
     ASSERT_EQ(system.SolveHookeAndJeeves(), 1);
     EXPECT_NEAR(system.x[0], 1.2345678, 2e-6);
     EXPECT_NEAR(system.x[1], -0.5678901, 2e-6);
@@ -278,7 +278,7 @@ TEST(SystemWithHookeJeevesTest, MinimaxObjectiveAndCancel)
         r[1] = 2 * (x[0] - 3);
     }, 1e-4);
     minimax.minimizeLargestResidual = true;
-    minimax.SeedExplorationOrder(1);
+    minimax.random.Seed(1);
     ASSERT_EQ(minimax.SolveHookeAndJeeves(), 1);
     EXPECT_NEAR(minimax.x[0], 7.0 / 3, 1e-5);
 
