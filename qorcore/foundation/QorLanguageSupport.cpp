@@ -5,6 +5,8 @@
 #include "qorcore/foundation/QorArchiver.h"
 #include "qorcore/foundation/QorCheckSum.h"
 #include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/QorLanguageDialogs.h"
+#include "qorcore/foundation/StringHelper.h"
 #include "qorcore/link/KVIPSignOn.h"
 
 #include "platform/CArchive.h"
@@ -22,6 +24,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTabWidget>
+#include <QThread>
 
 IMPLEMENT_SERIAL(QorLanguageSupport, CObject, 1)
 
@@ -80,6 +83,43 @@ QString ExceptionText(const std::exception& e)
         return QString::fromLatin1(ce->ClassName());
     }
     return QString::fromLocal8Bit(e.what());
+}
+
+// Keeps a text on one CSV row: backslashes, carriage returns and line feeds become two-character escapes.
+QString EscapeLineEnds(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString UnescapeLineEnds(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == QLatin1Char('n') || next == QLatin1Char('r') || next == QLatin1Char('\\')) {
+                out += next == QLatin1Char('n') ? QLatin1Char('\n') : next == QLatin1Char('r') ? QLatin1Char('\r') : next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 void WriteMap(CArchive& ar, const QMap<QString, QString>& map)
@@ -266,6 +306,123 @@ int QorLanguageSupport::AddMap(const QString& english, const QString& translatio
     return 1;
 }
 
+bool QorLanguageSupport::SearchMissing(const QString& pattern, quint64& foundIndex, const quint64& start) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const quint64 count = quint64(m_missing.size());
+    for (quint64 i = start < count ? start : 0; i < count; ++i) {
+        if (StringHelper::WildCardTest(pattern, m_missing[qsizetype(i)].trimmed(), true, true)) {
+            foundIndex = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QorLanguageSupport::SearchTranslation(const QString& pattern, bool searchEnglish, QString& foundEnglish,
+                                           QString& foundTranslation, quint64* matchNumber) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const quint64 wanted = matchNumber && *matchNumber < quint64(m_translations.size()) ? *matchNumber : 0;
+    quint64 number = 0;
+    for (auto it = m_translations.constBegin(); it != m_translations.constEnd(); ++it) {
+        const QString& tested = searchEnglish ? it.key() : it.value();
+        if (!StringHelper::WildCardTest(pattern, tested.trimmed(), true, true))
+            continue;
+        if (number >= wanted) {
+            foundEnglish = it.key();
+            foundTranslation = it.value();
+            if (matchNumber)
+                *matchNumber = number;
+            return true;
+        }
+        ++number;
+    }
+    return false;
+}
+
+int QorLanguageSupport::ExportLanguageData(const QString& path) const
+{
+    QByteArray text;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto it = m_translations.constBegin(); it != m_translations.constEnd(); ++it) {
+            CStringArray items{ EscapeLineEnds(it.key()), EscapeLineEnds(it.value()) };
+            QString row;
+            StringHelper::SetCSVItemsIntoRow(items, row);
+            text += row.toUtf8() + "\r\n";
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return 0;
+    return file.commit() ? 1 : 0;
+}
+
+int QorLanguageSupport::ImportLanguageData(const QString& path, int merge)
+{
+    QString extension;
+    const QString name = QFileInfo(path).fileName();
+    if (name.contains(QLatin1Char('.')))
+        extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+
+    // Everything is read first: a file that cannot be read leaves the table as it was.
+    QList<QPair<QString, QString>> pairs;
+    if (extension.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Box(QorFormat(operator[](QStringLiteral("Could not open Language File:\n%s")), path),
+                Prompt::MB_OK | Prompt::MB_ICONWARNING);
+            return 0;
+        }
+        const QString content = QString::fromUtf8(file.readAll());
+        for (QString line : content.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            CStringArray items;
+            if (line.isEmpty() || !StringHelper::GetCSVItems(line, items) || items.GetSize() < 2)
+                continue;
+            const QString english = UnescapeLineEnds(items[0]);
+            const QString translation = UnescapeLineEnds(items[1]);
+            if (!english.isEmpty() && !translation.isEmpty() && english != translation)
+                pairs.append({ english, translation });
+        }
+    } else if (extension.compare(QLatin1String("lan"), Qt::CaseInsensitive) == 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Box(QorFormat(operator[](QStringLiteral("Could not open Language File:\n%s")), path),
+                Prompt::MB_OK | Prompt::MB_ICONWARNING);
+            return 0;
+        }
+        QorLanguageSupport other;
+        try {
+            CArchive ar(&file, CArchive::load, path);
+            other.Serialize(ar);
+            ar.Close();
+        } catch (const std::exception&) {
+            Box(QorFormat(operator[](QStringLiteral("Error reading Language File:\n%s\nVersion incompatibility suspected.")),
+                          path),
+                Prompt::MB_OK);
+            return 0;
+        }
+        for (auto it = other.m_translations.constBegin(); it != other.m_translations.constEnd(); ++it)
+            if (!it.key().isEmpty() && !it.value().isEmpty() && it.key() != it.value())
+                pairs.append({ it.key(), it.value() });
+    } else {
+        return 0;   // nothing of another kind can be imported
+    }
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!merge)
+            m_translations.clear();
+        for (const auto& pair : pairs)
+            m_translations.insert(pair.first, pair.second);
+    }
+    NotifyChangeEventListeners();
+    return 1;
+}
+
 int QorLanguageSupport::RemoveMap(const QString& english)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -274,8 +431,18 @@ int QorLanguageSupport::RemoveMap(const QString& english)
 
 void QorLanguageSupport::AddMissingMap(const QString& english)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_missing.append(english);
+    QorLanguageDialogs* dialogs;
+    qsizetype index;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_missing.append(english);
+        index = m_missing.size() - 1;
+        dialogs = m_dialogs;
+    }
+    // The editor is a window: only the application's thread hands it the phrase.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (dialogs && app && QThread::currentThread() == app->thread())
+        dialogs->OnMissingPhraseAdded(english, index);
 }
 
 void QorLanguageSupport::SetLanguageTestMode(bool on)
@@ -615,6 +782,41 @@ void QorLanguageSupport::TranslateMenu(QMenu* menu)
         if (QMenu* sub = action->menu())
             TranslateMenu(sub);
     }
+}
+
+bool QorLanguageSupport::PopEditor()
+{
+    if (!IsActive()) {
+        Box(operator[](QStringLiteral("You must first have a language file defined before you can edit it.")),
+            Prompt::MB_OK);
+        return false;
+    }
+    QorLanguageDialogs* dialogs = m_dialogs;
+    if (!dialogs)
+        return false;
+    dialogs->ShowEditor(*this);
+    return true;
+}
+
+bool QorLanguageSupport::ShowLanguagePickerDialog()
+{
+    QorLanguageDialogs* dialogs = m_dialogs;
+    if (!dialogs)
+        return false;
+    dialogs->ShowPicker(*this);
+    return true;
+}
+
+bool QorLanguageSupport::ChangeLanguage()
+{
+    QorLanguageDialogs* dialogs = m_dialogs;
+    return dialogs ? dialogs->RunSettings(*this) : false;
+}
+
+void QorLanguageSupport::SetDialogs(QorLanguageDialogs* dialogs)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_dialogs = dialogs;
 }
 
 void QorLanguageSupport::AddLanguageChangeEventListener(QObject* window, unsigned message)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class KVIPSignOn;
+class QorLanguageDialogs;
 class QMenu;
 class QObject;
 class QTabWidget;
@@ -63,6 +64,22 @@ public:
     int AddMap(const QString& english, const QString& translation);
     int RemoveMap(const QString& english);
     void AddMissingMap(const QString& english);
+    // The first missing phrase from start on (from 0 when start is past the end) whose trimmed text matches the
+    // wildcard pattern anywhere, ignoring case. No wrap-around.
+    bool SearchMissing(const QString& pattern, quint64& foundIndex, const quint64& start) const;
+    // Walks the pairs in map order testing the trimmed key (searchEnglish) or the trimmed translation; matches are
+    // numbered from 0 and the first whose number is at least *matchNumber (0 when null or not below the pair
+    // count) is given, with its number written back.
+    bool SearchTranslation(const QString& pattern, bool searchEnglish, QString& foundEnglish,
+                           QString& foundTranslation, quint64* matchNumber) const;
+    // One CSV row (English, translation) per pair, in UTF-8 with CR LF line ends; line ends and backslashes inside
+    // the texts are written as \r, \n and \\ so that every pair stays on its row. Missing phrases are not
+    // exported. 1 when the file was written.
+    int ExportLanguageData(const QString& path) const;
+    // Adds the pairs of a ".csv" export or of another ".lan" file (replacing values of the same English text);
+    // without merge the table is emptied first, but only once the file was read. 0 on failure, for a file of any
+    // other extension included; the missing phrases are not touched.
+    int ImportLanguageData(const QString& path, int merge);
 
     // Files and settings.
     bool LoadLanguage();
@@ -86,6 +103,14 @@ public:
     void Translate(QWidget* dialog, int captionToo);
     void Translate(QTabWidget& sheet);
     void TranslateMenu(QMenu* menu);
+
+    // The language dialogs. PopEditor needs a loaded language ("You must first have a language file defined before
+    // you can edit it." otherwise); each returns false when no dialogs are installed.
+    bool PopEditor();
+    bool ShowLanguagePickerDialog();
+    bool ChangeLanguage();
+    // Installs the toolkit's dialogs (not owned; null removes them).
+    void SetDialogs(QorLanguageDialogs* dialogs);
 
     // Listeners: each receives a MessageEvent with its message number (both parameters 0) when the table changes.
     void AddLanguageChangeEventListener(QObject* window, unsigned message);
@@ -139,6 +164,7 @@ private:
     int m_missingAtLoad = 0;
     QString m_path;
     std::vector<ChangeEventListener> m_listeners;
+    QorLanguageDialogs* m_dialogs = nullptr;
     QString m_tag;
 };
 

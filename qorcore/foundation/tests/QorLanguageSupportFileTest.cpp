@@ -1,4 +1,5 @@
 #include "qorcore/foundation/QorArchiver.h"
+#include "qorcore/foundation/QorLanguageDialogs.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/link/KVIPSignOn.h"
 
@@ -287,6 +288,114 @@ TEST_F(LanguageFileTest, HostSignOnPathIsTakenOnlyFromTheStockFolder)
     EXPECT_EQ(next[QStringLiteral("Yes")], QStringLiteral("Ja"));
     next.WriteSettingsToRegistry();
     EXPECT_TRUE(Profile().value(QStringLiteral("LanguageFilePath")).toString().isEmpty());
+}
+
+TEST_F(LanguageFileTest, ExportThenImportKeepsMultiLineTextsAndImportReplacesOnlyOnSuccess)
+{
+    QorLanguageSupport table;
+    table.OnNewFile();
+    table.AddMap(QStringLiteral("Could not open Language File:\n%s"), QStringLiteral("Sprachdatei nicht lesbar:\n%s"));
+    table.AddMap(QStringLiteral("Yes, go"), QStringLiteral("Ja, los"));
+    table.AddMap(QStringLiteral("C:\\new"), QStringLiteral("Ünïcödé \"quoted\""));
+    const QString csv = m_dir.filePath(QStringLiteral("export.csv"));
+    ASSERT_EQ(table.ExportLanguageData(csv), 1);
+    EXPECT_EQ(Read(csv).count("\r\n"), 3);
+
+    QorLanguageSupport other;
+    other.AddMap(QStringLiteral("Old"), QStringLiteral("Alt"));
+    ASSERT_EQ(other.ImportLanguageData(csv, 0), 1);
+    EXPECT_EQ(other.GetTranslations(), table.GetTranslations());
+
+    // A row whose two items are equal or empty adds nothing; merge keeps what is there.
+    const QString rows = Write(QStringLiteral("rows.CSV"), "Same,Same\r\nEmpty,\r\nNo,Nein\r\nlonely\r\n");
+    ASSERT_EQ(other.ImportLanguageData(rows, 1), 1);
+    EXPECT_EQ(other.GetTranslations().size(), 4);
+    EXPECT_EQ(other.GetTranslations().value(QStringLiteral("No")), QStringLiteral("Nein"));
+    EXPECT_FALSE(other.GetTranslations().contains(QStringLiteral("Same")));
+
+    // Failures change nothing: a damaged language file, a missing file, a file of another kind.
+    const auto before = other.GetTranslations();
+    QByteArray flipped = Version4File();
+    flipped[30] = char(flipped[30] ^ 0x01);
+    EXPECT_EQ(other.ImportLanguageData(Write(QStringLiteral("bad.lan"), flipped), 0), 0);
+    EXPECT_EQ(other.ImportLanguageData(m_dir.filePath(QStringLiteral("none.csv")), 0), 0);
+    EXPECT_EQ(other.ImportLanguageData(Write(QStringLiteral("notes.txt"), "A,B\r\n"), 0), 0);
+    EXPECT_EQ(other.GetTranslations(), before);
+
+    ASSERT_EQ(other.ImportLanguageData(Write(QStringLiteral("user/de.lan"), Version4File()), 0), 1);
+    EXPECT_EQ(other.GetTranslations().size(), 1);
+    EXPECT_EQ(other.GetMissingPhrases(), QStringList());
+}
+
+TEST_F(LanguageFileTest, WildcardSearchesOfPhrasesAndPairs)
+{
+    QorLanguageSupport table;
+    table.OnNewFile(m_dir.filePath(QStringLiteral("user/search.lan")));
+    for (const char* text : { "Open file", "  Save File  ", "Close", "file list" })
+        table[QString::fromLatin1(text)];
+    quint64 index = 99;
+    EXPECT_TRUE(table.SearchMissing(QStringLiteral("FILE"), index, 0));
+    EXPECT_EQ(index, 0u);
+    EXPECT_TRUE(table.SearchMissing(QStringLiteral("s?ve*"), index, 1));
+    EXPECT_EQ(index, 1u);
+    EXPECT_TRUE(table.SearchMissing(QStringLiteral("file"), index, 2));
+    EXPECT_EQ(index, 3u);
+    EXPECT_TRUE(table.SearchMissing(QStringLiteral("file"), index, 40));   // past the end: from the start
+    EXPECT_EQ(index, 0u);
+    EXPECT_FALSE(table.SearchMissing(QStringLiteral("Close"), index, 3));   // no wrap-around
+
+    table.AddMap(QStringLiteral("Apple"), QStringLiteral("Apfel"));
+    table.AddMap(QStringLiteral("Pineapple"), QStringLiteral("Ananas"));
+    table.AddMap(QStringLiteral("Pear"), QStringLiteral("Birne"));
+    QString english, translation;
+    quint64 match = 1;
+    EXPECT_TRUE(table.SearchTranslation(QStringLiteral("apple"), true, english, translation, &match));
+    EXPECT_EQ(english, QStringLiteral("Pineapple"));
+    EXPECT_EQ(match, 1u);
+    match = 7;   // not below the count: from the first match
+    EXPECT_TRUE(table.SearchTranslation(QStringLiteral("apple"), true, english, translation, &match));
+    EXPECT_EQ(english, QStringLiteral("Apple"));
+    EXPECT_EQ(match, 0u);
+    EXPECT_TRUE(table.SearchTranslation(QStringLiteral("birne"), false, english, translation, nullptr));
+    EXPECT_EQ(english, QStringLiteral("Pear"));
+    EXPECT_FALSE(table.SearchTranslation(QStringLiteral("kiwi"), false, english, translation, nullptr));
+    EXPECT_TRUE(table.GetEnglishFromTranslation(QStringLiteral("Ananas"), english));
+    EXPECT_EQ(english, QStringLiteral("Pineapple"));
+}
+
+// The toolkit's dialogs as the table reaches them.
+class FakeDialogs : public QorLanguageDialogs
+{
+public:
+    void ShowEditor(QorLanguageSupport&) override { calls << QStringLiteral("editor"); }
+    void ShowPicker(QorLanguageSupport&) override { calls << QStringLiteral("picker"); }
+    bool RunSettings(QorLanguageSupport&) override { calls << QStringLiteral("settings"); return true; }
+    void OnMissingPhraseAdded(const QString& english, qsizetype index) override
+    {
+        calls << QStringLiteral("missing %1 %2").arg(english).arg(index);
+    }
+    QStringList calls;
+};
+
+TEST_F(LanguageFileTest, DialogsAreReachedThroughTheInstalledInterface)
+{
+    QorLanguageSupport table;
+    EXPECT_FALSE(table.PopEditor());
+    ASSERT_EQ(m_prompts->shown().size(), 1u);
+    EXPECT_EQ(m_prompts->shown()[0].text,
+              QStringLiteral("You must first have a language file defined before you can edit it."));
+    EXPECT_FALSE(table.ChangeLanguage());
+
+    FakeDialogs dialogs;
+    table.SetDialogs(&dialogs);
+    ASSERT_EQ(table.LoadLanguage(Write(QStringLiteral("user/de.lan"), Version4File()), 0), 1);
+    EXPECT_TRUE(table.PopEditor());
+    EXPECT_TRUE(table.ShowLanguagePickerDialog());
+    EXPECT_TRUE(table.ChangeLanguage());
+    table[QStringLiteral("Print")];
+    EXPECT_EQ(dialogs.calls, (QStringList{ QStringLiteral("editor"), QStringLiteral("picker"),
+                                           QStringLiteral("settings"), QStringLiteral("missing Print 1") }));
+    table.SetDialogs(nullptr);
 }
 
 } // namespace
