@@ -18,19 +18,37 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
+// Outside an anonymous namespace: the compiler cannot assume it knows every class derived from the base.
+namespace crash_test_detail {
+struct PureBase;
+// The object under construction, reached through a pointer the compiler cannot follow, so that the call through
+// it is really made (a call it could see through would be dropped as undefined).
+PureBase* volatile g_underConstruction = nullptr;
+__attribute__((noipa)) void CallPureOf(PureBase* object);
+
 struct PureBase
 {
-    PureBase() { CallPure(); }
+    __attribute__((noipa)) PureBase()
+    {
+        g_underConstruction = this;
+        CallPureOf(g_underConstruction);   // only the base part exists: the call lands on the pure function
+    }
     virtual ~PureBase() = default;
-    // Called while only the base part exists: the call lands on the pure function.
-    void CallPure() { Pure(); }
     virtual void Pure() = 0;
 };
 struct PureDerived : PureBase
 {
     void Pure() override {}
 };
+void CallPureOf(PureBase* object)
+{
+    object->Pure();
+}
+
+} // namespace crash_test_detail
+
+namespace {
+extern "C" void* __memset_chk(void* destination, int value, std::size_t size, std::size_t destinationSize);
 
 void Throw13()
 {
@@ -140,13 +158,18 @@ void DCrashTest::DoTestInternal(CrashType type)
         BreakPromise();
         break;
     case PureVirtualCall: {
-        PureDerived object;
+        crash_test_detail::PureDerived object;
         break;
     }
     case InvalidParameter: {
-        // The C library's formatted print with no format.
+        // The C library's formatted print with no format. This C library answers that with an error code instead
+        // of failing, so the test goes on to a call whose parameter the library's own checks refuse: a fill
+        // larger than its buffer, which ends in abort.
         const char* volatile format = nullptr;
         std::printf(format);
+        char buffer[4];
+        void* (*volatile fill)(void*, int, std::size_t, std::size_t) = __memset_chk;
+        fill(buffer, 0, sizeof buffer + 4, sizeof buffer);
         break;
     }
     case NewOperatorFault: {
