@@ -1,5 +1,7 @@
 #include "qorcore/foundation/QorUserPrompter.h"
 
+#include "qorcore/foundation/QorFormat.h"
+
 #include "platform/Prompts.h"
 
 #include <QApplication>
@@ -77,11 +79,31 @@ bool WidgetUserPrompter::Ask(const UserQuestion& question, QString& answer)
                                        flags);
         return ok;
     }
+    case UserQuestion::Integer:
+        if (question.limitsOn) {
+            // The dialog itself keeps the answer within the limits.
+            const int value = QInputDialog::getInt(nullptr, QString(), question.prompt, question.initialAnswer.toInt(),
+                                                   int(question.minimum), int(question.maximum), 1, &ok, flags);
+            answer = QString::number(value);
+            return ok;
+        }
+        break;
+    case UserQuestion::FloatingPoint:
+        if (question.limitsOn) {
+            double initial = 0;
+            QorReadDouble(question.initialAnswer, initial);
+            const double value = QInputDialog::getDouble(nullptr, QString(), question.prompt, initial, question.minimum,
+                                                         question.maximum, 6, &ok, flags);
+            answer = QorFormat(QStringLiteral("%.17g"), value);
+            return ok;
+        }
+        break;
     default:
-        answer = QInputDialog::getText(nullptr, QString(), question.prompt, QLineEdit::Normal, question.initialAnswer,
-                                       &ok, flags);
-        return ok;
+        break;
     }
+    answer = QInputDialog::getText(nullptr, QString(), question.prompt, QLineEdit::Normal, question.initialAnswer, &ok,
+                                   flags);
+    return ok;
 }
 
 void WidgetUserPrompter::ShowTimedNotice(const TimedNotice& notice)
