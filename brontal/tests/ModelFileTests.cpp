@@ -198,6 +198,36 @@ TEST_F(ModelFile, BadFilesAreRefusedAndTheModelStays)
     EXPECT_EQ(model.GetSegmentCount(), 8);
 }
 
+TEST_F(ModelFile, DamagedBytesAreReadOrRefusedNeverMisread)
+{
+    // Every single damaged byte of the default file either loads as some model or is refused with the archive
+    // exception; whatever loads is a proper chain that forward kinematics can run on.
+    const QByteArray good = defaultModelFile();
+    int refused = 0;
+    for (int i = 0; i < good.size(); ++i) {
+        for (char value : { char(0x00), char(0xFF), char(0x80) }) {
+            QByteArray bytes = good;
+            if (bytes[i] == value)
+                continue;
+            bytes[i] = value;
+            Manipulator model;
+            try {
+                loadBytes(model, bytes);
+            } catch (const CArchiveException&) {
+                ++refused;
+                EXPECT_EQ(model.GetSegmentCount(), 0);
+                continue;
+            }
+            for (int k = 0; k < model.GetSegmentCount(); ++k) {
+                EXPECT_EQ(model.GetSegment(k).GetOwner(), &model);
+                EXPECT_EQ(model.GetSegment(k).JointVar.GetParent(), &model.GetSegment(k));
+            }
+            model.ForwardKinematics();
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(ModelFile, FailedSaveKeepsTheNameAndTheOldFile)
 {
     Manipulator model;
