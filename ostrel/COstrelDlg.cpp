@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,6 +77,7 @@ COstrelDlg::COstrelDlg(OstrelReport& report, bool silent, const QString& process
     connect(m_openDirectory, &QPushButton::clicked, this, &COstrelDlg::OnOpenDiagnosticDirectory);
     connect(m_sendToSupport, &QPushButton::clicked, this, &COstrelDlg::OnSendToSupport);
 
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     m_timer = startTimer(100);
     m_worker = std::thread(&COstrelDlg::Worker, this);
     QMetaObject::invokeMethod(this, &COstrelDlg::OnBringToFront, Qt::QueuedConnection);
@@ -110,10 +112,19 @@ void COstrelDlg::JoinWorker()
         m_worker.join();
 }
 
+int COstrelDlg::Run()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+    return result();
+}
+
 void COstrelDlg::OnBringToFront()
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    show();
+    if (!isVisible())
+        return;
     raise();
     activateWindow();
     QApplication::alert(this);

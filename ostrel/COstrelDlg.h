@@ -18,6 +18,10 @@ public:
     COstrelDlg(OstrelReport& report, bool silent, const QString& processName, QWidget* parent = nullptr);
     ~COstrelDlg() override;
 
+    // Shows the dialog and returns when a button has ended it, with its result. Not exec(): the dialog hides
+    // itself while the contact dialog runs, which would end exec()'s loop.
+    int Run();
+
     // The page the "Send to Support" button opens: the setting "SupportUploadPage" of the program.
     static QString SupportUploadPage();
 

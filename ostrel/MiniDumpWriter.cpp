@@ -274,11 +274,13 @@ bool MiniDumpWriter::Write(int file)
     const QByteArray status = m_process.ProcFile("status");
     const QByteArray maps = m_process.ProcFile("maps");
 
-    std::vector<TargetProcess::Mapping> memory;
+    // Full memory: every page of the dumped mappings that was ever touched.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> memory;
     if (m_fullMemory)
         for (const auto& mapping : mappings)
             if (IsInFullDump(mapping))
-                memory.push_back(mapping);
+                for (const auto& range : m_process.TouchedRanges(mapping.start, mapping.end))
+                    memory.push_back(range);
 
     struct Entry
     {
@@ -419,9 +421,9 @@ bool MiniDumpWriter::Write(int file)
         const std::uint64_t baseRva = front.Rva() + 16 + 16 * memory.size();
         front.Put(static_cast<std::uint64_t>(memory.size()));
         front.Put(baseRva);
-        for (const auto& mapping : memory) {
-            front.Put(mapping.start);
-            front.Put(mapping.end - mapping.start);
+        for (const auto& range : memory) {
+            front.Put(range.first);
+            front.Put(range.second - range.first);
         }
         list.size = front.Rva() - list.rva;
         entries.push_back({Memory64ListStream, list});
@@ -434,9 +436,9 @@ bool MiniDumpWriter::Write(int file)
     }
     bool written = WriteAll(file, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::vector<char> chunk(1024 * 1024);
-    for (const auto& mapping : memory) {
-        for (std::uint64_t at = mapping.start; written && at < mapping.end; at += chunk.size()) {
-            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), mapping.end - at));
+    for (const auto& range : memory) {
+        for (std::uint64_t at = range.first; written && at < range.second; at += chunk.size()) {
+            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), range.second - at));
             m_process.ReadAvailable(at, chunk.data(), size);
             written = WriteAll(file, chunk.data(), size);
         }

@@ -213,3 +213,35 @@ QByteArray TargetProcess::ProcFile(const char* name) const
         return {};
     return file.readAll();
 }
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> TargetProcess::TouchedRanges(std::uint64_t start,
+                                                                                 std::uint64_t end) const
+{
+    constexpr std::uint64_t kPage = 4096;
+    constexpr std::uint64_t kPresent = 1ULL << 63, kSwapped = 1ULL << 62;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    QFile pagemap(ProcPath(m_processId, "pagemap"));
+    if (!pagemap.open(QIODevice::ReadOnly) || !pagemap.seek(static_cast<qint64>(start / kPage * 8))) {
+        ranges.emplace_back(start, end);
+        return ranges;
+    }
+    std::vector<std::uint64_t> entries(4096);
+    std::uint64_t at = start;
+    while (at < end) {
+        const std::uint64_t pages = std::min<std::uint64_t>(entries.size(), (end - at) / kPage);
+        const qint64 wanted = static_cast<qint64>(pages * 8);
+        if (pagemap.read(reinterpret_cast<char*>(entries.data()), wanted) != wanted) {
+            ranges.emplace_back(at, end);   // what cannot be judged is kept
+            break;
+        }
+        for (std::uint64_t i = 0; i < pages; ++i, at += kPage) {
+            if (!(entries[i] & (kPresent | kSwapped)))
+                continue;
+            if (!ranges.empty() && ranges.back().second == at)
+                ranges.back().second = at + kPage;
+            else
+                ranges.emplace_back(at, at + kPage);
+        }
+    }
+    return ranges;
+}

@@ -45,6 +45,9 @@ public:
     bool Read(std::uint64_t address, void* buffer, std::size_t size) const;
     // Reads what can be read, page by page, and leaves zeros where nothing can.
     void ReadAvailable(std::uint64_t address, void* buffer, std::size_t size) const;
+    // The parts of [start, end) whose pages were ever touched (in memory or swapped out); pages never touched read
+    // as zeros and are left out. The whole range when the page map cannot be read.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> TouchedRanges(std::uint64_t start, std::uint64_t end) const;
     // A file of /proc/<pid>/ such as "maps" or "status".
     QByteArray ProcFile(const char* name) const;
 

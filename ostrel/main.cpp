@@ -57,6 +57,6 @@ int main(int argc, char** argv)
         return report.DumpWritten() ? 0 : 1;
     }
     COstrelDlg dialog(report, info.silent, info.processName);
-    dialog.exec();
+    dialog.Run();
     return 0;
 }

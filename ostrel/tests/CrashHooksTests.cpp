@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -187,6 +188,31 @@ const FailureCase kFailures[] = {
 };
 INSTANTIATE_TEST_SUITE_P(EachWay, FailingChild, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A reader of the standard layout opens the dump and stops in the thread that failed.
+TEST(CrashDumpReader, LldbShowsTheFailingWorkerThread)
+{
+    const QString lldb = QStandardPaths::findExecutable(QStringLiteral("lldb"));
+    if (lldb.isEmpty())
+        GTEST_SKIP() << "lldb is not installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DumpFolder dumps;
+    EXPECT_EXIT({ PrepareFailingChild(); Fail(kFailures[14]); }, ::testing::ExitedWithCode(1), "");
+    const ParsedDump dump = dumptest::Parse(dumps.OnlyDump());
+    ASSERT_TRUE(dump.ok);
+
+    QProcess reader;
+    reader.start(lldb, {QStringLiteral("--batch"), QStringLiteral("--no-lldbinit"), QStringLiteral("-c"),
+                        dumps.Folder() + QLatin1Char('/') + dumps.Dumps().first(), QStringLiteral("-o"),
+                        QStringLiteral("thread list")});
+    ASSERT_TRUE(reader.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(reader.readAllStandardOutput());
+    const QRegularExpression selected(QStringLiteral("^\\* thread #\\d+: tid = %1,.*stop reason = signal SIGSEGV")
+                                          .arg(dump.exceptionThread),
+                                      QRegularExpression::MultilineOption);
+    EXPECT_TRUE(selected.match(output).hasMatch()) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("DoTestInternal"))) << output.toStdString();
+}
 
 class CrashHooks : public ::testing::Test
 {
