@@ -137,11 +137,10 @@ bool ManipulatorCalibration::RunCalibration(bool directSearch, bool largestResid
     if (!system.Prepare(equations, variables))
         return false;
     system.SetParameters(optimizationParameters, 0);
-    system.iterationLimit = optimizationParameters.maxIterations;
     for (int i = 0; i < variables; ++i) {
         const ManipCalVariableManager::CalVarPointer& entry = m_variables.Get(i);
         system.x[i] = *entry.Target;
-        system.deltas[i] = entry.Angular ? optimizationParameters.AngDelta : optimizationParameters.PosDelta;
+        system.dx[i] = entry.Angular ? optimizationParameters.AngDelta : optimizationParameters.PosDelta;
     }
     const int solved = directSearch ? system.SolveHookeAndJeeves() : system.Solve();
 
