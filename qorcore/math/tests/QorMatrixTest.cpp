@@ -1,9 +1,12 @@
 #include "qorcore/math/GenVec.h"
+#include "qorcore/foundation/UnitTest.h"
 #include "qorcore/math/QorMatrix.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -117,4 +120,27 @@ TEST(QorMatrixTest, SizingTransposeDiagonalAndInverse)
     double* out[2] = {r0, r1};
     m.GetGeneric(out);
     EXPECT_EQ(r1[0], 2.0);
+}
+
+TEST(QorMatrixTest, RegisteredSelfTestsPass)
+{
+    std::map<QString, UnitTestFactory*> byName;
+    for (UnitTestFactory* factory : UnitTest::testFactories())
+        byName[factory->GetTestName()] = factory;
+    ASSERT_TRUE(byName.count(QStringLiteral("TestQorMatrixOps")));
+    ASSERT_TRUE(byName.count(QStringLiteral("TestQorMatrixSpeed")));
+
+    std::unique_ptr<UnitTest> ops(byName[QStringLiteral("TestQorMatrixOps")]->CreateTest());
+    CStringArray details;
+    QString message;
+    EXPECT_EQ(ops->TestRun(details, message), 1) << message.toStdString();
+    EXPECT_TRUE(message.isEmpty());
+
+    std::unique_ptr<UnitTest> speed(byName[QStringLiteral("TestQorMatrixSpeed")]->CreateTest());
+    EXPECT_EQ(speed->TestRun(details, message), 1);
+    ASSERT_EQ(details.GetSize(), 4);
+    EXPECT_EQ(details[0], QStringLiteral("size == 10"));
+    EXPECT_EQ(details[1], QStringLiteral("numMultiplies == 10"));
+    EXPECT_TRUE(details[2].startsWith(QStringLiteral("elapsedTimeSingle == "))) << details[2].toStdString();
+    EXPECT_TRUE(details[3].contains(QLatin1Char('e'))) << "seconds printed with an exponent";
 }

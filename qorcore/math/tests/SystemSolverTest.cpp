@@ -1,12 +1,15 @@
 #include "qorcore/foundation/StopNow.h"
 #include "qorcore/math/OptimizationParameters.h"
 #include "qorcore/math/QorMatrix.h"
+#include "qorcore/foundation/QorProgress.h"
 #include "qorcore/math/SolverProgress.h"
+#include "qorcore/math/SolverProgressReporter.h"
 #include "qorcore/math/SystemSolver.h"
 #include "qorcore/math/SystemWithHookeJeeves.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -234,6 +237,29 @@ TEST(SystemSolverTest, ProgressTexts)
     quiet.showProgress = 0;
     ASSERT_EQ(quiet.Solve(), 1);
     EXPECT_TRUE(silent.messages.empty());
+}
+
+TEST(SystemSolverTest, ReportsThroughTheProgressReporterAndKeepsAPendingCancel)
+{
+    std::vector<QString> seen;
+    QorProgress::Callback previous = QorProgress::SetHeadlessCallback(
+        [&seen](const QorProgress::Report& report) { seen.push_back(report.message); });
+
+    SolverProgressReporter reporter;
+    Gauss system(int(kCircle.size()), {3, -2, 6}, CircleResiduals);
+    system.SetProgress(&reporter);
+    ASSERT_EQ(system.Solve(), 1);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), QStringLiteral("Initial Objective = 1.000000")), seen.end());
+
+    // A nested solve: opening the reporter does not swallow a cancel given before it started.
+    Gauss nested(int(kCircle.size()), {0, 0, 1}, CircleResiduals);
+    nested.SetProgress(&reporter);
+    nested.clearStopNowAtStart = false;
+    StopNow = 1;
+    EXPECT_EQ(nested.Solve(), 0);
+    EXPECT_EQ(StopNow.load(), 1);
+    StopNow = 0;
+    QorProgress::SetHeadlessCallback(previous);
 }
 
 TEST(SystemSolverTest, DecompositionOnAWorkerThreadGivesTheSameResult)
