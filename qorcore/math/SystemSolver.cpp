@@ -1,20 +1,16 @@
 #include "qorcore/math/SystemSolver.h"
 
 #include "geodane/NumericRoutines.h"
-#include "qorcore/foundation/CCrashHandler.h"
+#include "qorcore/foundation/JobAggregator.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/StopNow.h"
 #include "qorcore/math/OptimizationParameters.h"
+#include "qorcore/math/ParallelSystemSolverSVD.h"
 #include "qorcore/math/QorMatrix.h"
 #include "qorcore/math/SolverProgress.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <future>
 
 const int SystemSolver::matrixCycles = 4;
 
@@ -171,13 +167,6 @@ void SystemSolver::SetProgressPosition(int done, int total)
         m_progress->Update(done, total);
 }
 
-void SystemSolver::ProcessWaitingMessages()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
-}
-
 void SystemSolver::EndProgress()
 {
     if (m_progress)
@@ -230,19 +219,18 @@ bool SystemSolver::DecomposeJacobian()
 {
     if (!decomposeOnWorkerThread)
         return svd.Decompose() == 1;
-    // The decomposition runs on its own thread while this one waits; on the application's thread the waiting
-    // keeps the window messages moving. A cancel is honoured once the bounded decomposition has ended: a thread is
-    // never killed in the middle of it.
-    std::future<int> job = std::async(std::launch::async, [this] {
-        CCrashHandler::SetThreadExceptionHandlers();
-        return svd.Decompose();
-    });
-    const bool onApplicationThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (job.wait_for(std::chrono::milliseconds(onApplicationThread ? 20 : 1000)) != std::future_status::ready)
-        if (onApplicationThread)
-            QCoreApplication::processEvents();
-    return job.get() == 1;
+    // One job on one worker, waited for with the window messages pumped. A cancel stops the wait only once the
+    // worker has finished the decomposition in hand: the thread is never ended from outside.
+    if (!m_jobRunner)
+        m_jobRunner = std::make_unique<JobAggregator>();
+    m_jobRunner->SetParallelProcessLimit(1);
+    m_jobRunner->Reset();
+    auto* job = new ParallelSystemSolverSVD(svd);
+    m_jobRunner->AddJob(*job);
+    const bool completed = m_jobRunner->RunJobsAndWaitTillComplete(1, Job::BelowNormal, nullptr, nullptr);
+    const bool decomposed = completed && job->Result() == 1;
+    m_jobRunner->Reset();
+    return decomposed;
 }
 
 bool SystemSolver::CheckStoppingCondition(double v) const

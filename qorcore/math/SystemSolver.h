@@ -16,6 +16,7 @@
 #include <memory>
 
 struct N_MemoryContext;
+class JobAggregator;
 class OptimizationParameters;
 class QorMatrix;
 class SolverProgress;
@@ -112,8 +113,6 @@ protected:
     void StartProgress(const QString& title);
     void SetProgressMessage(const QString& message);
     void SetProgressPosition(int done, int total);
-    // Lets waiting window messages through when called on the application's thread; nothing on a worker thread.
-    static void ProcessWaitingMessages();
     void EndProgress();
     bool Reporting() const { return showProgress && m_progress; }
     bool Cancelled() const;
@@ -126,6 +125,8 @@ private:
     bool DecomposeJacobian();
 
     std::unique_ptr<N_MemoryContext> m_context;
+    // Runs the decomposition on a worker thread when asked to; made on first use.
+    std::unique_ptr<JobAggregator> m_jobRunner;
     SolverProgress* m_progress = nullptr;
     // Set by Move when the linear step could not be computed; the solve then fails instead of claiming success.
     bool m_linearStepFailed = false;

@@ -1,5 +1,6 @@
 #include "qorcore/math/SystemWithHookeJeeves.h"
 
+#include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 
 #include <algorithm>
