@@ -249,6 +249,10 @@ bool SystemSolver::CheckStoppingCondition(double v) const
 
 double SystemSolver::Move()
 {
+    // Without variables there is no step to take: the residuals stand as they are, and the next stopping test
+    // ends the solve.
+    if (n == 0)
+        return 0.0;
     Jacobian();
     if (Cancelled())
         return 0.0;

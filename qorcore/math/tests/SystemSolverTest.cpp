@@ -191,6 +191,15 @@ TEST(SystemSolverTest, UnsolvableSystemsReportFailure)
     EXPECT_EQ(broken.x[0], 1.0);
 }
 
+TEST(SystemSolverTest, SystemWithoutVariablesOnlyEvaluates)
+{
+    Gauss fixed(2, {}, [](const double*, double* r) { r[0] = 3, r[1] = 4; });
+    EXPECT_EQ(fixed.Solve(), 1);
+    EXPECT_EQ(fixed.iteration, 1);
+    EXPECT_EQ(fixed.SumRhs(0), 12.5);
+    EXPECT_EQ(fixed.MaxRhsValue(), 4.0);
+}
+
 TEST(SystemSolverTest, CancelEndsTheSolveAndClosesTheProgress)
 {
     RecordingProgress progress;
