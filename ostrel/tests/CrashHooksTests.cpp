@@ -245,25 +245,6 @@ TEST_F(CrashHooks, SwitchingOffAfterInstallingKeepsTheHooks)
     EXPECT_EQ(dumps.Dumps().size(), 1);
 }
 
-TEST_F(CrashHooks, ReporterVanishedAtTheFaultStillEndsWithOneAndNoDump)
-{
-    // The reporter is looked for again when the failure happens; here it is renamed away in between.
-    char reporter[PATH_MAX];
-    ASSERT_EQ(CCrashHandler::IsFaultHandlerAvailable(reporter, sizeof reporter), 1);
-    const QString path = QString::fromLocal8Bit(reporter);
-    const QString aside = path + QStringLiteral(".aside");
-    EXPECT_EXIT(
-        {
-            PrepareFailingChild();
-            if (!QFile::rename(path, aside))
-                _exit(3);
-            DCrashTest::DoTestInternal(DCrashTest::SehException);
-        },
-        ::testing::ExitedWithCode(1), "");
-    QFile::rename(aside, path);
-    EXPECT_TRUE(dumps.Dumps().isEmpty());
-}
-
 TEST_F(CrashHooks, CrashTestCommandFaultsOnlyWithTheSwitch)
 {
     EXPECT_EXIT(
@@ -301,7 +282,36 @@ TEST_F(CrashHooks, FloatingPointUnmaskingInAWorkerEndsTheWorkerQuietly)
     EXPECT_TRUE(dumps.Dumps().isEmpty());
 }
 
-// Run only as a child of the test below, from a copy of this program in a folder without a reporter.
+volatile bool g_stopRecursing = false;
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (g_stopRecursing)
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
+TEST_F(CrashHooks, StackOverflowInAWorkerRunsTheHookOnItsAlternateStack)
+{
+    EXPECT_EXIT(
+        {
+            PrepareFailingChild();
+            std::thread([] {
+                CCrashHandler::SetThreadExceptionHandlers();
+                Recurse(0);
+            }).join();
+            _exit(2);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const ParsedDump dump = dumptest::Parse(dumps.OnlyDump());
+    ASSERT_TRUE(dump.ok);
+    EXPECT_EQ(dump.exceptionCode, static_cast<std::uint32_t>(SIGSEGV));
+    EXPECT_NE(dump.exceptionThread, dump.processId);
+}
+
+// Run only as children of the tests below, from a copy of this program in a folder of its own.
 TEST(CrashChild, DISABLED_FaultWithHooksInstalled)
 {
     char path[PATH_MAX];
@@ -311,17 +321,52 @@ TEST(CrashChild, DISABLED_FaultWithHooksInstalled)
     DCrashTest::DoTestInternal(DCrashTest::SehException);
 }
 
+TEST(CrashChild, DISABLED_ReporterVanishesBeforeTheFault)
+{
+    PrepareFailingChild();
+    char path[PATH_MAX];
+    if (!CCrashHandler::IsFaultHandlerAvailable(path, sizeof path) || unlink(path) != 0)
+        _exit(3);
+    DCrashTest::DoTestInternal(DCrashTest::SehException);
+}
+
+// Runs one of the children above from a copy of this program, with or without a reporter beside it.
+QProcess::ExitStatus RunCopiedChild(const char* test, bool withReporter, int& exitCode, QByteArray& output)
+{
+    QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/../crash-copy-XXXXXX"));
+    const QString copy = folder.path() + QStringLiteral("/ostrel_tests");
+    QFile::copy(QCoreApplication::applicationFilePath(), copy);
+    if (withReporter)
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Ostrel64"),
+                    folder.path() + QStringLiteral("/Ostrel64"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    child.setProcessEnvironment(environment);
+    child.start(copy, {QStringLiteral("--gtest_also_run_disabled_tests"),
+                       QStringLiteral("--gtest_filter=CrashChild.%1").arg(QLatin1String(test))});
+    child.waitForFinished(60000);
+    exitCode = child.exitCode();
+    output = child.readAllStandardOutput();
+    return child.exitStatus();
+}
+
 TEST_F(CrashHooks, NoReporterBesideTheExecutableMeansNoHooks)
 {
-    QTemporaryDir lonely(QCoreApplication::applicationDirPath() + QStringLiteral("/../lonely-XXXXXX"));
-    const QString copy = lonely.path() + QStringLiteral("/ostrel_tests");
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-    QProcess child;
-    child.start(copy, {QStringLiteral("--gtest_also_run_disabled_tests"),
-                       QStringLiteral("--gtest_filter=CrashChild.DISABLED_FaultWithHooksInstalled")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(child.readAllStandardOutput().contains("reporter available: 0"));
+    int exitCode = 0;
+    QByteArray output;
+    EXPECT_EQ(RunCopiedChild("DISABLED_FaultWithHooksInstalled", false, exitCode, output), QProcess::CrashExit);
+    EXPECT_TRUE(output.contains("reporter available: 0")) << output.toStdString();
+    EXPECT_TRUE(dumps.Dumps().isEmpty());
+}
+
+TEST_F(CrashHooks, ReporterVanishedAtTheFaultStillEndsWithOneAndNoDump)
+{
+    // The reporter is looked for again when the failure happens.
+    int exitCode = 0;
+    QByteArray output;
+    EXPECT_EQ(RunCopiedChild("DISABLED_ReporterVanishesBeforeTheFault", true, exitCode, output), QProcess::NormalExit);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(dumps.Dumps().isEmpty());
 }
 

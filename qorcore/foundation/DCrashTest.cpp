@@ -18,17 +18,23 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__clang__)
+#define QOR_CRASH_TEST_OPAQUE __attribute__((noinline, optnone))
+#else
+#define QOR_CRASH_TEST_OPAQUE __attribute__((noipa))
+#endif
+
 // Outside an anonymous namespace: the compiler cannot assume it knows every class derived from the base.
 namespace crash_test_detail {
 struct PureBase;
 // The object under construction, reached through a pointer the compiler cannot follow, so that the call through
 // it is really made (a call it could see through would be dropped as undefined).
 PureBase* volatile g_underConstruction = nullptr;
-__attribute__((noipa)) void CallPureOf(PureBase* object);
+QOR_CRASH_TEST_OPAQUE void CallPureOf(PureBase* object);
 
 struct PureBase
 {
-    __attribute__((noipa)) PureBase()
+    QOR_CRASH_TEST_OPAQUE PureBase()
     {
         g_underConstruction = this;
         CallPureOf(g_underConstruction);   // only the base part exists: the call lands on the pure function
@@ -166,7 +172,8 @@ void DCrashTest::DoTestInternal(CrashType type)
         // of failing, so the test goes on to a call whose parameter the library's own checks refuse: a fill
         // larger than its buffer, which ends in abort.
         const char* volatile format = nullptr;
-        std::printf(format);
+        int (*volatile print)(const char*, ...) = std::printf;
+        print(format);
         char buffer[4];
         void* (*volatile fill)(void*, int, std::size_t, std::size_t) = __memset_chk;
         fill(buffer, 0, sizeof buffer + 4, sizeof buffer);
