@@ -2,7 +2,6 @@
 
 #include "ostrel/DInfo.h"
 #include "ostrel/OstrelReport.h"
-#include "qorcore/foundation/CCrashHandler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,7 +96,6 @@ QString COstrelDlg::SupportUploadPage()
 
 void COstrelDlg::Worker()
 {
-    CCrashHandler::SetThreadExceptionHandlers();
     const bool written = m_report.WriteDump();
     QMetaObject::invokeMethod(this, [this, written] { OnWorkerDone(written); }, Qt::QueuedConnection);
     // Released only once the dump is on disk and before anything is asked: the failed process ends now.

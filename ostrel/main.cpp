@@ -4,6 +4,7 @@
 #include "ostrel/OstrelReport.h"
 #include "ostrel/TargetProcess.h"
 #include "platform/Prompts.h"
+#include "qorcore/foundation/CCrashHandler.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    // The reporter lies beside itself: were its own failures hooked, a failing reporter would start another.
+    CCrashHandler::DisableCrashHandling();
     const bool windows = HasDisplay();
     std::unique_ptr<QCoreApplication> app;
     if (windows)

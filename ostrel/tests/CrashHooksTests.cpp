@@ -331,14 +331,23 @@ TEST(CrashChild, DISABLED_ReporterVanishesBeforeTheFault)
 }
 
 // Runs one of the children above from a copy of this program, with or without a reporter beside it.
-QProcess::ExitStatus RunCopiedChild(const char* test, bool withReporter, int& exitCode, QByteArray& output)
+// reporterScript: the reporter is a shell script with that body instead of the real one.
+QProcess::ExitStatus RunCopiedChild(const char* test, bool withReporter, int& exitCode, QByteArray& output,
+                                    const QByteArray& reporterScript = {})
 {
     QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/../crash-copy-XXXXXX"));
     const QString copy = folder.path() + QStringLiteral("/ostrel_tests");
+    const QString reporter = folder.path() + QStringLiteral("/Ostrel64");
     QFile::copy(QCoreApplication::applicationFilePath(), copy);
-    if (withReporter)
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Ostrel64"),
-                    folder.path() + QStringLiteral("/Ostrel64"));
+    if (withReporter && reporterScript.isEmpty())
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Ostrel64"), reporter);
+    if (withReporter && !reporterScript.isEmpty()) {
+        QFile script(reporter);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\n" + reporterScript);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -358,6 +367,28 @@ TEST_F(CrashHooks, NoReporterBesideTheExecutableMeansNoHooks)
     EXPECT_EQ(RunCopiedChild("DISABLED_FaultWithHooksInstalled", false, exitCode, output), QProcess::CrashExit);
     EXPECT_TRUE(output.contains("reporter available: 0")) << output.toStdString();
     EXPECT_TRUE(dumps.Dumps().isEmpty());
+}
+
+TEST_F(CrashHooks, ReporterGetsTheFourArgumentsAndItsEndReleasesTheProcess)
+{
+    // A reporter that only writes down its arguments and ends without setting the event.
+    const QString record = dumps.Folder() + QStringLiteral(".arguments");
+    int exitCode = 0;
+    QByteArray output;
+    const QByteArray script = "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" + QFile::encodeName(record) + "'\n";
+    EXPECT_EQ(RunCopiedChild("DISABLED_FaultWithHooksInstalled", true, exitCode, output, script), QProcess::NormalExit);
+    EXPECT_EQ(exitCode, 1);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList arguments = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(arguments.size(), 5) << arguments.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(arguments[0].endsWith(QStringLiteral("/Ostrel64")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ProcessID=[1-9]\\d*$")).match(arguments[1]).hasMatch());
+    // The failing thread is the main thread here: its id is the process id.
+    EXPECT_EQ(arguments[2].mid(9), arguments[1].mid(10));
+    EXPECT_TRUE(arguments[2].startsWith(QStringLiteral("ThreadID=")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ExceptionPointers=-?[1-9]\\d*$")).match(arguments[3]).hasMatch());
+    EXPECT_EQ(arguments[4], QStringLiteral("FileSize=Large"));
 }
 
 TEST_F(CrashHooks, ReporterVanishedAtTheFaultStillEndsWithOneAndNoDump)
