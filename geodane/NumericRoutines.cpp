@@ -2,9 +2,13 @@
 
 #include <lapacke.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -16,6 +20,22 @@ bool AllFinite(double** rows, int rowCount, int columns)
             if (!std::isfinite(rows[i][j]))
                 return false;
     return true;
+}
+
+// The decompositions here are small (a few hundred rows by tens of columns at most) and solves run side by side in
+// parallel jobs. A threaded BLAS only costs on such matrices, and with other work on the machine it costs a great
+// deal, so an OpenBLAS found underneath is asked to work on the calling thread, unless the user has chosen its
+// thread count in the environment.
+void UseCallingThreadForBlas()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (std::getenv("OPENBLAS_NUM_THREADS"))
+            return;
+        using SetThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
+            set(1);
+    });
 }
 
 // Work space of the decompositions of this thread, kept between calls so that a solver's iterations allocate
@@ -35,6 +55,7 @@ thread_local DecompositionWork t_work;
 // tall-matrix path is the fastest, and the copy costs little beside the decomposition.
 int DecomposeRows(double** rows, int m, int n, double* s, double** v)
 {
+    UseCallingThreadForBlas();
     DecompositionWork& w = t_work;
     try {
         w.columnMajor.resize(size_t(m) * n);
