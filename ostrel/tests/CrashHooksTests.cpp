@@ -145,9 +145,17 @@ TEST_P(FailingChild, LeavesADumpNamingTheFailingThreadAndExitsWithOne)
     ASSERT_EQ(stat(QFile::encodeName(dumps.Folder()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
-    const ParsedDump dump = dumptest::Parse(dumps.OnlyDump());
+    const QByteArray bytes = dumps.OnlyDump();
+    const ParsedDump dump = dumptest::Parse(bytes);
     ASSERT_TRUE(dump.ok) << dump.error.toStdString();
     EXPECT_EQ(dump.signature, 0x504D444Du);
+    EXPECT_EQ(dump.processorArchitecture, 9);   // x86-64
+    EXPECT_EQ(dump.platformId, 0x8201u);        // Linux
+    // The full-memory data closes the file; the failing thread's stack is in the dumped memory either way.
+    if (!failure.small) {
+        EXPECT_EQ(dump.memory64End, static_cast<std::uint64_t>(bytes.size()));
+    }
+    EXPECT_TRUE(dump.HasMemoryAt(dump.exceptionStackPointer)) << std::hex << dump.exceptionStackPointer;
     EXPECT_EQ(dump.version & 0xFFFF, 0xA793u);
     EXPECT_EQ(dump.directoryRva, 32u);
     EXPECT_EQ(dump.flags, failure.small ? 0u : 2u);

@@ -23,6 +23,19 @@ struct ParsedDump
     std::uint64_t exceptionAddress = 0;
     std::uint32_t processId = 0;
     QStringList modules;
+    std::uint16_t processorArchitecture = 0;
+    std::uint32_t platformId = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> memory;   // (start, size) of the memory list(s)
+    std::uint64_t memory64End = 0;                                 // where the full-memory data ends
+    std::uint64_t exceptionStackPointer = 0;
+
+    bool HasMemoryAt(std::uint64_t address) const
+    {
+        for (const auto& [start, size] : memory)
+            if (address >= start && address < start + size)
+                return true;
+        return false;
+    }
 };
 
 namespace dumptest {
@@ -91,6 +104,42 @@ inline ParsedDump Parse(const QByteArray& bytes)
             std::uint32_t nameRva = 0;
             At(bytes, it->second.second + 4ULL + i * 108ULL + 20, nameRva);
             dump.modules << StringAt(bytes, nameRva);
+        }
+    }
+    if (auto it = dump.streams.find(7); it != dump.streams.end()) {
+        At(bytes, it->second.second, dump.processorArchitecture);
+        At(bytes, it->second.second + 20, dump.platformId);
+    }
+    if (dump.hasException)
+        At(bytes, dump.exceptionContextRva + 0x98ULL, dump.exceptionStackPointer);
+    if (auto it = dump.streams.find(5); it != dump.streams.end()) {
+        std::uint32_t count = 0;
+        At(bytes, it->second.second, count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint64_t start = 0;
+            std::uint32_t size = 0, rva = 0;
+            const std::uint64_t at = it->second.second + 4ULL + i * 16ULL;
+            At(bytes, at, start);
+            At(bytes, at + 8, size);
+            At(bytes, at + 12, rva);
+            if (rva + static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(bytes.size()))
+                return fail("memory outside the file");
+            dump.memory.emplace_back(start, size);
+        }
+    }
+    if (auto it = dump.streams.find(9); it != dump.streams.end()) {
+        std::uint64_t count = 0, base = 0;
+        At(bytes, it->second.second, count);
+        At(bytes, it->second.second + 8, base);
+        if (16 + count * 16 > it->second.first)
+            return fail("memory list larger than its stream");
+        dump.memory64End = base;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::uint64_t start = 0, size = 0;
+            At(bytes, it->second.second + 16 + i * 16, start);
+            At(bytes, it->second.second + 24 + i * 16, size);
+            dump.memory.emplace_back(start, size);
+            dump.memory64End += size;
         }
     }
     dump.ok = true;
