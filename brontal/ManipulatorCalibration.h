@@ -112,6 +112,8 @@ public:
     double avgTolerance = 0.0;
     double maxTolerance = 0.0;
     bool showProgress = true;
+    // Off for runs nested inside a larger cancellable search, so that a cancel given meanwhile is not lost.
+    bool clearStopNowAtSolveStart = true;
     OptimizationParameters optimizationParameters;
     double orientationWeight = 0.1;
     Transform measuredPointInTool;

@@ -134,6 +134,7 @@ bool ManipulatorCalibration::RunCalibration(bool directSearch, bool largestResid
     ManipCalSystem system(*this);
     system.minimizeLargestResidual = largestResidual;
     system.showProgress = showProgress ? 1 : 0;
+    system.clearStopNowAtStart = clearStopNowAtSolveStart;
     if (!system.Prepare(equations, variables))
         return false;
     system.SetParameters(optimizationParameters, 0);
