@@ -275,6 +275,7 @@ void CCrashHandler::CreateMiniDump(CrashExceptionPointers* pointers, int large)
     // A raw clone runs no fork handlers, which could take locks held by the code that failed.
     const long child = syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr);
     if (child == 0) {
+        close(go[1]);   // so that a parent gone before writing reads as the end of the pipe
         char ready;
         while (read(go[0], &ready, 1) < 0 && errno == EINTR) {
         }
