@@ -55,11 +55,11 @@ bool EventWrapper::WaitPumping(int timeoutMs)
         m_pumpingWaiters.push_back(dispatcher);
     }
     QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+    // A precise single-shot timer wakes the blocked loop at the deadline; it is re-armed for what is left each
+    // time the loop wakes early, so the wait never sleeps past its time-out.
     QTimer wake;
-    if (timeoutMs >= 0) {
-        wake.setSingleShot(true);
-        wake.start(std::max(0, timeoutMs));
-    }
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     bool signalled = false;
     for (;;) {
         {
@@ -68,6 +68,8 @@ bool EventWrapper::WaitPumping(int timeoutMs)
         }
         if (signalled || deadline.hasExpired())
             break;
+        if (timeoutMs >= 0)
+            wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
         dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     std::lock_guard<std::mutex> guard(m_lock);
