@@ -26,6 +26,7 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Application Error"));
+    setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
 
     auto* application = new QHBoxLayout;
