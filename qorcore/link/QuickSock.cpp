@@ -28,10 +28,7 @@ IMPLEMENT_DYNAMIC(QuickSock, CObject)
 QuickSock::QuickSock(int bufferPackets)
     : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
 {
-    m_readers = std::make_unique<QObject>();
-    m_flushTimer = std::make_unique<QTimer>();
-    m_flushTimer->setSingleShot(true); // each tick is one attempt; a failed attempt arms it again
-    QObject::connect(m_flushTimer.get(), &QTimer::timeout, m_flushTimer.get(), [this] { OnTimer(kFlushTimerId); });
+    m_owner = std::make_unique<QObject>();
 }
 
 QuickSock::~QuickSock()
@@ -44,8 +41,7 @@ QuickSock::~QuickSock()
     for (Worker& w : workers)
         if (w.thread.joinable())
             w.thread.join();
-    m_readers.reset();
-    m_flushTimer.reset();
+    m_owner.reset();
     m_listener.reset();
 }
 
@@ -288,16 +284,19 @@ qint64 QuickSock::GetBufferedCount() const
 
 void QuickSock::SetFlushTimer()
 {
-    QTimer* timer = m_flushTimer.get();
-    const int period = m_flushPeriodMs;
-    if (QThread::currentThread() == timer->thread())
-        timer->start(period);
-    else // the timer belongs to the owning thread, whose loop runs the retries
-        QMetaObject::invokeMethod(timer, [timer, period] { timer->start(period); }, Qt::QueuedConnection);
+    // The timer belongs to the owning thread, whose loop runs the retries, even when the failed send ran on
+    // another thread.
+    if (QThread::currentThread() == m_owner->thread())
+        SetTimer(kFlushTimerId, unsigned(m_flushPeriodMs));
+    else
+        QMetaObject::invokeMethod(
+            m_owner.get(), [this] { SetTimer(kFlushTimerId, unsigned(m_flushPeriodMs)); }, Qt::QueuedConnection);
 }
 
-void QuickSock::OnTimer(quint64 id)
+void QuickSock::OnTimer(unsigned id)
 {
+    // Each tick is one attempt: the base stops the timer, and a failed attempt arms it again.
+    TimerWrapper::OnTimer(id);
     if (id == kFlushTimerId)
         FlushPacketBuffer();
 }
@@ -387,7 +386,7 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
     }
     SetOptions(*socket);
     auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted,
-                                         m_readers.get());
+                                         m_owner.get());
     reader->SetBatchHandler([this](PacketBatch batch) { ProcessPacket(std::move(batch)); });
     reader->Start();
     return 1;

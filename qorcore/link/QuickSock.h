@@ -11,6 +11,7 @@
 #include "qorcore/link/SockAddress.h"
 
 #include "platform/Arrays.h"
+#include "qorcore/foundation/TimerWrapper.h"
 
 #include <QObject>
 #include <atomic>
@@ -22,15 +23,14 @@
 class QAbstractSocket;
 class QEventLoop;
 class QTcpSocket;
-class QTimer;
 class QuickHeader;
 class QuickSockListen;
 
-class QuickSock : public CObject
+class QuickSock : public CObject, public TimerWrapper
 {
     DECLARE_DYNAMIC(QuickSock)
 public:
-    static constexpr quint64 kFlushTimerId = 2000;
+    static constexpr unsigned kFlushTimerId = 2000;
     static constexpr int kFlushPeriodMs = 3000;
 
     explicit QuickSock(int bufferPackets = 0);
@@ -51,8 +51,8 @@ public:
     virtual void ProcessPacket(PacketBatch batch);
     // The first QuickHeader of the batch, or null.
     virtual QuickHeader* ProcessPacketHeader(const PacketBatch& batch);
-    // Timer ticks; id kFlushTimerId retries the packet buffer.
-    virtual void OnTimer(quint64 id);
+    // Timer ticks (each timer stops at its tick); id kFlushTimerId retries the packet buffer.
+    void OnTimer(unsigned id) override;
 
     // Addresses.
     void SetDestination(const QString& computer, quint32 port);
@@ -141,8 +141,8 @@ private:
     int m_silent = 1;
     bool m_isolateSend = false;
     int m_flushPeriodMs = kFlushPeriodMs;
-    std::unique_ptr<QTimer> m_flushTimer;
-    std::unique_ptr<QObject> m_readers; // parent of the batch readers in progress
+    // Lives on the owning thread: parent of the batch readers in progress, and where the flush timer is armed.
+    std::unique_ptr<QObject> m_owner;
     std::vector<Waiter*> m_waiters;
     struct Worker
     {

@@ -37,9 +37,10 @@ int ZKMachineQuickSock::SendPacket(const CObject* object)
     return QuickSock::SendPacket(object);
 }
 
-void ZKMachineQuickSock::OnTimer(quint64 id)
+void ZKMachineQuickSock::OnTimer(unsigned id)
 {
     if (id == kFlushTimerId && !m_owner->IsConnectedToZK()) {
+        TimerWrapper::OnTimer(id);
         if (GetBufferedCount() > 0)
             SetFlushTimer();
         return;

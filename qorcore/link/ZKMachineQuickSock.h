@@ -16,7 +16,7 @@ public:
     int SendPacket(const CObject* object);
     // Buffered batches are retried only while the heartbeat is up: a retry connection made while the
     // calibration application restarts would be taken as its new heartbeat and the batch lost.
-    void OnTimer(quint64 id) override;
+    void OnTimer(unsigned id) override;
 
 private:
     ZKMachineBase* m_owner;
