@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <climits>
@@ -288,6 +289,40 @@ TEST_F(CrashHooks, FloatingPointUnmaskingInAWorkerEndsTheWorkerQuietly)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(dumps.Dumps().isEmpty());
+}
+
+void FailInTwoThreadsAtOnce()
+{
+    PrepareFailingChild();
+    std::atomic<int> ready {0};
+    auto fail = [&ready] {
+        CCrashHandler::SetThreadExceptionHandlers();
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        DCrashTest::DoTestInternal(DCrashTest::SehException);
+    };
+    std::thread first(fail);
+    std::thread second(fail);
+    first.join();
+    second.join();
+    _exit(2);
+}
+
+TEST_F(CrashHooks, TwoThreadsFailingAtOnceEachStartTheirOwnReporter)
+{
+    EXPECT_EXIT(FailInTwoThreadsAtOnce(), ::testing::ExitedWithCode(1), "");
+    // The first dump written releases its thread, which ends the process; the other reporter may be too late.
+    const QStringList written = dumps.Dumps();
+    ASSERT_GE(written.size(), 1);
+    for (const QString& name : written) {
+        QFile file(dumps.Folder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const ParsedDump dump = dumptest::Parse(file.readAll());
+        ASSERT_TRUE(dump.ok) << dump.error.toStdString();
+        EXPECT_EQ(dump.exceptionCode, static_cast<std::uint32_t>(SIGSEGV));
+        EXPECT_NE(dump.exceptionThread, dump.processId);
+    }
 }
 
 volatile bool g_stopRecursing = false;
