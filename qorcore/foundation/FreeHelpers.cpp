@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "qorcore/foundation/CTempFile.h"
 #include "qorcore/foundation/EventWrapper.h"
+#include "qorcore/foundation/QorProgress.h"
 #include "qorcore/foundation/StopNow.h"
 #include "qorcore/foundation/StringHelper.h"
 #include "qorcore/foundation/TextFileContainer.h"
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -330,7 +332,67 @@ int RemoveOldFiles(const QString& pattern, int days, std::uint64_t* count, std::
     return 1;
 }
 
+namespace {
+
+struct CopyProgress
+{
+    QorProgress* progress = nullptr;
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
+qint64 SizeOfFiles(const QString& folder, bool recursive, bool& cancelled)
+{
+    qint64 size = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : entries) {
+        ProcessWaitingMessages();
+        if (StopNow.load() != 0) {
+            cancelled = true;
+            return size;
+        }
+        if (info.isDir()) {
+            if (recursive && !info.isSymLink())
+                size += SizeOfFiles(info.filePath(), recursive, cancelled);
+        } else {
+            size += info.size();
+        }
+        if (cancelled)
+            return size;
+    }
+    return size;
+}
+
+int CopyDirWith(const QString& source, const QString& destination, QString& error, int recursive, int showProgress,
+                CopyProgress& copy);
+
+}  // namespace
+
 int CopyDir(const QString& source, const QString& destination, QString& error, int recursive, int showProgress)
+{
+    CopyProgress copy;
+    std::unique_ptr<QorProgress> progress;
+    if (showProgress && QFileInfo(source).isDir()) {
+        progress = std::make_unique<QorProgress>(QStringLiteral("Copying Files"));
+        progress->Start(QStringLiteral("Copying Files"));
+        progress->SetMsg(QStringLiteral("Preparing to Copy"));
+        progress->Update(0, 100);
+        bool cancelled = false;
+        copy.total = SizeOfFiles(source, recursive != 0, cancelled);
+        if (cancelled) {
+            error = QStringLiteral("User Cancelled");
+            return 0;
+        }
+        copy.progress = progress.get();
+    }
+    return CopyDirWith(source, destination, error, recursive, showProgress, copy);
+}
+
+namespace {
+
+int CopyDirWith(const QString& source, const QString& destination, QString& error, int recursive, int showProgress,
+                CopyProgress& copy)
 {
     error.clear();
     if (source.isNull()) {
@@ -402,8 +464,10 @@ int CopyDir(const QString& source, const QString& destination, QString& error, i
             error = QorFormat(QStringLiteral("unable to remove read-only status of dest file, %s"), target);
             return 0;
         }
-        if (showProgress)
+        if (copy.progress) {
+            copy.progress->SetMsg(src);
             ProcessWaitingMessages();
+        }
         if (!CopyFileReplacing(info.filePath(), target, showProgress != 0)) {
             if (showProgress && StopNow.load() != 0)
                 error = QStringLiteral("User Cancelled");
@@ -411,14 +475,20 @@ int CopyDir(const QString& source, const QString& destination, QString& error, i
                 error = QorFormat(QStringLiteral("file copy failed, source:%s, dest:%s"), info.filePath(), target);
             return 0;
         }
+        if (copy.progress) {
+            copy.done += info.size();
+            copy.progress->Update(copy.total > 0 ? int(copy.done * 1000 / copy.total) : 1000, 1000);
+        }
     }
     if (recursive) {
         for (const QString& sub : subfolders)
-            if (!CopyDir(src + sub, dst + sub, error, recursive, showProgress))
+            if (!CopyDirWith(src + sub, dst + sub, error, recursive, showProgress, copy))
                 return 0;
     }
     return 1;
 }
+
+}  // namespace
 
 // ---- robust operations ----
 

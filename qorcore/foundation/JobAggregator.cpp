@@ -3,10 +3,7 @@
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/StopNow.h"
 
-#if __has_include("qorcore/foundation/QorProgress.h")
 #include "qorcore/foundation/QorProgress.h"
-#define QOR_HAVE_PROGRESS 1
-#endif
 
 #include <pthread.h>
 #include <sched.h>
@@ -174,16 +171,11 @@ bool JobAggregator::WaitTillComplete(int allowCancel, QorProgress* progress, Wai
             CancelJobsHardTerminate();
             break;
         }
-#ifdef QOR_HAVE_PROGRESS
         if (progress) {
             const quint64 remaining = GetRunningJobCount();
             progress->Update(int(total - remaining), int(total));
             ProcessWaitingMessages();
         }
-#else
-        (void)progress;
-        (void)total;
-#endif
         if (periodic)
             periodic->OnWaitPeriod();
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MessageWindow.h"
+#include "qorcore/foundation/QorProgress.h"
 #include "qorcore/foundation/StopNow.h"
 
 #include <QDir>
@@ -246,6 +247,38 @@ TEST(FreeHelpersTest, OldFilesAreRemovedByLastAccess)
     EXPECT_FALSE(QFile::exists(dir.filePath("old.tmp")));
     EXPECT_TRUE(QFile::exists(dir.filePath("new.tmp")));
     EXPECT_EQ(0, RemoveOldFiles(dir.filePath("*.none"), 0, &count, &bytes));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FreeHelpersTest, CopyWithProgressShowsItAndCanBeCancelled)
+{
+    StopNowReset reset;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("src/sub");
+    for (int i = 0; i < 5; ++i)
+        WriteAll(dir.filePath(QStringLiteral("src/sub/f%1.bin").arg(i)), QByteArray(1000, 'x'));
+    QStringList titles;
+    int lastPercent = -1;
+    auto previous = QorProgress::SetHeadlessCallback([&](const QorProgress::Report& r) {
+        titles << r.title;
+        lastPercent = r.percent;
+    });
+    QString error;
+    EXPECT_EQ(1, CopyDir(dir.filePath("src"), dir.filePath("dst"), error, 1, 1)) << error.toStdString();
+    EXPECT_TRUE(titles.contains("Copying Files"));
+    EXPECT_EQ(100, lastPercent);
+
+    QorProgress::SetHeadlessCallback([&](const QorProgress::Report& r) {
+        if (r.message.endsWith("sub/"))
+            StopNow.store(1);
+    });
+    EXPECT_EQ(0, CopyDir(dir.filePath("src"), dir.filePath("dst3"), error, 1, 1));
+    EXPECT_EQ("User Cancelled", error);
+    EXPECT_LT(QDir(dir.filePath("dst3/sub")).entryList(QDir::Files).size(), 5);
+    QorProgress::SetHeadlessCallback(previous);
 }
 
 }  // namespace
