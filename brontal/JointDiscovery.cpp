@@ -259,11 +259,6 @@ std::vector<int> JointDiscoveryJob::GetCombination(quint64 index) const
     return combination;
 }
 
-QString JointDiscoveryJob::getJobName() const
-{
-    return QStringLiteral("Joint discovery");
-}
-
 double JointDiscoveryJob::Score(ManipulatorCalibration& calibration, int comparisonMode)
 {
     calibration.EvaluatePoses();

@@ -86,7 +86,6 @@ public:
     // Combination `index` of this job as hypothesis indices, joint 1 first.
     std::vector<int> GetCombination(quint64 index) const;
 
-    QString getJobName() const override;
     void run() override;
 
     // The score of the calibration's present model: the position residual RMS in mode 0, otherwise the shape

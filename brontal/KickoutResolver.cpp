@@ -64,11 +64,6 @@ KickoutResolverJob::KickoutResolverJob(const ManipulatorCalibration& calibration
 
 KickoutResolverJob::~KickoutResolverJob() = default;
 
-QString KickoutResolverJob::getJobName() const
-{
-    return QStringLiteral("Kickout resolver");
-}
-
 void KickoutResolverJob::run()
 {
     bestRMS = 1000000.0;

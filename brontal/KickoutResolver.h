@@ -31,17 +31,16 @@ public:
     double elapsedTime = 0.0;
 };
 
+// One job of the search, on its own copy of the calibration: solve, note the RMS, keep the best model, then start
+// the variables somewhere else at random; until StopNow is set.
 class KickoutResolverJob : public JobTrackedByAggregator
 {
 public:
     KickoutResolverJob(const ManipulatorCalibration& calibration, double linearAmplitude, double angularAmplitude);
     ~KickoutResolverJob() override;
 
-    QString getJobName() const override;
     void run() override;
 
-    // Each run on the job's own copy: solve, note the RMS, keep the best model, then start the variables
-    // somewhere else at random.
     ManipulatorCalibration& Calibration() { return *m_calibration; }
     Manipulator& BestModel() { return *m_bestModel; }
     double bestRMS = 1000000.0;
