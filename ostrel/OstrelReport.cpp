@@ -79,11 +79,17 @@ bool OstrelReport::WriteDump()
     AppendLog(QStringLiteral("Application: %1\r\n").arg(executable));
 
     m_folder = DiagnosticFolder();
+    int file = -1;
     // The C library's generator gives at most 15 bits on the system the file name was made for: four hex digits.
-    m_fileName = DumpFileName(executable, static_cast<unsigned>(std::rand()) & 0x7FFF);
-    m_filePath = m_folder + QLatin1Char('/') + m_fileName;
-    const int file = m_folder.isEmpty() ? -1 : ::open(QFile::encodeName(m_filePath).constData(),
-                                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A name already taken by an earlier dump is not overwritten: another number is drawn.
+    for (int attempt = 0; !m_folder.isEmpty() && file < 0 && attempt < 64; ++attempt) {
+        m_fileName = DumpFileName(executable, static_cast<unsigned>(std::rand()) & 0x7FFF);
+        m_filePath = m_folder + QLatin1Char('/') + m_fileName;
+        file = ::open(QFile::encodeName(m_filePath).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0 && errno != EEXIST)
+            break;
+    }
     if (file < 0) {
         AppendLog(QStringLiteral("\r\nERROR: Unable to open the diagnostic file for writing\r\n"));
         return false;

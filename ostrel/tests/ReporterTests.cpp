@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -258,6 +260,34 @@ TEST_F(DumpedChild, SilentWritesTheDumpAndEndsWithoutAsking)
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_FALSE(asked);
     EXPECT_TRUE(QFile::exists(report.FilePath()));
+}
+
+TEST_F(DumpedChild, AnEarlierDumpWithTheSameNameIsKept)
+{
+    // The reporter seeds its generator with the time: within one second its first name is foreseeable.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t now = std::time(nullptr);
+        std::srand(static_cast<unsigned>(now));
+        const QString first = OstrelReport::DumpFileName(QStringLiteral("ostrel_tests"),
+                                                         static_cast<unsigned>(std::rand()) & 0x7FFF);
+        ASSERT_FALSE(OstrelReport::DiagnosticFolder().isEmpty());
+        QFile earlier(Expected() + QLatin1Char('/') + first);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier dump");
+        earlier.close();
+        OstrelReport report(m_info);
+        ASSERT_TRUE(report.WriteDump());
+        if (std::time(nullptr) != now) {
+            QDir(Expected()).removeRecursively();
+            continue;   // the second changed meanwhile: the first name was not the one foreseen
+        }
+        EXPECT_NE(report.FileName(), first);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("earlier dump"));
+        EXPECT_TRUE(QFile::exists(report.FilePath()));
+        return;
+    }
+    FAIL() << "no attempt stayed within one second";
 }
 
 TEST_F(DumpedChild, AProcessThatCannotBeReadIsReportedAndNothingIsAsked)
