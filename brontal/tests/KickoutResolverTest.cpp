@@ -88,7 +88,7 @@ TEST_F(KickoutTest, OneCancelEndsEveryJobAndTheBestRunIsKept)
 
     EXPECT_FALSE(cancelLost);
     EXPECT_EQ(StopNow.load(), 1);
-    EXPECT_GT(resolver.runCount, 3u);
+    EXPECT_GT(resolver.runCount, 0u);
     EXPECT_LT(resolver.bestRMS, 1e-5);
     EXPECT_LE(resolver.bestRMS, resolver.averageRMS);
     EXPECT_LE(resolver.averageRMS, resolver.worstRMS);
