@@ -189,6 +189,34 @@ int CStdioFileEx::GetRequiredMultiByteLengthForUnicodeString(const wchar_t* src,
     return int(EncodeText(FromWide(src), codePage, '#').size() + 1);
 }
 
+int CStdioFileEx::GetNewUnicodeStringFromMultiByteString(const char* src, CTemplateSmartPtrArray<wchar_t>& buffer,
+                                                         int bufferChars, unsigned codePage)
+{
+    if (!src)
+        return 0;
+    const int needed = GetRequiredUnicodeLengthFromMultiByteString(src, codePage);
+    int size = bufferChars;
+    if (!buffer.Get() || bufferChars < needed) {
+        buffer.Allocate(size_t(needed));
+        size = needed;
+    }
+    return GetUnicodeStringFromMultiByteString(src, buffer.Get(), size_t(size), codePage);
+}
+
+int CStdioFileEx::GetNewMultiByteStringFromUnicodeString(const wchar_t* src, CTemplateSmartPtrArray<char>& buffer,
+                                                         int bufferBytes, unsigned codePage, char filler)
+{
+    if (!src)
+        return 0;
+    const int needed = int(EncodeText(FromWide(src), codePage, filler).size() + 1);
+    int size = bufferBytes;
+    if (!buffer.Get() || bufferBytes < needed) {
+        buffer.Allocate(size_t(needed));
+        size = needed;
+    }
+    return GetMultiByteStringFromUnicodeString(src, buffer.Get(), size, codePage, filler);
+}
+
 CStdioFileEx::CStdioFileEx() = default;
 
 CStdioFileEx::CStdioFileEx(const QString& path, unsigned flags)

@@ -2,6 +2,8 @@
 // A text file read and written line by line, either as UTF-16 little-endian text (with the mark FF FE) or as
 // 8-bit text in a code page (Windows-1252 by default; UTF-8, 65001, with the mark EF BB BF when asked). Lines may
 // be of any length. The caller writes its own line ends ("\r\n"); reading removes LF and one CR before it.
+#include "qorcore/foundation/CTemplateSmartPtrArray.h"
+
 #include <QFile>
 #include <QString>
 
@@ -78,6 +80,12 @@ public:
     static int GetMultiByteStringFromUnicodeString(const wchar_t* src, char* dst, int dstBytes, unsigned codePage,
                                                    char filler);
     static int GetRequiredMultiByteLengthForUnicodeString(const wchar_t* src, unsigned codePage);
+    // As above, into the buffer when it holds bufferChars (bufferBytes) and is large enough, else into a new
+    // owned buffer of the needed size.
+    static int GetNewUnicodeStringFromMultiByteString(const char* src, CTemplateSmartPtrArray<wchar_t>& buffer,
+                                                      int bufferChars, unsigned codePage);
+    static int GetNewMultiByteStringFromUnicodeString(const wchar_t* src, CTemplateSmartPtrArray<char>& buffer,
+                                                      int bufferBytes, unsigned codePage, char filler);
 
     bool ReadUnicodeLine(QString& line);
     bool ReadMultiByteLine(QString& line);

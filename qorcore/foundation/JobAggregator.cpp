@@ -96,10 +96,16 @@ void JobAggregator::AdjustParallelProcessLimit(int delta)
 
 bool JobAggregator::AddWorkersToMeetNewLimit(Job::Priority priority)
 {
+    return StartWorkers(priority, m_workers.size());
+}
+
+bool JobAggregator::StartWorkers(Job::Priority priority, quint64 firstProcessor)
+{
+    // One worker per processor by default, each pinned to its own, so compute-bound jobs do not migrate.
     const std::vector<int> cpus = UsableProcessors();
     const bool pin = m_parallelLimit > 1 && cpus.size() > 1;
     quint64 k = 0;
-    const quint64 before = m_workers.size();
+    const quint64 before = firstProcessor;
     while (m_workers.size() < m_parallelLimit) {
         auto worker = std::make_unique<JobRunner>(*m_queue);
         if (!worker->start(priority))
@@ -124,7 +130,7 @@ bool JobAggregator::RunJobs(Job::Priority priority)
     m_done.Reset();
     if (m_parallelLimit == 0)
         m_parallelLimit = 1;
-    if (!AddWorkersToMeetNewLimit(priority)) {
+    if (!StartWorkers(priority, 0)) {
         m_startFailed.store(true);
         return false;
     }

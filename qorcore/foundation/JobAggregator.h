@@ -82,6 +82,7 @@ public:
     static int AreAggregatorsActive();
 
 private:
+    bool StartWorkers(Job::Priority priority, quint64 firstProcessor);
     void StopWorkers();
     bool WorkersIdle() const;
     void MarkActive(bool active);

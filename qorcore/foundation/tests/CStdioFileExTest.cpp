@@ -120,6 +120,26 @@ TEST(CStdioFileExTest, OpenFailureFillsTheExceptionRecord)
     EXPECT_EQ(CFileException::fileNotFound, error.cause());
 }
 
+TEST(CStdioFileExTest, ConvertersGrowIntoTheirOwnBufferOnlyWhenNeeded)
+{
+    wchar_t fixed[4];
+    CTemplateSmartPtrArray<wchar_t> wide(fixed, false);
+    EXPECT_EQ(2, CStdioFileEx::GetNewUnicodeStringFromMultiByteString("\xE9\x80", wide, 4, 1252));
+    EXPECT_EQ(fixed, wide.Get());
+    EXPECT_EQ(L'\u00e9', fixed[0]);
+    EXPECT_EQ(L'\u20ac', fixed[1]);
+    EXPECT_EQ(6, CStdioFileEx::GetNewUnicodeStringFromMultiByteString("abcdef", wide, 4, 1252));
+    EXPECT_TRUE(wide.Owns());
+    EXPECT_STREQ(L"abcdef", wide.Get());
+
+    char small[2];
+    CTemplateSmartPtrArray<char> narrow(small, false);
+    EXPECT_EQ(3, CStdioFileEx::GetNewMultiByteStringFromUnicodeString(L"a\u4e00b", narrow, 2, 1252, '#'));
+    EXPECT_STREQ("a#b", narrow.Get());
+    EXPECT_EQ(4, CStdioFileEx::GetRequiredMultiByteLengthForUnicodeString(L"\u00e9\u00e9", 65001) - 1);
+    EXPECT_EQ(0, CStdioFileEx::GetMultiByteStringFromUnicodeString(L"toolong", small, 2, 1252, '#'));
+}
+
 TEST(BOMHandlerTest, DetectsMarksAndReadsAfterThem)
 {
     struct Row
