@@ -102,6 +102,12 @@ struct FailureCase
     bool small;
 };
 
+// Test names and listings show the case by its name, so CTest's names stay the same from build to build.
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 void Fail(const FailureCase& failure)
 {
     if (failure.type == DCrashTest::NewOperatorFault) {
