@@ -18,6 +18,7 @@ CriticalSectionWrapper g_globalLock;
 std::map<JobAggregator*, bool> g_globalRunning;
 int g_globalLatch = 0;
 std::function<void(JobAggregator&, const QString&)> g_statusDialogOpener;
+std::function<void(JobAggregator&)> g_statusDialogCloser;
 
 std::vector<int> UsableProcessors()
 {
@@ -49,13 +50,22 @@ JobAggregator::~JobAggregator()
 {
     StopWorkers();
     MarkActive(false);
+    std::function<void(JobAggregator&)> closer;
+    {
+        CriticalSectionLock lock(g_globalLock);
+        closer = g_statusDialogCloser;
+    }
+    if (closer)
+        closer(*this);
     m_jobs.DeleteAll();
 }
 
-void JobAggregator::SetStatusDialogOpener(std::function<void(JobAggregator&, const QString&)> opener)
+void JobAggregator::SetStatusDialogOpener(std::function<void(JobAggregator&, const QString&)> opener,
+                                          std::function<void(JobAggregator&)> closer)
 {
     CriticalSectionLock lock(g_globalLock);
     g_statusDialogOpener = std::move(opener);
+    g_statusDialogCloser = std::move(closer);
 }
 
 void JobAggregator::PopStatusDialog(const QString& title)

@@ -71,8 +71,10 @@ public:
     void Reset();
     // Opens the status dialog when the program has one (see SetStatusDialogOpener).
     void PopStatusDialog(const QString& title = QString());
-    // The program's status dialog, installed by the user-interface layer.
-    static void SetStatusDialogOpener(std::function<void(JobAggregator&, const QString&)> opener);
+    // The program's status dialog, installed by the user-interface layer: the opener opens or activates the
+    // aggregator's dialog; the closer (called by the destructor) closes it, so no dialog outlives its aggregator.
+    static void SetStatusDialogOpener(std::function<void(JobAggregator&, const QString&)> opener,
+                                      std::function<void(JobAggregator&)> closer = {});
     // Running jobs now (under the lock).
     quint64 GetRunningJobCount() const;
 

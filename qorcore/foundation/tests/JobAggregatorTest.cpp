@@ -181,6 +181,19 @@ TEST(JobAggregatorTest, ActiveAggregatorsAreLatched)
     EXPECT_EQ(0, JobAggregator::AreAggregatorsActive());
 }
 
+TEST(JobAggregatorTest, StatusDialogIsOpenedAndClosedThroughTheInstalledHooks)
+{
+    std::vector<QString> calls;
+    JobAggregator::SetStatusDialogOpener([&](JobAggregator&, const QString& title) { calls.push_back("open " + title); },
+                                         [&](JobAggregator&) { calls.push_back("close"); });
+    {
+        JobAggregator aggregator;
+        aggregator.PopStatusDialog(QStringLiteral("Searching"));
+    }
+    JobAggregator::SetStatusDialogOpener({}, {});
+    EXPECT_EQ((std::vector<QString>{"open Searching", "close"}), calls);
+}
+
 class ReportingJob : public Job
 {
 public:
