@@ -121,6 +121,9 @@ bool TextFileContainer::SaveToFileDirect(const QString& path, int flush)
     // is complete, so a failure never leaves half a file in place of the old one.
     const QByteArray bytes = Encoded();
     QSaveFile file(path);
+    // Where no temporary file can be made beside the target (a folder we may not write to), the file is written
+    // in place, as a plain save would.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         m_errors->Add(QorFormat(QStringLiteral("Unable to open file: %s"), path));
         return false;
