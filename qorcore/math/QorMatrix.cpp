@@ -11,16 +11,19 @@
 namespace {
 
 // Row i of out = row i of a times b. Every element is summed over k in increasing order starting from zero, so the
-// plain and the parallel product, which share this kernel, agree to the last bit.
+// plain and the parallel product, which share this kernel, agree to the last bit; the inner loop runs across the
+// elements of the row (never across the terms of one sum), so its vector form changes no sum. The result never
+// shares memory with a or b (a product into a factor is computed aside).
 void MultiplyRow(const QorMatrix& a, const QorMatrix& b, QorMatrix& out, int i)
 {
-    double* row = out[i];
+    double* __restrict row = out[i];
     const int columns = b.GetColumns();
     std::fill(row, row + columns, 0.0);
-    const double* ai = a[i];
+    const double* __restrict ai = a[i];
     for (int k = 0; k < a.GetColumns(); ++k) {
         const double aik = ai[k];
-        const double* bk = b[k];
+        const double* __restrict bk = b[k];
+#pragma omp simd
         for (int j = 0; j < columns; ++j)
             row[j] += aik * bk[j];
     }
