@@ -22,12 +22,16 @@ T* BlockOf(T* offset, long low)
     return reinterpret_cast<T*>(reinterpret_cast<std::intptr_t>(offset) + std::intptr_t(low) * std::intptr_t(sizeof(T))) - 1;
 }
 
-// Element count of a range, or -1 when the range is empty or the count does not fit the memory.
+// Element count of a range (0 when high = low - 1), or -1 when high lies further below low or the count with its
+// spare element could not be addressed.
 long long CountOf(long low, long high)
 {
-    if (high < low - 1)
+    if (high < low)
+        return (long long)high == (long long)low - 1 ? 0 : -1;
+    const unsigned long long count = (unsigned long long)high - (unsigned long long)low + 1;
+    if (count >= SIZE_MAX / sizeof(double) - 1)
         return -1;
-    return (long long)high - (long long)low + 1;
+    return (long long)count;
 }
 
 } // namespace
