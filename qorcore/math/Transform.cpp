@@ -5,6 +5,7 @@
 #include "qorcore/foundation/TextFileContainer.h"
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/MathText.h"
+#include "qorcore/math/Ray.h"
 #include "platform/Arrays.h"
 #include "platform/CArchive.h"
 
@@ -749,6 +750,13 @@ void Transform::Invert(Transform* out) const
     r[3][0] = r[3][1] = r[3][2] = 0.0;
     r[3][3] = 1.0;
     out->Transform::Set(r);
+}
+
+Ray Transform::operator*(const Ray& ray) const
+{
+    Ray mapped(ray);
+    mapped.Multiply(*this);
+    return mapped;
 }
 
 Transform Transform::operator!() const

@@ -12,6 +12,7 @@
 
 class CArchive;
 class GenVec;
+class Ray;
 
 class Transform : public CObject
 {
@@ -130,6 +131,8 @@ public:
     // x and y of R p + t (of R p); out->z is not written.
     void Multiply2D(const Vector& p, Vector* out) const;
     void Multiply2DRot(const Vector& p, Vector* out) const;
+    // A copy of the ray mapped by this transform.
+    Ray operator*(const Ray& ray) const;
     Transform operator!() const;
 
     bool operator==(const Transform& other) const;

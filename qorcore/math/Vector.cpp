@@ -3,6 +3,7 @@
 #include "qorcore/math/Vector2D.h"
 #include "qorcore/math/VectorFloat.h"
 #include "qorcore/foundation/NumericHelpers.h"
+#include "qorcore/math/Length.h"
 #include "qorcore/math/MathText.h"
 #include "platform/Arrays.h"
 #include "platform/CArchive.h"
@@ -222,6 +223,13 @@ void Vector::Set(const VectorFloat& other)
     x = other.x;
     y = other.y;
     z = other.z;
+}
+
+void Vector::Convert(const QorUnits::Profile& from, const QorUnits::Profile& to)
+{
+    x = QorUnits::Length::Convert(x, from, to);
+    y = QorUnits::Length::Convert(y, from, to);
+    z = QorUnits::Length::Convert(z, from, to);
 }
 
 void Vector::GetAsStrings(CStringArray& out, bool precise) const

@@ -10,6 +10,9 @@ class CArchive;
 class CStringArray;
 class Vector2D;
 class VectorFloat;
+namespace QorUnits {
+class Profile;
+}
 
 // Radians in one degree: every degree/radian conversion goes through it.
 extern const double DTR;
@@ -66,6 +69,8 @@ public:
     void Perturb(unsigned char which, double d);
     Vector2D Get2D() const;
     void Set(const VectorFloat& other);
+    // Converts each component as a length from the units of one profile to those of the other.
+    void Convert(const QorUnits::Profile& from, const QorUnits::Profile& to);
     // Appends x, y, z as three strings ("%.16e" when precise, else "%f").
     void GetAsStrings(CStringArray& out, bool precise) const;
     // Reads in[first..first+2]; all three must be numbers, else false and the vector is unchanged.

@@ -2,6 +2,7 @@
 
 #include "MathArchiveBytes.h"
 #include "qorcore/math/GenVec.h"
+#include "qorcore/math/Ray.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -524,4 +525,14 @@ TEST(TransformTest, NormalizeNearGimbalLockKeepsTheRotation)
             ExpectSameMatrix(rebuilt, zyx, 1e-13);
         }
     }
+}
+
+TEST(TransformTest, RaysAreMappedByTheTransform)
+{
+    const Transform t(0, 0, 90, 1, 2, 3);
+    const Ray ray(Vector(1, 0, 0), Vector(1, 0, 0));
+    const Ray mapped = t * ray;
+    EXPECT_NEAR(mapped.GetPoint().Distance(Vector(1, 3, 3)), 0.0, 1e-12);
+    EXPECT_NEAR(mapped.GetNormal().Distance(Vector(0, 1, 0)), 0.0, 1e-12);
+    EXPECT_EQ(ray.GetPoint(), Vector(1, 0, 0));
 }

@@ -2,6 +2,7 @@
 #include "qorcore/math/Vector2D.h"
 #include "qorcore/math/VectorFloat.h"
 #include "qorcore/math/VectorNamed.h"
+#include "qorcore/math/QorUnits.h"
 
 #include "MathArchiveBytes.h"
 #include "platform/Arrays.h"
@@ -309,4 +310,17 @@ TEST(VectorTest, PlanarAndFloatCompanions)
     Vector widened;
     widened.Set(f);
     EXPECT_EQ(widened.x, double(0.1f));
+}
+
+TEST(VectorTest, ConvertBetweenUnitProfiles)
+{
+    const QorUnits::StaticProfile inches(QorUnits::Length::Inches);
+    const QorUnits::StaticProfile millimetres(QorUnits::Length::Millimeters);
+    Vector v(1, -2, 0.5);
+    v.Convert(inches, millimetres);
+    EXPECT_NEAR(v.x, 25.4, 1e-12);
+    EXPECT_NEAR(v.y, -50.8, 1e-12);
+    EXPECT_NEAR(v.z, 12.7, 1e-12);
+    v.Convert(millimetres, inches);
+    EXPECT_NEAR(v.Distance(Vector(1, -2, 0.5)), 0.0, 1e-14);
 }
