@@ -2,6 +2,7 @@
 
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/QorProgressView.h"
 #include "qorcore/foundation/StopNow.h"
 #include "qorcore/foundation/StringHelper.h"
@@ -46,6 +47,12 @@ QorProgress::Callback& HeadlessCallback()
 {
     static QorProgress::Callback c;
     return c;
+}
+
+Qorcore::Log*& HeadlessLog()
+{
+    static Qorcore::Log* log = nullptr;
+    return log;
 }
 
 QorProgressView*& LastView()
@@ -110,15 +117,29 @@ private:
     {
         m_report.cancelled = m_owner.WasCancelPressed();
         QorProgress::Callback callback;
+        Qorcore::Log* log;
         {
             std::lock_guard<std::mutex> guard(StaticLock());
             callback = HeadlessCallback();
+            log = HeadlessLog();
         }
         if (callback)
             callback(m_report);
+        else if (log)
+            log->Info(QStringLiteral("%s: %d%%%s"), m_report.title, m_report.percent, Details());
         else
-            qCInfo(lcProgress).noquote() << m_report.title << m_report.percent << "%" << m_report.message
-                                         << m_report.timeText;
+            qCInfo(lcProgress).noquote() << QorFormat(QStringLiteral("%s: %d%%%s"), m_report.title, m_report.percent,
+                                                      Details());
+    }
+
+    // The message and the time text, each after a blank when there is one.
+    QString Details() const
+    {
+        QString text;
+        for (const QString& part : { m_report.message, m_report.timeText })
+            if (!part.isEmpty())
+                text += QLatin1Char(' ') + part;
+        return text;
     }
 
     QorProgress& m_owner;
@@ -155,6 +176,14 @@ QorProgress::Callback QorProgress::SetHeadlessCallback(Callback callback)
     std::lock_guard<std::mutex> guard(StaticLock());
     Callback previous = std::move(HeadlessCallback());
     HeadlessCallback() = std::move(callback);
+    return previous;
+}
+
+Qorcore::Log* QorProgress::SetHeadlessLog(Qorcore::Log* log)
+{
+    std::lock_guard<std::mutex> guard(StaticLock());
+    Qorcore::Log* previous = HeadlessLog();
+    HeadlessLog() = log;
     return previous;
 }
 

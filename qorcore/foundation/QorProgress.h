@@ -10,6 +10,9 @@
 #include <memory>
 
 class QorProgressView;
+namespace Qorcore {
+class Log;
+}
 
 class QorProgress : public CObject
 {
@@ -70,8 +73,10 @@ public:
     // The factory of the views (the program's windows install theirs); returns the previous one. An empty factory
     // restores the headless view.
     static ViewFactory SetViewFactory(ViewFactory factory);
-    // Where headless views report; without a callback they write log lines (category "qor.progress").
+    // Where headless views report: to the callback when one is installed, else as information lines to the log
+    // when one is set (not owned), else as lines of the logging category "qor.progress".
     static Callback SetHeadlessCallback(Callback callback);
+    static Qorcore::Log* SetHeadlessLog(Qorcore::Log* log);
     // Registers the view shown last (views call this when shown, and with null when destroyed).
     static void SetLastDisplayedView(QorProgressView* view, bool onlyIfCurrent = false);
 

@@ -1,10 +1,12 @@
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/foundation/QorProgressView.h"
+#include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/StopNow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -154,6 +156,25 @@ TEST_F(QorProgressTest, AnInstalledViewFactoryMakesTheView)
                                  QStringLiteral("message pose 3"), QStringLiteral("position 40"),
                                  QStringLiteral("hide") }));
     EXPECT_TRUE(m_reports.empty());
+}
+
+TEST(QorProgressHeadless, WithoutACallbackTheLinesGoToTheLog)
+{
+    QTemporaryDir dir;
+    Qorcore::Log log;
+    log.Enable(1);
+    log.LogToFile(1);
+    log.IncludeTimeStamp(0);
+    log.SetLogFile(dir.filePath(QStringLiteral("progress.log")));
+    Qorcore::Log* previous = QorProgress::SetHeadlessLog(&log);
+    {
+        QorProgress progress(QStringLiteral("Solving"));
+        progress.SuppressTimeRemaining(1);
+        progress.SetMsg(QStringLiteral("iteration 3"));
+        progress.Update(40);
+    }
+    QorProgress::SetHeadlessLog(previous);
+    EXPECT_EQ(log.GetLastLoggedString(), QStringLiteral("INFO: Solving: 40% iteration 3"));
 }
 
 } // namespace
