@@ -3,32 +3,15 @@
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentDH.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "ArchiveBytes.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
-
-QByteArray bytesOf(CObject& object)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    object.Serialize(ar);
-    return bytes;
-}
-
-template <class T>
-void readInto(T& object, QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    object.Serialize(ar);
-}
 
 SegmentDH& dh(Manipulator& m, int link)
 {
@@ -264,29 +247,29 @@ TEST(ManipCalPose, StoredFormRoundTripsAndVersionZeroKeepsTheDefaultLoad)
     pose.OwnToolLoadUsed = true;
     pose.OwnToolLoad->Mass = 4;
     pose.PositionResidual = Vector(0.1, 0.2, 0.3);
-    const QByteArray bytes = bytesOf(pose);
+    const QByteArray bytes = TestBytes::StoreObject(pose);
     // Version 1, the name, active, orientation measured, grouped, own load used, then the members.
     const QByteArray head = QByteArray::fromHex("01 FFFEFF02 54003100 00 00 00 01");
     EXPECT_EQ(bytes.left(head.size()).toHex(' '), head.toHex(' '));
 
     ManipCalPose back;
-    readInto(back, bytes);
+    TestBytes::LoadObject(bytes, back);
     EXPECT_EQ(back.Name, pose.Name);
     EXPECT_FALSE(back.Active);
     EXPECT_EQ(back.JointValues, pose.JointValues);
     EXPECT_EQ(back.MeasuredPoint, pose.MeasuredPoint);
     EXPECT_EQ(back.PositionResidual, pose.PositionResidual);
     EXPECT_EQ(back.OwnToolLoad->Mass, 4.0);
-    EXPECT_EQ(bytesOf(back), bytes);
+    EXPECT_EQ(TestBytes::StoreObject(back), bytes);
 
     // Version 0 has no own load: the byte and the load's form are absent.
     ManipulatorDeflection load;
     load.Mass = 4;
     QByteArray old = bytes;
     old[0] = 0;
-    old.remove(head.size() - 1, 1 + bytesOf(load).size());
+    old.remove(head.size() - 1, 1 + TestBytes::StoreObject(load).size());
     ManipCalPose fromOld;
-    readInto(fromOld, old);
+    TestBytes::LoadObject(old, fromOld);
     EXPECT_FALSE(fromOld.OwnToolLoadUsed);
     EXPECT_EQ(fromOld.OwnToolLoad->Mass, 0.0);
     EXPECT_EQ(fromOld.PositionResidual, pose.PositionResidual);
@@ -300,7 +283,7 @@ TEST(ManipCalPose, StoredFormRoundTripsAndVersionZeroKeepsTheDefaultLoad)
 TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
 {
     ManipulatorCalibration cal;
-    const QByteArray bytes = bytesOf(cal);
+    const QByteArray bytes = TestBytes::StoreObject(cal);
     const QByteArray head = QByteArray::fromHex(
         "01"                                   // version
         "01000000 01000000 02000000"          // robot, base, tool modes
@@ -324,8 +307,8 @@ TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
     OptimizationParameters parameters;
     parameters.Scale(25.4);
     Manipulator model;
-    const QByteArray tail = bytesOf(range) + bytesOf(nominals) + bytesOf(pointInTool) + bytesOf(parameters)
-        + bytesOf(model) + bytesOf(model);
+    const QByteArray tail = TestBytes::StoreObject(range) + TestBytes::StoreObject(nominals) + TestBytes::StoreObject(pointInTool) + TestBytes::StoreObject(parameters)
+        + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
     EXPECT_EQ(bytes.mid(head.size()).toHex(' '), tail.toHex(' '));
 
     // Version 0 reads with the build-offset-table flag on.
@@ -334,7 +317,7 @@ TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
     old.remove(head.size() - 5, 1);
     ManipulatorCalibration fromOld;
     fromOld.buildOffsetTable = false;
-    readInto(fromOld, old);
+    TestBytes::LoadObject(old, fromOld);
     EXPECT_TRUE(fromOld.buildOffsetTable);
 }
 
@@ -346,17 +329,17 @@ TEST(ManipulatorCalibration, StoredCalibrationKeepsPosesResultsAndModel)
     cal.name = QStringLiteral("Cell 4");
     cal.StoreRobot();
     ManipulatorCalibration back;
-    readInto(back, bytesOf(cal));
+    TestBytes::LoadObject(TestBytes::StoreObject(cal), back);
     EXPECT_EQ(back.name, cal.name);
     EXPECT_EQ(back.poses.GetSize(), 10u);
     EXPECT_EQ(back.posRMS, cal.posRMS);
     EXPECT_TRUE(back.storedRobotValid);
     EXPECT_EQ(dh(back.Model(), 2).offsetValues.Theta, dh(cal.Model(), 2).offsetValues.Theta);
-    EXPECT_EQ(bytesOf(back), bytesOf(cal));
+    EXPECT_EQ(TestBytes::StoreObject(back), TestBytes::StoreObject(cal));
 
     ManipulatorCalibration copy;
     copy = cal;
-    EXPECT_EQ(bytesOf(copy), bytesOf(cal));
+    EXPECT_EQ(TestBytes::StoreObject(copy), TestBytes::StoreObject(cal));
     EXPECT_TRUE(copy.RestoreRobot());
     ManipulatorCalibration fresh;
     EXPECT_FALSE(fresh.RestoreRobot());

@@ -43,15 +43,15 @@ TEST(ArchiveStrings, UnicodeFormEscapesTheLengthAtEachBoundary)
         QString text(c.length, QChar(u'A'));
         if (c.length >= 2)
             text[1] = QChar(0x20AC); // a character outside 8 bits keeps its 16-bit unit
-        QByteArray expected = hexBytes(c.header);
+        QByteArray expected = TestBytes::Hex(c.header);
         for (int i = 0; i < c.length; ++i) {
             const ushort u = text.at(i).unicode();
             expected.append(char(u & 0xFF)).append(char(u >> 8));
         }
-        const QByteArray bytes = storeBytes([&](CArchive& ar) { ar << text; });
+        const QByteArray bytes = TestBytes::Store([&](CArchive& ar) { ar << text; });
         EXPECT_EQ(bytes.toHex(), expected.toHex()) << "length " << c.length;
         QString back;
-        loadBytes(bytes, [&](CArchive& ar) { ar >> back; });
+        TestBytes::Load(bytes, [&](CArchive& ar) { ar >> back; });
         EXPECT_EQ(back, text) << "length " << c.length;
     }
 }
@@ -59,21 +59,21 @@ TEST(ArchiveStrings, UnicodeFormEscapesTheLengthAtEachBoundary)
 TEST(ArchiveStrings, EightBitFormIsReadAsBytes)
 {
     QString text;
-    loadBytes(hexBytes("03 41 E9 43"), [&](CArchive& ar) { ar >> text; });
+    TestBytes::Load(TestBytes::Hex("03 41 E9 43"), [&](CArchive& ar) { ar >> text; });
     EXPECT_EQ(text, QString::fromUtf8("A\xC3\xA9" "C"));
-    const QByteArray written = storeBytes([](CArchive& ar) { ar.WriteAnsiString("AB"); });
-    EXPECT_EQ(written, hexBytes("02 41 42"));
+    const QByteArray written = TestBytes::Store([](CArchive& ar) { ar.WriteAnsiString("AB"); });
+    EXPECT_EQ(written, TestBytes::Hex("02 41 42"));
 }
 
 TEST(ArchiveValues, PrimitivesAreLittleEndianWithTheStoredWidths)
 {
-    const QByteArray bytes = storeBytes([](CArchive& ar) {
+    const QByteArray bytes = TestBytes::Store([](CArchive& ar) {
         ar << true << quint8(0x12) << qint16(-2) << quint16(0x1234) << qint32(-1) << quint32(0x01020304)
            << qint64(-2) << quint64(0x0102030405060708ull) << 1.0f << -2.5;
     });
-    EXPECT_EQ(bytes.toHex(' '), hexBytes("01 12 FEFF 3412 FFFFFFFF 04030201 FEFFFFFFFFFFFFFF 0807060504030201"
+    EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex("01 12 FEFF 3412 FFFFFFFF 04030201 FEFFFFFFFFFFFFFF 0807060504030201"
                                          "0000803F 00000000000004C0").toHex(' '));
-    loadBytes(bytes, [](CArchive& ar) {
+    TestBytes::Load(bytes, [](CArchive& ar) {
         bool b;
         quint8 u8;
         qint16 s16;
@@ -95,7 +95,7 @@ TEST(ArchiveValues, PrimitivesAreLittleEndianWithTheStoredWidths)
         EXPECT_TRUE(ar.IsBufferEmpty());
     });
     bool fromTwo = false;
-    loadBytes(hexBytes("02"), [&](CArchive& ar) { ar >> fromTwo; });
+    TestBytes::Load(TestBytes::Hex("02"), [&](CArchive& ar) { ar >> fromTwo; });
     EXPECT_TRUE(fromTwo);
 }
 
@@ -110,10 +110,10 @@ TEST(ArchiveCounts, EscapeAtEachBoundary)
         { 0x123456789ull, "FFFF FFFFFFFF 8967452301000000" },
     };
     for (const auto& c : cases) {
-        const QByteArray bytes = storeBytes([&](CArchive& ar) { ar.WriteCount(c.count); });
-        EXPECT_EQ(bytes.toHex(' '), hexBytes(c.bytes).toHex(' '));
+        const QByteArray bytes = TestBytes::Store([&](CArchive& ar) { ar.WriteCount(c.count); });
+        EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex(c.bytes).toHex(' '));
         quint64 back = 0;
-        loadBytes(bytes, [&](CArchive& ar) { back = ar.ReadCount(0); });
+        TestBytes::Load(bytes, [&](CArchive& ar) { back = ar.ReadCount(0); });
         EXPECT_EQ(back, c.count);
     }
 }
@@ -125,17 +125,17 @@ TEST(ArchiveObjects, ArrayWithTwoObjectsOfOneClassAndARepeat)
     array.Add(&a);
     array.Add(&b);
     array.Add(&a);
-    const QByteArray bytes = storeBytes([&](CArchive& ar) { array.Serialize(ar); });
+    const QByteArray bytes = TestBytes::Store([&](CArchive& ar) { array.Serialize(ar); });
     // count 3; new class (schema 0, name) = index 1, object a = 2 (value 5, null child); class reference 0x8001,
     // object b = 3; back reference to a (2).
-    const QByteArray expected = hexBytes("0300"
-                                         "FFFF 0000 0C00") + QByteArray("ArchiveProbe") + hexBytes("05000000 0000"
+    const QByteArray expected = TestBytes::Hex("0300"
+                                         "FFFF 0000 0C00") + QByteArray("ArchiveProbe") + TestBytes::Hex("05000000 0000"
                                          "0180 06000000 0000"
                                          "0200");
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
 
     CObArray loaded;
-    loadBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
+    TestBytes::Load(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
     ASSERT_EQ(loaded.GetSize(), 3);
     EXPECT_EQ(loaded.GetAt(0), loaded.GetAt(2)); // one shared object, as written
     EXPECT_EQ(static_cast<ArchiveProbe*>(loaded.GetAt(1))->value, 6);
@@ -151,7 +151,7 @@ TEST(ArchiveObjects, LongTagFormsForBigIndices)
         p = std::make_unique<OtherProbe>();
     ArchiveProbe late(1);
     ArchiveProbe later(2);
-    const QByteArray bytes = storeBytes([&](CArchive& ar) {
+    const QByteArray bytes = TestBytes::Store([&](CArchive& ar) {
         for (auto& p : many)
             ar.WriteObject(p.get());
         ar.WriteObject(&late);       // new class index 0x8000, object 0x8001
@@ -159,9 +159,9 @@ TEST(ArchiveObjects, LongTagFormsForBigIndices)
         ar.WriteObject(&late);       // back reference in the long form
         ar.WriteObject(many[0].get());
     });
-    const QByteArray tail = hexBytes("FF7F 00800080 02000000 0000" "FF7F 01800000" "0200");
+    const QByteArray tail = TestBytes::Hex("FF7F 00800080 02000000 0000" "FF7F 01800000" "0200");
     EXPECT_EQ(bytes.right(tail.size()).toHex(' '), tail.toHex(' '));
-    loadBytes(bytes, [&](CArchive& ar) {
+    TestBytes::Load(bytes, [&](CArchive& ar) {
         std::vector<std::unique_ptr<CObject>> owned;
         for (size_t i = 0; i < many.size(); ++i)
             owned.emplace_back(ar.ReadOwnedObject(RUNTIME_CLASS(OtherProbe)));
@@ -183,29 +183,29 @@ struct BadStream
 
 TEST(ArchiveHardening, MalformedStreamsEndInTheArchiveExceptionAndLeakNothing)
 {
-    const QByteArray probeClass = hexBytes("FFFF 0000 0C00") + QByteArray("ArchiveProbe");
+    const QByteArray probeClass = TestBytes::Hex("FFFF 0000 0C00") + QByteArray("ArchiveProbe");
     const BadStream cases[] = {
-        { "truncated value", probeClass + hexBytes("0500"), CArchiveException::endOfFile },
-        { "count beyond what remains", hexBytes("FFFF FFFFFF7F"), CArchiveException::endOfFile },
-        { "string longer than the stream", hexBytes("FF FEFF FF FFFF 00000010 4100"), CArchiveException::endOfFile },
-        { "unknown class", hexBytes("0100 FFFF 0000 0400") + QByteArray("Nope"), CArchiveException::badClass },
-        { "class of another family", hexBytes("0100 FFFF 0000 0A00") + QByteArray("OtherProbe") + hexBytes("07"),
+        { "truncated value", probeClass + TestBytes::Hex("0500"), CArchiveException::endOfFile },
+        { "count beyond what remains", TestBytes::Hex("FFFF FFFFFF7F"), CArchiveException::endOfFile },
+        { "string longer than the stream", TestBytes::Hex("FF FEFF FF FFFF 00000010 4100"), CArchiveException::endOfFile },
+        { "unknown class", TestBytes::Hex("0100 FFFF 0000 0400") + QByteArray("Nope"), CArchiveException::badClass },
+        { "class of another family", TestBytes::Hex("0100 FFFF 0000 0A00") + QByteArray("OtherProbe") + TestBytes::Hex("07"),
           CArchiveException::badClass },
-        { "wrong schema", hexBytes("0100 FFFF 0300 0C00") + QByteArray("ArchiveProbe"), CArchiveException::badSchema },
-        { "reference to an object not yet read", hexBytes("0100 0500"), CArchiveException::badIndex },
-        { "class reference to an unknown index", hexBytes("0100 0980"), CArchiveException::badIndex },
-        { "child refers back to its parent", hexBytes("0100") + probeClass + hexBytes("01000000 0200"),
+        { "wrong schema", TestBytes::Hex("0100 FFFF 0300 0C00") + QByteArray("ArchiveProbe"), CArchiveException::badSchema },
+        { "reference to an object not yet read", TestBytes::Hex("0100 0500"), CArchiveException::badIndex },
+        { "class reference to an unknown index", TestBytes::Hex("0100 0980"), CArchiveException::badIndex },
+        { "child refers back to its parent", TestBytes::Hex("0100") + probeClass + TestBytes::Hex("01000000 0200"),
           CArchiveException::badIndex },
-        { "repeated object in an owning array", hexBytes("0200") + probeClass + hexBytes("01000000 0000 0200"),
+        { "repeated object in an owning array", TestBytes::Hex("0200") + probeClass + TestBytes::Hex("01000000 0000 0200"),
           CArchiveException::badIndex },
         { "second child fails after the first was read",
-          hexBytes("0200") + probeClass + hexBytes("01000000 0180 02000000 0000 0180 0300"),
+          TestBytes::Hex("0200") + probeClass + TestBytes::Hex("01000000 0180 02000000 0000 0180 0300"),
           CArchiveException::endOfFile },
     };
     for (const BadStream& c : cases) {
         const int aliveBefore = ArchiveProbe::alive;
         try {
-            loadBytes(c.bytes, [&](CArchive& ar) {
+            TestBytes::Load(c.bytes, [&](CArchive& ar) {
                 const quint64 n = ar.ReadCount(2);
                 std::vector<std::unique_ptr<ArchiveProbe>> read;
                 for (quint64 i = 0; i < n; ++i)
@@ -221,7 +221,7 @@ TEST(ArchiveHardening, MalformedStreamsEndInTheArchiveExceptionAndLeakNothing)
 
 TEST(ArchiveHardening, FailedArchiveRefusesFurtherReads)
 {
-    loadBytes(hexBytes("0500 01"), [](CArchive& ar) {
+    TestBytes::Load(TestBytes::Hex("0500 01"), [](CArchive& ar) {
         EXPECT_THROW(ar.ReadObject(nullptr), CArchiveException);
         quint8 b;
         EXPECT_THROW(ar >> b, CArchiveException);
@@ -231,17 +231,17 @@ TEST(ArchiveHardening, FailedArchiveRefusesFurtherReads)
 TEST(ArchiveHardening, PlainArrayReleasesWhatAFailedReadCreated)
 {
     const int aliveBefore = ArchiveProbe::alive;
-    const QByteArray bytes = hexBytes("0300 FFFF 0000 0C00") + QByteArray("ArchiveProbe")
-        + hexBytes("01000000 0000 0200 0180 0500");
+    const QByteArray bytes = TestBytes::Hex("0300 FFFF 0000 0C00") + QByteArray("ArchiveProbe")
+        + TestBytes::Hex("01000000 0000 0200 0180 0500");
     CObArray array;
-    EXPECT_THROW(loadBytes(bytes, [&](CArchive& ar) { array.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(TestBytes::Load(bytes, [&](CArchive& ar) { array.Serialize(ar); }), CArchiveException);
     EXPECT_EQ(array.GetSize(), 0);
     EXPECT_EQ(ArchiveProbe::alive, aliveBefore);
 }
 
 TEST(ArchiveDirection, WritingWhileLoadingAndReadingWhileStoringAreRefused)
 {
-    loadBytes(hexBytes("00"), [](CArchive& ar) {
+    TestBytes::Load(TestBytes::Hex("00"), [](CArchive& ar) {
         try {
             ar << quint8(1);
             ADD_FAILURE();
@@ -249,7 +249,7 @@ TEST(ArchiveDirection, WritingWhileLoadingAndReadingWhileStoringAreRefused)
             EXPECT_EQ(e.cause(), CArchiveException::readOnly);
         }
     });
-    storeBytes([](CArchive& ar) {
+    TestBytes::Store([](CArchive& ar) {
         quint8 b;
         try {
             ar >> b;
@@ -266,14 +266,14 @@ TEST(ValueArrays, StoreAsCountAndValues)
     words.Add(1);
     words.Add(0xFFFFFFFFu);
     CStringArray strings{ QStringLiteral("a") };
-    const QByteArray bytes = storeBytes([&](CArchive& ar) {
+    const QByteArray bytes = TestBytes::Store([&](CArchive& ar) {
         words.Serialize(ar);
         strings.Serialize(ar);
     });
-    EXPECT_EQ(bytes.toHex(' '), hexBytes("0200 01000000 FFFFFFFF 0100 FFFEFF 01 6100").toHex(' '));
+    EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex("0200 01000000 FFFFFFFF 0100 FFFEFF 01 6100").toHex(' '));
     CDWordArray wordsBack;
     CStringArray stringsBack;
-    loadBytes(bytes, [&](CArchive& ar) {
+    TestBytes::Load(bytes, [&](CArchive& ar) {
         wordsBack.Serialize(ar);
         stringsBack.Serialize(ar);
     });

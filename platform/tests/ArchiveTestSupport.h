@@ -3,33 +3,7 @@
 #include "platform/Arrays.h"
 #include "platform/CArchive.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <functional>
-
-inline QByteArray hexBytes(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-inline QByteArray storeBytes(const std::function<void(CArchive&)>& write)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    write(ar);
-    ar.Close();
-    return bytes;
-}
-
-inline void loadBytes(QByteArray bytes, const std::function<void(CArchive&)>& read)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    read(ar);
-}
+#include "ArchiveBytes.h"
 
 // A stored class with one int and an optional object member held by pointer (owned).
 class ArchiveProbe : public CObject

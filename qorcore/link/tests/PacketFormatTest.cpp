@@ -13,6 +13,8 @@
 #include "qorcore/link/ZKRequestMeasurement.h"
 
 #include <QBuffer>
+#include "ArchiveBytes.h"
+
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -31,27 +33,6 @@ const char* kShiftedTransform =
     "00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 59 40 "
     "00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 04 40";
-
-QByteArray store(CObject& object)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    object.Serialize(ar);
-    return bytes;
-}
-
-template <class T>
-void load(const QByteArray& bytes, T& object)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    object.Serialize(ar);
-    EXPECT_TRUE(ar.IsBufferEmpty()) << "bytes left after " << typeid(T).name();
-}
 
 ZKRequestMeasurement filledRequest()
 {
@@ -112,27 +93,27 @@ TEST(PacketFormat, CalibrationLinkMessagesAtTheirDefaults)
     const QByteArray requestBytes = hex("00 ff ff ff ff ff ff ff ff ff ff ff ff 66 66 66 66 66 66 39 40")
         + hex(kIdentityTransform) + hex("00 00 00 00 00");
     EXPECT_EQ(requestBytes.size(), 131);
-    EXPECT_EQ(store(request).toHex(' '), requestBytes.toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(request).toHex(' '), requestBytes.toHex(' '));
 
     ZKMeasurementResult result;
     const QByteArray resultBytes = hex("00 00 ff fe ff 00 00") + requestBytes + QByteArray(24, '\0')
         + hex(kIdentityTransform);
     EXPECT_EQ(resultBytes.size(), 267);
-    EXPECT_EQ(store(result).toHex(' '), resultBytes.toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), resultBytes.toHex(' '));
 
     ZKRequestFrame frame;
     const QByteArray frameBytes = hex("00 66 66 66 66 66 66 39 40") + hex(kIdentityTransform);
-    EXPECT_EQ(store(frame).toHex(' '), frameBytes.toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(frame).toHex(' '), frameBytes.toHex(' '));
 
     ZKMessageBase base;
-    EXPECT_TRUE(store(base).isEmpty());
+    EXPECT_TRUE(TestBytes::StoreObject(base).isEmpty());
 }
 
 TEST(PacketFormat, CalibrationLinkMessagesFilled)
 {
     const ZKRequestMeasurement request = filledRequest();
     const QByteArray requestBytes = hex(kFilledRequest) + hex(kShiftedTransform) + hex(kFilledJoints);
-    EXPECT_EQ(store(const_cast<ZKRequestMeasurement&>(request)).toHex(' '), requestBytes.toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(const_cast<ZKRequestMeasurement&>(request)).toHex(' '), requestBytes.toHex(' '));
 
     ZKMeasurementResult result(request);
     result.m_valid = true;
@@ -142,10 +123,10 @@ TEST(PacketFormat, CalibrationLinkMessagesFilled)
     result.m_measuredFrame = request.m_requestedFrame;
     const QByteArray resultBytes = hex("00 01") + ustr(QStringLiteral("calPose7")) + hex("01") + requestBytes
         + hex("00 00 00 00 00 00 59 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04 40") + hex(kShiftedTransform);
-    EXPECT_EQ(store(result).toHex(' '), resultBytes.toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), resultBytes.toHex(' '));
 
     ZKMeasurementResult back;
-    load(resultBytes, back);
+    EXPECT_TRUE(TestBytes::LoadObject(resultBytes, back));
     EXPECT_TRUE(back.m_valid);
     EXPECT_TRUE(back.m_frameFlag);
     EXPECT_EQ(back.m_pointName, QStringLiteral("calPose7"));
@@ -157,7 +138,7 @@ TEST(PacketFormat, CalibrationLinkMessagesFilled)
     ZKRequestFrame frame;
     frame.m_unitsScale = 1.0;
     frame.m_frame.SetTranslation(Vector(100, 0, 2.5));
-    EXPECT_EQ(store(frame).toHex(' '),
+    EXPECT_EQ(TestBytes::StoreObject(frame).toHex(' '),
               (hex("00 00 00 00 00 00 00 f0 3f") + hex(kShiftedTransform)).toHex(' '));
 }
 
@@ -202,12 +183,12 @@ TEST(PacketFormat, SignOnAndResultMessages)
     signOn.languageFile = QStringLiteral("de");
     const QByteArray signOnBytes = hex("05 04 00 01 00 04 03 02 01") + ustr(QStringLiteral("C")) + hex("ff fe ff 00")
         + hex("01") + ustr(QStringLiteral("de")) + hex("ff fe ff 00");
-    EXPECT_EQ(store(signOn).toHex(' '), signOnBytes.toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(signOn).toHex(' '), signOnBytes.toHex(' '));
 
     // Version 2 ends after the window handle; the later fields keep their defaults.
     KVIPSignOn old;
     old.languageFlag = 0;
-    load(hex("02 04 00 01 00 04 03 02 01"), old);
+    EXPECT_TRUE(TestBytes::LoadObject(hex("02 04 00 01 00 04 03 02 01"), old));
     EXPECT_EQ(old.instrumentTypeId, 4);
     EXPECT_EQ(old.mainWindowHandle, 0x01020304);
     EXPECT_TRUE(old.collectionName.isEmpty());
@@ -216,7 +197,7 @@ TEST(PacketFormat, SignOnAndResultMessages)
     EXPECT_TRUE(old.GetLanguageFilePath().isEmpty());
 
     MPResult result;
-    EXPECT_EQ(store(result).toHex(' '), hex("00 00 00 00 00 00 00 ff ff ff ff").toHex(' '));
+    EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), hex("00 00 00 00 00 00 00 ff ff ff ff").toHex(' '));
 
     const std::pair<int, const char*> statuses[] = {
         { 0, "Undone" }, { 1, "" }, { 2, "Success" }, { 3, "Failure" }, { 4, "Partial Success" }, { 5, "" } };

@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <functional>
+#include "ArchiveBytes.h"
+
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -27,26 +29,6 @@ const char* kIdentity =
     "00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00";
-
-QByteArray store(CObject& object)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    object.Serialize(ar);
-    return bytes;
-}
-
-void load(const QByteArray& bytes, CObject& object)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    object.Serialize(ar);
-    EXPECT_TRUE(ar.IsBufferEmpty());
-}
 
 } // namespace
 
@@ -93,10 +75,10 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
     };
     for (const Case& c : cases) {
         std::unique_ptr<CObject> object = c.make();
-        EXPECT_EQ(store(*object).toHex(' '), c.bytes.toHex(' ')) << c.what;
+        EXPECT_EQ(TestBytes::StoreObject(*object).toHex(' '), c.bytes.toHex(' ')) << c.what;
         std::unique_ptr<CObject> back(object->GetRuntimeClass()->CreateObject());
-        load(c.bytes, *back);
-        EXPECT_EQ(store(*back).toHex(' '), c.bytes.toHex(' ')) << c.what;
+        EXPECT_TRUE(TestBytes::LoadObject(c.bytes, *back));
+        EXPECT_EQ(TestBytes::StoreObject(*back).toHex(' '), c.bytes.toHex(' ')) << c.what;
     }
 }
 
@@ -105,14 +87,14 @@ TEST(SignOnMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
     KVIPJumpKVInstrument jump;
     jump.m_jump = 0;
     jump.m_value = 9;
-    load(hex("00") + ustr(QStringLiteral("h")) + hex("d2040000"), jump);
+    EXPECT_TRUE(TestBytes::LoadObject(hex("00") + ustr(QStringLiteral("h")) + hex("d2040000"), jump));
     EXPECT_EQ(jump.m_hostAddress, QStringLiteral("h"));
     EXPECT_EQ(jump.m_port, 1234);
     EXPECT_EQ(jump.m_value, 9); // not in version 0: left as it was
     EXPECT_EQ(jump.m_jump, 0);
 
     KVIPInstBaseAndWorking frames;
-    load(hex("00 fffeff00 01000000") + hex(kIdentity) + hex(kIdentity), frames);
+    EXPECT_TRUE(TestBytes::LoadObject(hex("00 fffeff00 01000000") + hex(kIdentity) + hex(kIdentity), frames));
     EXPECT_EQ(frames.m_mirror, 1);
     EXPECT_EQ(frames.m_scale, 1.0);
 }
