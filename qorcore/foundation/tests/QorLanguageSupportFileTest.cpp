@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -396,6 +397,37 @@ TEST_F(LanguageFileTest, DialogsAreReachedThroughTheInstalledInterface)
     EXPECT_EQ(dialogs.calls, (QStringList{ QStringLiteral("editor"), QStringLiteral("picker"),
                                            QStringLiteral("settings"), QStringLiteral("missing Print 1") }));
     table.SetDialogs(nullptr);
+}
+
+TEST_F(LanguageFileTest, MutatedAndCutFilesNeverBreakTheReader)
+{
+    const QByteArray clear = QByteArray(1, '\3') + S("Deutsch") + kInt7 + QByteArray::fromHex("0200") + S("Yes") +
+                             S("Ja") + S("No") + S("Nein") + kCount1 + S("Later");
+    const QByteArray samples[] = { clear, Version4File() };
+    std::mt19937 rng(20261216);
+    QorLanguageSupport table;
+    ASSERT_EQ(table.LoadLanguage(Write(QStringLiteral("good.lan"), clear), 1), 1);
+    const QString path = m_dir.filePath(QStringLiteral("mutated.lan"));
+    int loaded = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bytes = samples[round % 2];
+        if (round % 5 == 0) {
+            bytes.truncate(qsizetype(rng() % bytes.size()));
+        } else {
+            const int flips = 1 + int(rng() % 3);
+            for (int f = 0; f < flips; ++f)
+                bytes[qsizetype(rng() % bytes.size())] = char(rng() & 0xFF);
+        }
+        Write(QStringLiteral("mutated.lan"), bytes);
+        const int result = table.LoadLanguage(path, 1);
+        loaded += result;
+        if (!result) {
+            // A file that could not be read leaves the last good language in use.
+            EXPECT_TRUE(table.IsActive());
+        }
+    }
+    EXPECT_LT(loaded, 1500);
+    EXPECT_TRUE(m_prompts->shown().empty());   // silent loads
 }
 
 } // namespace
