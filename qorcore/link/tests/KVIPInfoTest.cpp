@@ -1,5 +1,6 @@
 // The host's information packet: its stored form against bytes worked out by hand, the older versions it still
 // reads, deep copies and the unit conversions.
+#include "ArchiveBytes.h"
 #include "LinkTestUtil.h"
 
 #include "qorcore/link/KVIPInfo.h"
@@ -18,31 +19,10 @@ const char* kDefaultDigits = "01 04000000 04000000 06000000 06000000 03000000";
 // An empty material list: its 32-bit version 0 and a count of 0.
 const char* kNoMaterials = "00000000 0000";
 
-QByteArray store(CObject& object)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-    return bytes;
-}
-
-void load(const QByteArray& bytes, CObject& object)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    object.Serialize(ar);
-    EXPECT_TRUE(ar.IsBufferEmpty());
-}
-
 TEST(KVIPInfo, StoredFormAtVersion4)
 {
     KVIPInfo info;
-    EXPECT_EQ(store(info).toHex(),
+    EXPECT_EQ(TestBytes::StoreObject(info).toHex(),
               (hex("04000000 00000000 01000000") + hex(kDefaultDigits) + hex(kNoMaterials)).toHex());
 
     info.m_firstSetting = 7;
@@ -52,10 +32,10 @@ TEST(KVIPInfo, StoredFormAtVersion4)
     const QByteArray expected = hex("04000000 07000000 feffffff") +
                                 hex("01 03000000 04000000 06000000 06000000 03000000") + hex("00000000 0100") + hex("ffff 0100 0b00") + ascii("CTEMaterial") +
                                 hex("00000000") + ustr(QStringLiteral("Al")) + hex("0000000000000040");
-    EXPECT_EQ(store(info).toHex(), expected.toHex());
+    EXPECT_EQ(TestBytes::StoreObject(info).toHex(), expected.toHex());
 
     KVIPInfo back;
-    load(expected, back);
+    EXPECT_TRUE(TestBytes::LoadObject(expected, back));
     EXPECT_EQ(back.m_firstSetting, 7);
     EXPECT_EQ(back.m_secondSetting, -2);
     EXPECT_EQ(back.m_digits.L(), 3);
@@ -104,7 +84,7 @@ TEST(KVIPInfo, OlderVersions)
         info.m_firstSetting = 99;   // loading sets both settings, whatever the version
         info.m_secondSetting = 99;
         info.m_materials.InitToDefaultMaterials();
-        load(c.bytes, info);
+        EXPECT_TRUE(TestBytes::LoadObject(c.bytes, info));
         EXPECT_EQ(info.m_firstSetting, c.first);
         EXPECT_EQ(info.m_secondSetting, c.second);
         EXPECT_EQ(info.m_digits.L(), c.length);
