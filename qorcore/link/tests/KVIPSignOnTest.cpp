@@ -1,28 +1,10 @@
 #include "qorcore/link/KVIPSignOn.h"
 
-#include <QBuffer>
+#include "ArchiveBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Store(KVIPSignOn& message)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    message.Serialize(ar);
-    ar.Close();
-    return buffer.data();
-}
-
-void Load(const QByteArray& bytes, KVIPSignOn& message)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    message.Serialize(ar);
-}
 
 TEST(KVIPSignOn, StoredFormAtVersion5)
 {
@@ -38,10 +20,10 @@ TEST(KVIPSignOn, StoredFormAtVersion5)
     const QByteArray expected = QByteArray::fromHex("05" "0300" "0100" "78563412"
                                                     "fffeff01" "4300" "fffeff01" "4600" "01"
                                                     "fffeff05" "61002e006c0061006e00" "fffeff01" "4c00");
-    EXPECT_EQ(Store(message).toHex(), expected.toHex());
+    EXPECT_EQ(TestBytes::StoreObject(message).toHex(), expected.toHex());
 
     KVIPSignOn back;
-    Load(expected, back);
+    TestBytes::LoadObject(expected, back);
     EXPECT_EQ(back.GetLanguageKind(), 1);
     EXPECT_EQ(back.GetLanguageFilePath(), QStringLiteral("a.lan"));
     EXPECT_EQ(back.GetStockLanguageFolder(), QStringLiteral("L"));
@@ -51,7 +33,7 @@ TEST(KVIPSignOn, StoredFormAtVersion5)
 TEST(KVIPSignOn, Version2LeavesNamesAndLanguageEmpty)
 {
     KVIPSignOn back;
-    Load(QByteArray::fromHex("02" "0300" "0100" "78563412"), back);
+    TestBytes::LoadObject(QByteArray::fromHex("02" "0300" "0100" "78563412"), back);
     EXPECT_EQ(back.instrumentTypeId, 3);
     EXPECT_EQ(back.mainWindowHandle, 0x12345678);
     EXPECT_TRUE(back.collectionName.isEmpty());
