@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,18 +45,6 @@ QByteArray defaultModelFile()
     return file.data();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 class ModelFile : public ::testing::Test
 {
 protected:
@@ -73,7 +63,7 @@ TEST_F(ModelFile, DefaultModelFileBytes)
     EXPECT_EQ(model.Name, QStringLiteral("IRB"));
     const QByteArray expected = defaultModelFile();
     EXPECT_EQ(expected.size(), 1615);
-    EXPECT_EQ(readFile(file), expected);
+    EXPECT_EQ(TestFiles::ReadAll(file), expected);
     EXPECT_EQ(model.GetSegmentCount(), 8); // saving works on a copy
 }
 
@@ -124,7 +114,7 @@ TEST_F(ModelFile, SaveAndLoadRestoreEveryStoredField)
     const QString again = path("again.ManipKin");
     loaded.GetSegment(2).JointVar.encoderValue = 0.0;
     ASSERT_TRUE(loaded.SaveManipulator(again));
-    EXPECT_EQ(readFile(again), readFile(file));
+    EXPECT_EQ(TestFiles::ReadAll(again), TestFiles::ReadAll(file));
 }
 
 TEST_F(ModelFile, OlderAndShortModels)
@@ -133,7 +123,7 @@ TEST_F(ModelFile, OlderAndShortModels)
     Bytes v0;
     v0.u8(0).u16(1).newClass("SegmentDH").append(defaultLink("Only", 0, 10, 0, 0).data());
     const QString file = path("old.ManipKin");
-    ASSERT_TRUE(writeFile(file, v0.data()));
+    ASSERT_TRUE(TestFiles::WriteAll(file, v0.data()));
     Manipulator model;
     model.ToolLoad.Mass = 3.0;
     ASSERT_TRUE(model.LoadManipulator(file));
@@ -180,7 +170,7 @@ TEST_F(ModelFile, BadFilesAreRefusedAndTheModelStays)
         model.GetSegment(1).JointVar.encoderValue = 33.0;
         model.ToolLoad.Mass = 2.0;
         const QString file = path("bad.ManipKin");
-        ASSERT_TRUE(writeFile(file, c.bytes));
+        ASSERT_TRUE(TestFiles::WriteAll(file, c.bytes));
         QString error;
         EXPECT_FALSE(model.LoadManipulator(file, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;

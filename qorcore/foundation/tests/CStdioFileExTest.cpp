@@ -7,23 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
 
 QStringList ReadLines(CStdioFileEx& file)
 {
@@ -44,9 +32,9 @@ TEST(CStdioFileExTest, Utf16TextWithItsMark)
         file.WriteString("A\r\n");
         file.WriteString("B\r\n");
     }
-    EXPECT_EQ(QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0\r\0\n\0", 14), ReadAll(path));
+    EXPECT_EQ(QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0\r\0\n\0", 14), TestFiles::ReadAll(path));
 
-    WriteAll(path, QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0", 10));
+    TestFiles::WriteAll(path, QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0", 10));
     EXPECT_TRUE(CStdioFileEx::IsFileUnicode(path));
     CStdioFileEx file;
     ASSERT_TRUE(file.Open(path, CStdioFileEx::modeRead));
@@ -68,7 +56,7 @@ TEST(CStdioFileExTest, Utf8MarkIsWrittenAndSkippedOnlyWhenPresent)
         ASSERT_TRUE(file.Open(with, CStdioFileEx::modeCreate | CStdioFileEx::modeWrite));
         file.WriteString(QString::fromUtf8("\u00e9\r\n"));
     }
-    EXPECT_EQ(QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"), ReadAll(with));
+    EXPECT_EQ(QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"), TestFiles::ReadAll(with));
 
     const QString without = dir.filePath("without.txt");
     {
@@ -78,7 +66,7 @@ TEST(CStdioFileExTest, Utf8MarkIsWrittenAndSkippedOnlyWhenPresent)
         ASSERT_TRUE(file.Open(without, CStdioFileEx::modeCreate | CStdioFileEx::modeWrite));
         file.WriteString("abcdef\r\n");
     }
-    EXPECT_EQ(QByteArray("abcdef\r\n"), ReadAll(without));
+    EXPECT_EQ(QByteArray("abcdef\r\n"), TestFiles::ReadAll(without));
 
     for (const QString& path : {with, without}) {
         CStdioFileEx file;
@@ -99,9 +87,9 @@ TEST(CStdioFileExTest, AnsiTextUsesTheFillerAndKeepsInvalidBytesVisible)
         ASSERT_TRUE(file.Open(path, CStdioFileEx::modeCreate | CStdioFileEx::modeWrite));
         file.WriteString(QString::fromUtf8("\u20ac\u00e9\u4e00\U0001F600\r\n"));
     }
-    EXPECT_EQ(QByteArray("\x80\xE9##\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("\x80\xE9##\r\n"), TestFiles::ReadAll(path));
 
-    WriteAll(path, QByteArray("ok\xC3(\n") + QByteArray(5000, 'z') + "\n");
+    TestFiles::WriteAll(path, QByteArray("ok\xC3(\n") + QByteArray(5000, 'z') + "\n");
     CStdioFileEx file;
     file.SetCodePage(CStdioFileEx::kUtf8CodePage);
     ASSERT_TRUE(file.Open(path, CStdioFileEx::modeRead));

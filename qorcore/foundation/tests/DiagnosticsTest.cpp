@@ -8,18 +8,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 class CatchingLog : public Qorcore::Log
 {
@@ -82,7 +77,7 @@ TEST(ConsoleWndTest, EachNonEmptyLineGetsItsPrefixAndLineEnd)
     ConsoleWnd::SetAddTimeStamp(0);
     ConsoleWnd::SetLogFile(QString());
     ConsoleWnd::SetShowWindow(1);
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = TestFiles::ReadAll(path);
     ASSERT_TRUE(bytes.startsWith("one\r\ntwo\r\n"));
     const QByteArray stamped = bytes.mid(10);
     // "%Y.%m.%d @ %H:%M:%S - " is 24 characters.
@@ -101,13 +96,13 @@ TEST(TimedCodeMgrTest, SamplesAddUpAndWriteAsCsv)
     existing.write("keep");
     existing.close();
     TimedCodeMgr::WriteToCSVFile(path);
-    EXPECT_EQ(QByteArray("keep"), ReadAll(path));
+    EXPECT_EQ(QByteArray("keep"), TestFiles::ReadAll(path));
 
     TimedCodeMgr::AddSample("load", 2, 0.5);
     TimedCodeMgr::AddSample("load", 2, 0.5);
     TimedCodeMgr::AddSample("a", 0.25);
     TimedCodeMgr::WriteToCSVFile(path);
-    EXPECT_EQ(QByteArray("id,numOccurrences,timeSpentSecs\r\na,1,0.2500\r\nload:2,2,1.0000\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("id,numOccurrences,timeSpentSecs\r\na,1,0.2500\r\nload:2,2,1.0000\r\n"), TestFiles::ReadAll(path));
     {
         TimedCodeMgr::TimedCodeHelper helper("scope");
     }
@@ -131,7 +126,7 @@ TEST(ReleaseOutputTest, WritesOnlyWhileActive)
     out.NewLine();
     out.DeActivate();
     out.Out(4);
-    EXPECT_EQ(QByteArray("Program Started...\r\nStep 3\r\nx 2=1.500000\r\n\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("Program Started...\r\nStep 3\r\nx 2=1.500000\r\n\r\n"), TestFiles::ReadAll(path));
     EXPECT_FALSE(ro.IsActive());
 }
 

@@ -9,26 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 struct StopNowReset
 {
@@ -45,7 +33,7 @@ TEST(FreeHelpersTest, EnsureDirectoryExistsCreatesTheFolderPart)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("c/d")));
     EXPECT_EQ(1, EnsureDirectoryExists(dir.filePath("a/b/")));  // nothing to create
     EXPECT_EQ(0, EnsureDirectoryExists("nofolder"));
-    WriteAll(dir.filePath("file"), "x");
+    TestFiles::WriteAll(dir.filePath("file"), "x");
     EXPECT_EQ(0, EnsureDirectoryExists(dir.filePath("file/sub/")));
 
     QString folder = "unchanged";
@@ -62,13 +50,13 @@ TEST(FreeHelpersTest, UniqueNamesCountBeforeTheExtensionOfTheFileName)
     QTemporaryDir dir;
     const QString name = dir.filePath("run.txt");
     EXPECT_EQ(name, FormatUniqueFilename("%s/%s.%s", dir.path(), "run", "txt"));
-    WriteAll(name, "x");
+    TestFiles::WriteAll(name, "x");
     EXPECT_EQ(dir.filePath("run_00.txt"), FormatUniqueFilename("%s", name));
-    WriteAll(dir.filePath("run_00.txt"), "x");
+    TestFiles::WriteAll(dir.filePath("run_00.txt"), "x");
     EXPECT_EQ(dir.filePath("run_01.txt"), FormatUniqueFilename("%s", name));
 
     QDir(dir.path()).mkdir("folder.d");
-    WriteAll(dir.filePath("folder.d/plain"), "x");
+    TestFiles::WriteAll(dir.filePath("folder.d/plain"), "x");
     EXPECT_EQ(dir.filePath("folder.d/plain_00"), FormatUniqueFilename("%s", dir.filePath("folder.d/plain")));
 }
 
@@ -77,11 +65,11 @@ TEST(FreeHelpersTest, RobustOperationsReportAndStopOnCancel)
     StopNowReset reset;
     QTemporaryDir dir;
     const QString source = dir.filePath("source.bin");
-    WriteAll(source, QByteArray(3 << 20, 'q'));
+    TestFiles::WriteAll(source, QByteArray(3 << 20, 'q'));
     QString error = "stale";
     EXPECT_EQ(1, RobustFileCopy(source, dir.filePath("copy.bin"), error, 1));
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(ReadAll(source), ReadAll(dir.filePath("copy.bin")));
+    EXPECT_EQ(TestFiles::ReadAll(source), TestFiles::ReadAll(dir.filePath("copy.bin")));
     EXPECT_EQ(QStringList{"copy.bin"}, QDir(dir.path()).entryList({"copy*"}));  // no partial file left
 
     EXPECT_EQ(0, RobustFileCopy(QString(), "x", error, 0));
@@ -193,10 +181,10 @@ TEST(FreeHelpersTest, FoldersAreWalkedCopiedAndCleaned)
     QDir root(dir.path());
     root.mkpath("src/sub/deeper");
     root.mkpath("src/empty/inner");
-    WriteAll(dir.filePath("src/a.txt"), "a");
-    WriteAll(dir.filePath("src/b.log"), "b");
-    WriteAll(dir.filePath("src/sub/c.txt"), "c");
-    WriteAll(dir.filePath("src/sub/deeper/d.txt"), "d");
+    TestFiles::WriteAll(dir.filePath("src/a.txt"), "a");
+    TestFiles::WriteAll(dir.filePath("src/b.log"), "b");
+    TestFiles::WriteAll(dir.filePath("src/sub/c.txt"), "c");
+    TestFiles::WriteAll(dir.filePath("src/sub/deeper/d.txt"), "d");
 
     CStringArray files;
     FindAllFilesRecursive(dir.filePath("src"), files, "*.txt");
@@ -216,7 +204,7 @@ TEST(FreeHelpersTest, FoldersAreWalkedCopiedAndCleaned)
 
     QString error;
     ASSERT_EQ(1, CopyDir(dir.filePath("src"), dir.filePath("dst"), error, 1, 0)) << error.toStdString();
-    EXPECT_EQ(QByteArray("d"), ReadAll(dir.filePath("dst/sub/deeper/d.txt")));
+    EXPECT_EQ(QByteArray("d"), TestFiles::ReadAll(dir.filePath("dst/sub/deeper/d.txt")));
     EXPECT_EQ(0, CopyDir(dir.filePath("nothing"), dir.filePath("dst2"), error, 1, 0));
     EXPECT_EQ("directory doesn't exist, " + dir.filePath("nothing"), error);
     EXPECT_EQ(0, CopyDir(dir.filePath("src/a.txt"), dir.filePath("dst2"), error, 1, 0));
@@ -231,8 +219,8 @@ TEST(FreeHelpersTest, FoldersAreWalkedCopiedAndCleaned)
 TEST(FreeHelpersTest, OldFilesAreRemovedByLastAccess)
 {
     QTemporaryDir dir;
-    WriteAll(dir.filePath("old.tmp"), "12345");
-    WriteAll(dir.filePath("new.tmp"), "1");
+    TestFiles::WriteAll(dir.filePath("old.tmp"), "12345");
+    TestFiles::WriteAll(dir.filePath("new.tmp"), "1");
     QFile old(dir.filePath("old.tmp"));
     old.open(QIODevice::ReadWrite);
     const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
@@ -259,7 +247,7 @@ TEST(FreeHelpersTest, CopyWithProgressShowsItAndCanBeCancelled)
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("src/sub");
     for (int i = 0; i < 5; ++i)
-        WriteAll(dir.filePath(QStringLiteral("src/sub/f%1.bin").arg(i)), QByteArray(1000, 'x'));
+        TestFiles::WriteAll(dir.filePath(QStringLiteral("src/sub/f%1.bin").arg(i)), QByteArray(1000, 'x'));
     QStringList titles;
     int lastPercent = -1;
     auto previous = QorProgress::SetHeadlessCallback([&](const QorProgress::Report& r) {

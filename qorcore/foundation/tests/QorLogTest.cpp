@@ -9,16 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // The stamp is "YYYYMMDD@HHMMSS" of local time taken while the line was written.
 bool IsStampOfNow(const QByteArray& stamp, const CTime& before, const CTime& after)
@@ -47,7 +42,7 @@ TEST(QorLogTest, LineIsStampLevelAndTextCharacterByCharacter)
     log.Info("value %d", 3);
     log.Warning("%s", QString::fromUtf8("caf\u00e9"));
     const CTime after = CTime::GetCurrentTime();
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = TestFiles::ReadAll(path);
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(3, lines.size());
     const QByteArray first = lines[0];
@@ -76,7 +71,7 @@ TEST(QorLogTest, SwitchesShapeTheLine)
     EXPECT_EQ("plain", log.GetLastLoggedString());
     log.IncludeTimeStamp(1);
     log.InfoF("stamped");
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = TestFiles::ReadAll(path);
     EXPECT_TRUE(bytes.startsWith("INFO: 100% done\r\nINFO: 100% done\r\nERROR: ends with a line end\r\nplain\r\n"));
     EXPECT_TRUE(bytes.endsWith(": stamped\r\n"));
     EXPECT_EQ(bytes.size() - 15 - 11, qsizetype(strlen("INFO: 100% done\r\nINFO: 100% done\r\nERROR: ends with a "
@@ -119,12 +114,12 @@ TEST(QorLogTest, FullLogIsArchivedCompleteThenStartedAfresh)
 
     QTemporaryDir out;
     ASSERT_NE(0, ZipFile(dir.filePath("archived logs/") + archives[0]).ExtractFiles(out.path(), 0));
-    const QByteArray archived = ReadAll(out.filePath("log.txt"));
+    const QByteArray archived = TestFiles::ReadAll(out.filePath("log.txt"));
     EXPECT_EQ(1003, archived.size());
     EXPECT_TRUE(archived.endsWith("a\r\nb\r\n"));
 
     log.InfoF("next");
-    EXPECT_EQ(QByteArray("next\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("next\r\n"), TestFiles::ReadAll(path));
 
     // A second cap within the same second gets an archive of its own.
     for (int i = 0; i < 11; ++i)
@@ -150,7 +145,7 @@ TEST(QorLogTest, UnwritableFolderLosesOnlyTheFileCopy)
     ConsoleWnd::SetLogFile(QString());
     ConsoleWnd::SetShowWindow(1);
     EXPECT_EQ("ERROR: code 7", log.GetLastLoggedString());
-    EXPECT_EQ(QByteArray("ERROR: code 7\r\n"), ReadAll(logFile));
+    EXPECT_EQ(QByteArray("ERROR: code 7\r\n"), TestFiles::ReadAll(logFile));
 }
 
 TEST(QorLogTest, TraceStackJoinsAndEmpties)

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,12 +34,6 @@ public:
 
 IMPLEMENT_SERIAL(SerializeProbe, CObject, 0)
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(QorSerialize, WholeObjectFilesHoldExactlyTheSerializeBytes)
 {
     QTemporaryDir dir;
@@ -45,7 +41,7 @@ TEST(QorSerialize, WholeObjectFilesHoldExactlyTheSerializeBytes)
     SerializeProbe probe;
     probe.value = 0x0102;
     EXPECT_EQ(QorSerialize::WriteUsingSerialize(path, probe), 1);
-    EXPECT_EQ(readFile(path), QByteArray::fromHex("000201"));
+    EXPECT_EQ(TestFiles::ReadAll(path), QByteArray::fromHex("000201"));
 
     SerializeProbe back;
     EXPECT_EQ(QorSerialize::ReadUsingSerialize(path, &back), 1);
@@ -75,7 +71,7 @@ TEST(QorSerialize, ResultCodesForMissingShortAndFailedFiles)
     probe.value = 2;
     probe.failWhileWriting = true;
     EXPECT_EQ(QorSerialize::WriteUsingSerialize(path, probe), 2);
-    EXPECT_EQ(readFile(path), QByteArray::fromHex("000100"));
+    EXPECT_EQ(TestFiles::ReadAll(path), QByteArray::fromHex("000100"));
 }
 
 TEST(QorSerialize, MakeUniquePathCountsUpTheStem)

@@ -7,29 +7,17 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
 
 TEST(TextFileContainerTest, LoadsLinesAndWalksThem)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("three.txt");
-    WriteAll(path, "one\r\ntwo\n\xE9t\xE9\r\n");
+    TestFiles::WriteAll(path, "one\r\ntwo\n\xE9t\xE9\r\n");
     TextFileContainer text;
     ASSERT_TRUE(text.LoadFromFile(path));
     EXPECT_EQ(3, text.GetLineCount());
@@ -63,22 +51,22 @@ TEST(TextFileContainerTest, SavesAndAppendsWithCrLf)
     text.AddBlankLine();
     text.InsertLine(0, "first %d", 0);
     ASSERT_TRUE(text.SaveToFile(path, 1));
-    EXPECT_EQ(QByteArray("first 0\r\na\r\n3|x|1.50\r\n\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("first 0\r\na\r\n3|x|1.50\r\n\r\n"), TestFiles::ReadAll(path));
     TextFileContainer more;
     more.AddLine(QString::fromUtf8("\u00fc"));
     ASSERT_TRUE(more.AppendToFile(path));
-    EXPECT_EQ(QByteArray("first 0\r\na\r\n3|x|1.50\r\n\r\n\xFC\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("first 0\r\na\r\n3|x|1.50\r\n\r\n\xFC\r\n"), TestFiles::ReadAll(path));
 }
 
 TEST(TextFileContainerTest, UnwritableCharacterFailsBeforeTheFileIsTouched)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("keep.txt");
-    WriteAll(path, "old\r\n");
+    TestFiles::WriteAll(path, "old\r\n");
     TextFileContainer text;
     text.AddLine(QString::fromUtf8("\u20ac"));
     EXPECT_THROW(text.SaveToFile(path), CFileException);
-    EXPECT_EQ(QByteArray("old\r\n"), ReadAll(path));
+    EXPECT_EQ(QByteArray("old\r\n"), TestFiles::ReadAll(path));
 }
 
 TEST(TextFileContainerTest, FailedOpenLeavesAMessage)

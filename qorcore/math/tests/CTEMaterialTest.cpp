@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,21 +23,6 @@ const char* kMaterialClassTag = "ffff" "0100" "0b00" "435445" "4d6174657269616c"
 // CTEMaterial("Steel", 0.5) and CTEMaterial("Al", 2.0).
 const char* kSteel = "00000000" "fffeff05" "5300740065006500" "6c00" "000000000000e03f";
 const char* kAl = "00000000" "fffeff02" "41006c00" "0000000000000040";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 CTEMaterialList TwoMaterials()
 {
@@ -157,7 +144,7 @@ TEST(CTEMaterialFile, SavedBytesBesideTheCallersFile)
     list.AddMaterial(CTEMaterial(QStringLiteral("Al, 6061"), 2.0));
     // Only the folder of the path counts.
     ASSERT_TRUE(list.SaveMaterialsToFile(dir.path() + QStringLiteral("/whatever.cal")));
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("CTEMaterialList.csv"))),
+    EXPECT_EQ(TestFiles::ReadAll(dir.filePath(QStringLiteral("CTEMaterialList.csv"))),
               QByteArray("Material Name,Coefficient of Thermal Expansion (CTE) 1/degF\r\n"
                          "Steel,5.0000000000000000E-01\r\n"
                          "\"Al, 6061\",2.0000000000000000E+00\r\n"));
@@ -176,7 +163,7 @@ TEST(CTEMaterialFile, SaveAndLoadKeepEveryDigitAndCharacter)
     list.AddMaterial(CTEMaterial(QStringLiteral("Carbon, fibre"), std::nextafter(6.5e-6, 1.0)));
     ASSERT_TRUE(list.SaveMaterialsToFile(path));
     // Everything here fits the 8-bit code page: one byte for the micro sign.
-    EXPECT_TRUE(ReadAll(path + list.GetMaterialsFileName()).contains("Messing \xb5,"));
+    EXPECT_TRUE(TestFiles::ReadAll(path + list.GetMaterialsFileName()).contains("Messing \xb5,"));
 
     CTEMaterialList read;
     ASSERT_TRUE(read.LoadMaterialsFromFile(path));
@@ -199,7 +186,7 @@ TEST(CTEMaterialFile, LoadTakesOnlyRowsOfANameAndANonZeroCoefficient)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    WriteAll(dir.filePath(QStringLiteral("CTEMaterialList.csv")),
+    ASSERT_TRUE(TestFiles::WriteAll(dir.filePath(QStringLiteral("CTEMaterialList.csv")),
              "Material Name,Coefficient of Thermal Expansion (CTE) 1/degF\r\n"
              "Steel,6.5E-06\n"                    // a bare LF ends a row too
              "Three,1.0,2.0\r\n"
@@ -208,7 +195,7 @@ TEST(CTEMaterialFile, LoadTakesOnlyRowsOfANameAndANonZeroCoefficient)
              "NotFinite,nan\r\n"
              "\r\n"
              "Brass, 1.04E-05 trailing\r\n"       // a leading number is read as the C library reads it
-             "NoEnd,-2.5");
+             "NoEnd,-2.5"));
     CTEMaterialList list;
     list.InitToDefaultMaterials();
     ASSERT_TRUE(list.LoadMaterialsFromFile(dir.filePath(QStringLiteral("x"))));
@@ -230,18 +217,18 @@ TEST(CTEMaterialFile, FailuresLeaveTheListAndTheFileAsTheyWere)
 
     // No file, and a file whose only data row has the coefficient 0.
     EXPECT_FALSE(list.LoadMaterialsFromFile(path));
-    WriteAll(path + list.GetMaterialsFileName(),
-             "Material Name,Coefficient of Thermal Expansion (CTE) 1/degF\r\nZero,0.0000000000000000E+00\r\n");
+    ASSERT_TRUE(TestFiles::WriteAll(path + list.GetMaterialsFileName(),
+             "Material Name,Coefficient of Thermal Expansion (CTE) 1/degF\r\nZero,0.0000000000000000E+00\r\n"));
     EXPECT_FALSE(list.LoadMaterialsFromFile(path));
     ASSERT_EQ(list.GetSize(), 2u);
     EXPECT_EQ(list[0].GetName(), QStringLiteral("Steel"));
 
     // A folder that does not exist, and a name that could not be read back as one row.
     EXPECT_FALSE(list.SaveMaterialsToFile(path + QStringLiteral("missing/")));
-    const QByteArray before = ReadAll(path + list.GetMaterialsFileName());
+    const QByteArray before = TestFiles::ReadAll(path + list.GetMaterialsFileName());
     list.AddMaterial(CTEMaterial(QStringLiteral("Two\nLines"), 3.0));
     EXPECT_FALSE(list.SaveMaterialsToFile(path));
-    EXPECT_EQ(ReadAll(path + list.GetMaterialsFileName()), before);
+    EXPECT_EQ(TestFiles::ReadAll(path + list.GetMaterialsFileName()), before);
 }
 
 } // namespace
