@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the engine tests: little-endian byte images written by hand, and archive round trips in memory.
 #include "platform/CArchive.h"
+#include "qorcore/math/GenVec.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -78,4 +79,14 @@ void loadBytes(T& object, const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     CArchive ar(&buffer, CArchive::load);
     object.Serialize(ar);
+}
+
+// A joint vector from a list of values.
+inline GenVec joints(std::initializer_list<double> values)
+{
+    GenVec v(int(values.size()), 1);
+    int i = 0;
+    for (double x : values)
+        v[i++] = x;
+    return v;
 }

@@ -15,15 +15,6 @@
 
 namespace {
 
-GenVec joints(std::initializer_list<double> values)
-{
-    GenVec v(int(values.size()), 1);
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
-
 Manipulator defaultModel()
 {
     Manipulator model;

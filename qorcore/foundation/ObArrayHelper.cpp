@@ -27,10 +27,14 @@ int ObArrayHelper::RemoveNullItems(CObArray& array)
     return removed;
 }
 
-int ObArrayHelper::RemoveDuplicates(CObArray& array)
+namespace {
+
+// Removes, without deleting, every element equal to one at a lower index; returns how many were removed.
+template <class Array, class Value>
+int removeRepeats(Array& array)
 {
     int removed = 0;
-    std::set<const CObject*> seen;
+    std::set<Value> seen;
     for (qint64 i = 0; i < array.GetSize();) {
         if (!seen.insert(array.GetAt(i)).second) {
             array.RemoveAt(i);
@@ -40,6 +44,13 @@ int ObArrayHelper::RemoveDuplicates(CObArray& array)
         }
     }
     return removed;
+}
+
+} // namespace
+
+int ObArrayHelper::RemoveDuplicates(CObArray& array)
+{
+    return removeRepeats<CObArray, const CObject*>(array);
 }
 
 void ObArrayHelper::SwapItems(CObArray& array, qint64 a, qint64 b)
@@ -80,17 +91,7 @@ CObject* ObArrayHelper::Copy(CObject& object)
 
 int ObArrayHelper::RemoveDuplicates(CDWordArray& array)
 {
-    int removed = 0;
-    std::set<DWORD> seen;
-    for (qint64 i = 0; i < array.GetSize();) {
-        if (!seen.insert(array.GetAt(i)).second) {
-            array.RemoveAt(i);
-            ++removed;
-        } else {
-            ++i;
-        }
-    }
-    return removed;
+    return removeRepeats<CDWordArray, DWORD>(array);
 }
 
 int ObArrayHelper::RemoveItem(DWORD value, CDWordArray& array)

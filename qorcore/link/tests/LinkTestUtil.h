@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the link tests: byte fixtures written out by hand, and waits on the event loop with a deadline.
+#include "qorcore/link/LinkSettings.h"
+
 #include <QByteArray>
+#include <QHostAddress>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
@@ -44,6 +47,15 @@ inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
         QThread::msleep(1);
     }
     return true;
+}
+
+// Link settings for tests: loopback only, short connect time-out.
+inline LinkSettings loopbackSettings()
+{
+    LinkSettings s;
+    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    s.connectTimeoutMs = 2000;
+    return s;
 }
 
 } // namespace linktest

@@ -21,14 +21,6 @@ using namespace linktest;
 
 namespace {
 
-LinkSettings loopbackSettings()
-{
-    LinkSettings s;
-    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    s.connectTimeoutMs = 2000;
-    return s;
-}
-
 // Records what reaches the handlers; replies to every QuickSockMessage "ping" with "pong" at the header's address,
 // and offers everything to waiting callers first, as derived link ends do.
 class RecordingSock : public QuickSock

@@ -23,14 +23,6 @@ using namespace linktest;
 
 namespace {
 
-LinkSettings loopbackSettings()
-{
-    LinkSettings s;
-    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    s.connectTimeoutMs = 2000;
-    return s;
-}
-
 class CalibrationServer
 {
 public:

@@ -5,22 +5,13 @@
 
 #include "MathArchiveBytes.h"
 
+#include "TransformExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 
 using MathBytes::Double;
 using MathBytes::Hex;
-
-namespace {
-
-void ExpectSameMatrix(const Transform& a, const Transform& b, double tol = 1e-12)
-{
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << "m[" << i << "][" << j << "]";
-}
-
-} // namespace
 
 TEST(TransformArrayTest, StoredFormHoldsTaggedTransforms)
 {

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "TransformExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
@@ -27,13 +29,6 @@ void ExpectMatrixNear(const Transform& t, const double (&expected)[4][4], double
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(t.m[i][j], expected[i][j], tol) << "m[" << i << "][" << j << "]";
-}
-
-void ExpectSameMatrix(const Transform& a, const Transform& b, double tol = 1e-12)
-{
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << "m[" << i << "][" << j << "]";
 }
 
 Transform Translation(double x, double y, double z)
