@@ -79,28 +79,44 @@ bool OstrelReport::WriteDump()
     AppendLog(QStringLiteral("Application: %1\r\n").arg(executable));
 
     m_folder = DiagnosticFolder();
-    int file = -1;
-    // The C library's generator gives at most 15 bits on the system the file name was made for: four hex digits.
-    // A name already taken by an earlier dump is not overwritten: another number is drawn.
-    for (int attempt = 0; !m_folder.isEmpty() && file < 0 && attempt < 64; ++attempt) {
-        m_fileName = DumpFileName(executable, static_cast<unsigned>(std::rand()) & 0x7FFF);
-        m_filePath = m_folder + QLatin1Char('/') + m_fileName;
-        file = ::open(QFile::encodeName(m_filePath).constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file < 0 && errno != EEXIST)
-            break;
+    if (m_folder.isEmpty()) {
+        AppendLog(QStringLiteral("\r\nERROR: Unable to open the diagnostic file for writing\r\n"));
+        return false;
     }
+    // The dump is written under a working name and appears under its own name only once complete, so nobody
+    // ever finds half a dump, and a write that fails (the process vanished) leaves nothing behind.
+    const QString working = m_folder + QStringLiteral("/.dump-%1.part").arg(::getpid());
+    const QByteArray workingPath = QFile::encodeName(working);
+    ::unlink(workingPath.constData());
+    const int file = ::open(workingPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) {
         AppendLog(QStringLiteral("\r\nERROR: Unable to open the diagnostic file for writing\r\n"));
         return false;
     }
     MiniDumpWriter writer(process, m_info.threadId, m_info.exceptionPointers,
                           m_info.dumpSize == CmdLineInfo::FullMemory);
-    m_dumpWritten = writer.Write(file);
+    bool written = writer.Write(file);
     if (::close(file) != 0)
-        m_dumpWritten = false;
-    if (!m_dumpWritten)
+        written = false;
+    if (written) {
+        // The C library's generator gives at most 15 bits on the system the file name was made for: four hex
+        // digits. A name already taken by an earlier dump is not overwritten (link refuses it): another is drawn.
+        written = false;
+        for (int attempt = 0; attempt < 64 && !written; ++attempt) {
+            m_fileName = DumpFileName(executable, static_cast<unsigned>(std::rand()) & 0x7FFF);
+            m_filePath = m_folder + QLatin1Char('/') + m_fileName;
+            if (::link(workingPath.constData(), QFile::encodeName(m_filePath).constData()) == 0)
+                written = true;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    ::unlink(workingPath.constData());
+    m_dumpWritten = written;
+    if (!m_dumpWritten) {
+        m_filePath.clear();
         AppendLog(QStringLiteral("\r\nERROR: Unable to write the diagnostic file\r\n"));
+    }
     return m_dumpWritten;
 }
 
