@@ -209,6 +209,27 @@ void CArchive::WriteString(const QString& text)
     }
 }
 
+namespace {
+
+// 8-bit strings are in the ANSI code page, Windows-1252: Latin-1 apart from 0x80-0x9F. Bytes the code page leaves
+// undefined keep the control character of the same value.
+QString fromAnsi(const QByteArray& bytes)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+        0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+        0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+} // namespace
+
 void CArchive::WriteAnsiString(const QByteArray& text)
 {
     writeStringLength(*this, quint64(text.size()));
@@ -253,7 +274,7 @@ QString CArchive::ReadString()
     QByteArray bytes(qsizetype(length * unit), Qt::Uninitialized);
     ReadExact(bytes.data(), bytes.size());
     if (!unicode)
-        return QString::fromLatin1(bytes); // 8-bit text: each byte is the character of the same value
+        return fromAnsi(bytes);
     QString out(qsizetype(length), Qt::Uninitialized);
     qFromLittleEndian<quint16>(bytes.constData(), qsizetype(length), out.data());
     return out;

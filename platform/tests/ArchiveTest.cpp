@@ -56,11 +56,11 @@ TEST(ArchiveStrings, UnicodeFormEscapesTheLengthAtEachBoundary)
     }
 }
 
-TEST(ArchiveStrings, EightBitFormIsReadAsBytes)
+TEST(ArchiveStrings, EightBitFormIsReadInTheAnsiCodePage)
 {
     QString text;
-    TestBytes::Load(TestBytes::Hex("03 41 E9 43"), [&](CArchive& ar) { ar >> text; });
-    EXPECT_EQ(text, QString::fromUtf8("A\xC3\xA9" "C"));
+    TestBytes::Load(TestBytes::Hex("04 41 E9 80 43"), [&](CArchive& ar) { ar >> text; });
+    EXPECT_EQ(text, QString::fromUtf8("A\xC3\xA9\xE2\x82\xAC" "C"));
     const QByteArray written = TestBytes::Store([](CArchive& ar) { ar.WriteAnsiString("AB"); });
     EXPECT_EQ(written, TestBytes::Hex("02 41 42"));
 }
