@@ -22,20 +22,14 @@ Segment& Segment6DOF::operator=(const Segment& other)
     if (this == &other)
         return *this;
     Segment::operator=(other);
-    if (const auto* source = dynamic_cast<const Segment6DOF*>(&other)) {
-        nominalValues = source->nominalValues;
-        offsetValues = source->offsetValues;
-        fullCalFlags = source->fullCalFlags;
-        driftCalFlags = source->driftCalFlags;
-        customCalFlags = source->customCalFlags;
-    }
+    if (const auto* source = dynamic_cast<const Segment6DOF*>(&other))
+        CopyParameters(*source);
     return *this;
 }
 
 void Segment6DOF::Scale(const double& factor)
 {
-    nominalValues.Scale(factor);
-    offsetValues.Scale(factor);
+    ScaleParameters(factor);
 }
 
 bool Segment6DOF::Properties(int& /*result*/)
@@ -57,13 +51,9 @@ void Segment6DOF::ComputeSegmentToPrevious()
 
 void Segment6DOF::ExtractVariables(int mode, ManipCalVariableManager& manager)
 {
-    const SixDOFFlags* flags = nullptr;
-    switch (mode) {
-    case 1: flags = &fullCalFlags; break;
-    case 2: flags = &driftCalFlags; break;
-    case 3: flags = &customCalFlags; break;
-    default: return;
-    }
+    const SixDOFFlags* flags = FlagsForMode(mode);
+    if (!flags)
+        return;
     if (flags->X) manager.AddVariable(&offsetValues.Translation.x, false, false);
     if (flags->Y) manager.AddVariable(&offsetValues.Translation.y, false, false);
     if (flags->Z) manager.AddVariable(&offsetValues.Translation.z, false, false);
@@ -112,15 +102,5 @@ Transform Segment6DOF::GetNominalTransform() const
 void Segment6DOF::Serialize(CArchive& ar)
 {
     Segment::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << BYTE(0);
-    } else {
-        BYTE version = 0;
-        ar >> version;
-    }
-    nominalValues.Serialize(ar);
-    offsetValues.Serialize(ar);
-    fullCalFlags.Serialize(ar);
-    driftCalFlags.Serialize(ar);
-    customCalFlags.Serialize(ar);
+    SerializeParameters(ar);
 }

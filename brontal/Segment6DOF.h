@@ -2,10 +2,11 @@
 // A link given as a general frame: nominal and offset translation and rotation. The manipulator's base and tool
 // links are of this type.
 #include "brontal/Segment.h"
+#include "brontal/SegmentParameters.h"
 #include "brontal/SixDOFFlags.h"
 #include "brontal/SixDOFVector.h"
 
-class Segment6DOF : public Segment
+class Segment6DOF : public Segment, public SegmentParameters<SixDOFVector, SixDOFFlags>
 {
     DECLARE_SERIAL(Segment6DOF)
 
@@ -27,10 +28,4 @@ public:
     Transform GetNominalTransform() const;
 
     void Serialize(CArchive& ar) override;
-
-    SixDOFVector nominalValues;
-    SixDOFVector offsetValues;
-    SixDOFFlags fullCalFlags;
-    SixDOFFlags driftCalFlags;
-    SixDOFFlags customCalFlags;
 };

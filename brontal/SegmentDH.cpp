@@ -23,21 +23,15 @@ Segment& SegmentDH::operator=(const Segment& other)
     if (this == &other)
         return *this;
     Segment::operator=(other);
-    if (const auto* source = dynamic_cast<const SegmentDH*>(&other)) {
-        nominalValues = source->nominalValues;
-        offsetValues = source->offsetValues;
-        fullCalFlags = source->fullCalFlags;
-        driftCalFlags = source->driftCalFlags;
-        customCalFlags = source->customCalFlags;
-    }
+    if (const auto* source = dynamic_cast<const SegmentDH*>(&other))
+        CopyParameters(*source);
     return *this;
 }
 
 void SegmentDH::Scale(const double& factor)
 {
     LinkCG.Scale(factor);
-    nominalValues.Scale(factor);
-    offsetValues.Scale(factor);
+    ScaleParameters(factor);
 }
 
 bool SegmentDH::Properties(int& /*result*/)
@@ -62,13 +56,9 @@ void SegmentDH::ComputeSegmentToPrevious()
 
 void SegmentDH::ExtractVariables(int mode, ManipCalVariableManager& manager)
 {
-    const DHFlags* flags = nullptr;
-    switch (mode) {
-    case 1: flags = &fullCalFlags; break;
-    case 2: flags = &driftCalFlags; break;
-    case 3: flags = &customCalFlags; break;
-    default: return;
-    }
+    const DHFlags* flags = FlagsForMode(mode);
+    if (!flags)
+        return;
     if (flags->Alpha) manager.AddVariable(&offsetValues.Alpha, true, false);
     if (flags->A) manager.AddVariable(&offsetValues.A, false, false);
     if (flags->D) manager.AddVariable(&offsetValues.D, false, false);
@@ -119,15 +109,5 @@ void SegmentDH::GetCurrentFlexibilityValue(Vector& flexibility) const
 void SegmentDH::Serialize(CArchive& ar)
 {
     Segment::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << BYTE(0);
-    } else {
-        BYTE version = 0;
-        ar >> version;
-    }
-    nominalValues.Serialize(ar);
-    offsetValues.Serialize(ar);
-    fullCalFlags.Serialize(ar);
-    driftCalFlags.Serialize(ar);
-    customCalFlags.Serialize(ar);
+    SerializeParameters(ar);
 }

@@ -4,8 +4,9 @@
 #include "brontal/DHFlags.h"
 #include "brontal/DHVector.h"
 #include "brontal/Segment.h"
+#include "brontal/SegmentParameters.h"
 
-class SegmentDH : public Segment
+class SegmentDH : public Segment, public SegmentParameters<DHVector, DHFlags>
 {
     DECLARE_SERIAL(SegmentDH)
 
@@ -24,10 +25,4 @@ public:
     void GetCurrentFlexibilityValue(Vector& flexibility) const override;
 
     void Serialize(CArchive& ar) override;
-
-    DHVector nominalValues;
-    DHVector offsetValues;
-    DHFlags fullCalFlags;
-    DHFlags driftCalFlags;
-    DHFlags customCalFlags;
 };

@@ -22,21 +22,15 @@ Segment& SegmentHR::operator=(const Segment& other)
     if (this == &other)
         return *this;
     Segment::operator=(other);
-    if (const auto* source = dynamic_cast<const SegmentHR*>(&other)) {
-        nominalValues = source->nominalValues;
-        offsetValues = source->offsetValues;
-        fullCalFlags = source->fullCalFlags;
-        driftCalFlags = source->driftCalFlags;
-        customCalFlags = source->customCalFlags;
-    }
+    if (const auto* source = dynamic_cast<const SegmentHR*>(&other))
+        CopyParameters(*source);
     return *this;
 }
 
 void SegmentHR::Scale(const double& factor)
 {
     LinkCG.Scale(factor);
-    nominalValues.Scale(factor);
-    offsetValues.Scale(factor);
+    ScaleParameters(factor);
 }
 
 bool SegmentHR::Properties(int& /*result*/)
@@ -61,13 +55,9 @@ void SegmentHR::ComputeSegmentToPrevious()
 
 void SegmentHR::ExtractVariables(int mode, ManipCalVariableManager& manager)
 {
-    const HRFlags* flags = nullptr;
-    switch (mode) {
-    case 1: flags = &fullCalFlags; break;
-    case 2: flags = &driftCalFlags; break;
-    case 3: flags = &customCalFlags; break;
-    default: return;
-    }
+    const HRFlags* flags = FlagsForMode(mode);
+    if (!flags)
+        return;
     if (flags->Alpha) manager.AddVariable(&offsetValues.Alpha, true, false);
     if (flags->Beta) manager.AddVariable(&offsetValues.Beta, true, false);
     if (flags->L) manager.AddVariable(&offsetValues.L, false, false);
@@ -111,15 +101,5 @@ void SegmentHR::GetCurrentFlexibilityValue(Vector& flexibility) const
 void SegmentHR::Serialize(CArchive& ar)
 {
     Segment::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << BYTE(0);
-    } else {
-        BYTE version = 0;
-        ar >> version;
-    }
-    nominalValues.Serialize(ar);
-    offsetValues.Serialize(ar);
-    fullCalFlags.Serialize(ar);
-    driftCalFlags.Serialize(ar);
-    customCalFlags.Serialize(ar);
+    SerializeParameters(ar);
 }

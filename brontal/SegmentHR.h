@@ -5,8 +5,9 @@
 #include "brontal/HRFlags.h"
 #include "brontal/HRVector.h"
 #include "brontal/Segment.h"
+#include "brontal/SegmentParameters.h"
 
-class SegmentHR : public Segment
+class SegmentHR : public Segment, public SegmentParameters<HRVector, HRFlags>
 {
     DECLARE_SERIAL(SegmentHR)
 
@@ -25,10 +26,4 @@ public:
     void GetCurrentFlexibilityValue(Vector& flexibility) const override;
 
     void Serialize(CArchive& ar) override;
-
-    HRVector nominalValues;
-    HRVector offsetValues;
-    HRFlags fullCalFlags;
-    HRFlags driftCalFlags;
-    HRFlags customCalFlags;
 };
