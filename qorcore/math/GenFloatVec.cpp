@@ -1,4 +1,5 @@
 #include "qorcore/math/GenFloatVec.h"
+#include "qorcore/math/CountedValues.h"
 
 #include "platform/CArchive.h"
 #include "qorcore/math/IndexRangedArrays.h"
@@ -77,23 +78,5 @@ void GenFloatVec::Normalize()
 
 void GenFloatVec::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << BYTE(0) << qint32(size);
-        for (int i = 0; i < size; ++i)
-            ar << values[i];
-        return;
-    }
-    BYTE version = 0;
-    qint32 n = 0;
-    ar >> version >> n; // any version reads the same way
-    if (n < 0)
-        ar.Fail(CArchiveException::badIndex);
-    ar.RequireAvailable(quint64(n) * sizeof(float));
-    GenFloatVec loaded;
-    if (!loaded.Create(n, 1))
-        AfxThrowMemoryException();
-    for (int i = 0; i < n; ++i)
-        ar >> loaded.values[i];
-    std::swap(values, loaded.values);
-    std::swap(size, loaded.size);
+    SerializeCountedValues(ar, *this);
 }

@@ -1,4 +1,5 @@
 #include "qorcore/math/GenVec.h"
+#include "qorcore/math/CountedValues.h"
 
 #include "platform/CArchive.h"
 #include "qorcore/foundation/QorFormat.h"
@@ -238,24 +239,5 @@ double GenVec::AbsMax() const
 
 void GenVec::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << BYTE(0) << qint32(size);
-        for (int i = 0; i < size; ++i)
-            ar << values[i];
-        return;
-    }
-    BYTE version = 0;
-    qint32 n = 0;
-    ar >> version >> n; // any version reads the same way
-    if (n < 0)
-        ar.Fail(CArchiveException::badIndex);
-    ar.RequireAvailable(quint64(n) * sizeof(double));
-    // Read into a fresh vector so that a failed load leaves this one as it was.
-    GenVec loaded;
-    if (!loaded.Create(n, 1))
-        AfxThrowMemoryException();
-    for (int i = 0; i < n; ++i)
-        ar >> loaded.values[i];
-    std::swap(values, loaded.values);
-    std::swap(size, loaded.size);
+    SerializeCountedValues(ar, *this);
 }
