@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
 #include <memory>
+#include <set>
+#include <vector>
 #include <zip.h>
 
 IMPLEMENT_SERIAL(ZipFile, CObject, 0)
@@ -78,6 +82,90 @@ QString SafeTarget(const QString& folder, QString name)
     if (!target.startsWith(root + QLatin1Char('/')))
         return QString();
     return target;
+}
+
+// One entry of an archive being extracted: its path inside the destination, and whether it names a folder.
+struct Entry
+{
+    QString relative;
+    bool folder;
+};
+
+bool IsFolder(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool ExistsAsNonFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && !info.isDir();
+}
+
+// Whether the entries can take their places in the destination: no file would have to replace a folder, and no
+// folder (named, or holding an entry) stands where a file is. Checked before anything is written, so that the
+// moves at the end cannot fail on what is already there.
+bool FitsInto(const QString& root, const std::vector<Entry>& entries)
+{
+    if (ExistsAsNonFolder(root))
+        return false;
+    for (const Entry& entry : entries) {
+        const QString target = root + QLatin1Char('/') + entry.relative;
+        if (entry.folder ? ExistsAsNonFolder(target) : IsFolder(target))
+            return false;
+        for (QString folder = QFileInfo(target).path(); folder.size() > root.size(); folder = QFileInfo(folder).path())
+            if (ExistsAsNonFolder(folder))
+                return false;
+    }
+    return true;
+}
+
+// Reads one entry whole into the staging folder; 0, or the zip error code that ends the extraction.
+int ExtractEntry(zip_t* archive, zip_uint64_t index, const Entry& entry, const QString& staging)
+{
+    const QString target = staging + QLatin1Char('/') + entry.relative;
+    if (entry.folder)
+        return QDir().mkpath(target) ? 0 : ZIP_ER_WRITE;
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        return ZIP_ER_WRITE;
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file)
+        return ArchiveError(archive);
+    QFile out(target);
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    char block[32768];
+    zip_int64_t got = 0;
+    while (ok && (got = zip_fread(file, block, sizeof block)) > 0)
+        ok = out.write(block, got) == got;
+    const int readError = got < 0 ? zip_error_code_zip(zip_file_get_error(file)) : 0;
+    zip_fclose(file);
+    ok = ok && out.flush();
+    out.close();
+    if (readError != 0)
+        return readError;
+    return ok && out.error() == QFileDevice::NoError ? 0 : ZIP_ER_WRITE;
+}
+
+// Moves the staged entries to their places, replacing files of the same name; folders already there are kept.
+bool MoveIntoPlace(const QString& staging, const QString& root, const std::vector<Entry>& entries)
+{
+    std::set<QString> moved;
+    for (const Entry& entry : entries) {
+        const QString target = root + QLatin1Char('/') + entry.relative;
+        if (entry.folder) {
+            if (!QDir().mkpath(target))
+                return false;
+            continue;
+        }
+        if (!moved.insert(entry.relative).second)
+            continue;   // a name the archive holds twice: its last copy was moved already
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            return false;
+        const QByteArray from = QFile::encodeName(staging + QLatin1Char('/') + entry.relative);
+        if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -177,12 +265,13 @@ int ZipFile::ExtractFiles(const QString& destinationFolder, int /*flag*/, const 
 
     try {
         // Every name is checked before anything is written, so a hostile archive leaves nothing behind.
+        const QString root = QDir::cleanPath(QDir(destinationFolder).absolutePath());
         const zip_int64_t count = zip_get_num_entries(archive, 0);
-        std::vector<QString> targets;
+        std::vector<Entry> entries;
         for (zip_int64_t i = 0; i < count; ++i) {
             const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             const QString name = raw ? QString::fromUtf8(raw) : QString();
-            const QString target = SafeTarget(destinationFolder, name);
+            const QString target = SafeTarget(root, name);
             if (target.isEmpty()) {
                 QorPrompts::Instance().MessageBox(
                     QorFormat(QorLang[QStringLiteral("The archive entry \"%s\" lies outside the destination folder.")],
@@ -190,38 +279,36 @@ int ZipFile::ExtractFiles(const QString& destinationFolder, int /*flag*/, const 
                     QString(), Prompt::MB_OK);
                 return 0;
             }
-            targets.push_back(name.endsWith(QLatin1Char('/')) ? target + QLatin1Char('/') : target);
+            entries.push_back(Entry{ target.mid(root.size() + 1), name.endsWith(QLatin1Char('/')) });
+        }
+        if (!FitsInto(root, entries)) {
+            ShowError(ZIP_ER_EXISTS);
+            return 0;
         }
 
+        // The entries are written into a private folder beside the destination (beside the first of its folders
+        // that exists) and moved into place only once every one of them was read whole: a damaged entry, a wrong
+        // password or a full disk leaves the destination as it was, and makes none of its folders. The staging
+        // folder is on the destination's file system, so each move is a rename.
+        QString besides = QFileInfo(root).path();
+        while (!QFileInfo(besides).isDir() && besides != QFileInfo(besides).path())
+            besides = QFileInfo(besides).path();
+        QTemporaryDir staging(besides + QStringLiteral("/.") + QFileInfo(root).fileName() +
+                              QStringLiteral("-extract-XXXXXX"));
+        if (!staging.isValid()) {
+            ShowError(ZIP_ER_WRITE);
+            return 0;
+        }
         for (zip_int64_t i = 0; i < count; ++i) {
-            const QString& target = targets[size_t(i)];
-            if (target.endsWith(QLatin1Char('/'))) {
-                QDir().mkpath(target);
-                continue;
-            }
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            zip_file_t* entry = zip_fopen_index(archive, zip_uint64_t(i), 0);
-            if (!entry) {
-                ShowError(ArchiveError(archive));
+            const int code = ExtractEntry(archive, zip_uint64_t(i), entries[size_t(i)], staging.path());
+            if (code != 0) {
+                ShowError(code);
                 return 0;
             }
-            QSaveFile out(target);
-            bool ok = out.open(QIODevice::WriteOnly);
-            char block[32768];
-            zip_int64_t got = 0;
-            while (ok && (got = zip_fread(entry, block, sizeof block)) > 0)
-                ok = out.write(block, got) == got;
-            const int entryError = got < 0 ? zip_error_code_zip(zip_file_get_error(entry)) : 0;
-            zip_fclose(entry);
-            if (!ok || entryError != 0) {
-                out.cancelWriting();
-                ShowError(entryError != 0 ? entryError : ZIP_ER_WRITE);
-                return 0;
-            }
-            if (!out.commit()) {
-                ShowError(ZIP_ER_WRITE);
-                return 0;
-            }
+        }
+        if (!MoveIntoPlace(staging.path(), root, entries)) {
+            ShowError(ZIP_ER_WRITE);
+            return 0;
         }
     } catch (...) {
         ShowUnknownError();

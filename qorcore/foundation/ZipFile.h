@@ -24,8 +24,9 @@ public:
     // password means none; flag is accepted for callers and changes nothing here.
     int AddFiles(const QStringList& files, int flag, const QString& password = QString());
     int AddFiles(const CStringArray& files, int flag, const QString& password = QString());
-    // Extracts every entry into the folder. Non-zero on success; 0 without a message when the file is not a zip
-    // archive, 0 after a message on any other failure.
+    // Extracts every entry into the folder (made when missing), replacing files of the same names. Non-zero on
+    // success; 0 without a message when the file is not a zip archive, 0 after a message on any other failure. A
+    // failure leaves the folder as it was: nothing is put in place before every entry was read whole.
     int ExtractFiles(const QString& destinationFolder, int flag, const QString& password = QString());
 
 private:

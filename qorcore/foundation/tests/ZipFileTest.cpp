@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include "TestFiles.h"
@@ -133,6 +134,74 @@ TEST_F(ZipFileTest, RefusesEntriesOutsideTheFolderAndIgnoresNonArchives)
     ASSERT_EQ(m_prompts->shown().size(), 1u);
     EXPECT_EQ(m_prompts->shown()[0].text, QStringLiteral("File not found!"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("new.zip"))));
+}
+
+TEST_F(ZipFileTest, ADamagedEntryLeavesTheDestinationAsItWas)
+{
+    // Two stored (uncompressed) entries, so that the second one's data can be found in the archive and spoiled:
+    // its CRC no longer matches.
+    const QByteArray second = "the second entry's data";
+    Write(QStringLiteral("in/first.txt"), "new first");
+    Write(QStringLiteral("in/second.txt"), second);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(m_dir.filePath(QStringLiteral("in")));
+    zip.start(QStringLiteral("zip"), { QStringLiteral("-q0"), path, QStringLiteral("first.txt"),
+                                       QStringLiteral("second.txt") });
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    QByteArray bytes = Read(path);
+    const qsizetype at = bytes.indexOf(second);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(bytes.indexOf(second, at + 1), -1);
+    bytes[at + 4] = 'X';
+    ASSERT_TRUE(TestFiles::WriteAll(path, bytes));
+
+    QDir(m_dir.path()).mkpath(QStringLiteral("dest"));
+    const QString dest = m_dir.filePath(QStringLiteral("dest"));
+    Write(QStringLiteral("dest/first.txt"), "old first");
+    Write(QStringLiteral("dest/keep.txt"), "kept");
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    EXPECT_EQ(ZipFile(path).ExtractFiles(dest, 0), 0);
+    EXPECT_EQ(m_prompts->shown().size(), 1u);
+    EXPECT_EQ(Read(dest + QStringLiteral("/first.txt")), QByteArray("old first"));
+    EXPECT_EQ(Read(dest + QStringLiteral("/keep.txt")), QByteArray("kept"));
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{ QStringLiteral("first.txt"), QStringLiteral("keep.txt") }));
+    // No staging folder is left beside the destination.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    // A destination that did not exist is not made by a failed extraction.
+    const QString fresh = m_dir.filePath(QStringLiteral("fresh/inner"));
+    EXPECT_EQ(ZipFile(path).ExtractFiles(fresh, 0), 0);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    // The same archive undamaged replaces the file, adds the new one and keeps the rest.
+    bytes[at + 4] = second[4];
+    ASSERT_TRUE(TestFiles::WriteAll(path, bytes));
+    EXPECT_NE(ZipFile(path).ExtractFiles(dest, 0), 0);
+    EXPECT_EQ(Read(dest + QStringLiteral("/first.txt")), QByteArray("new first"));
+    EXPECT_EQ(Read(dest + QStringLiteral("/second.txt")), second);
+    EXPECT_EQ(Read(dest + QStringLiteral("/keep.txt")), QByteArray("kept"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+TEST_F(ZipFileTest, AnEntryThatCannotTakeItsPlaceChangesNothing)
+{
+    Write(QStringLiteral("in/a.txt"), "a");
+    Write(QStringLiteral("in/b.txt"), "b");
+    const QString path = m_dir.filePath(QStringLiteral("two.zip"));
+    ASSERT_EQ(ZipFile(path).AddFiles(QStringList{ m_dir.filePath(QStringLiteral("in/*.txt")) }, 0), 1);
+    // In the destination, a folder stands where the archive's second file would go.
+    QDir(m_dir.path()).mkpath(QStringLiteral("dest/b.txt"));
+    Write(QStringLiteral("dest/a.txt"), "old a");
+    const QString dest = m_dir.filePath(QStringLiteral("dest"));
+
+    EXPECT_EQ(ZipFile(path).ExtractFiles(dest, 0), 0);
+    EXPECT_EQ(m_prompts->shown().size(), 1u);
+    EXPECT_EQ(Read(dest + QStringLiteral("/a.txt")), QByteArray("old a"));
+    EXPECT_TRUE(QFileInfo(dest + QStringLiteral("/b.txt")).isDir());
 }
 
 TEST(QorPkwarePwdListener, AnswersOnlyTheRequestsItShould)
