@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 
+#include <exception>
+
 QEvent::Type MessageEvent::eventType()
 {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
@@ -55,7 +57,7 @@ bool MessageWindow::event(QEvent* e)
 {
     if (e->type() == MessageEvent::eventType()) {
         auto* m = static_cast<MessageEvent*>(e);
-        OnMessage(m->message, m->wParam, m->lParam);
+        Deliver(m->message, m->wParam, m->lParam);
         return true;
     }
     return QObject::event(e);
@@ -65,9 +67,24 @@ void MessageWindow::timerEvent(QTimerEvent* e)
 {
     for (const auto& [id, qtId] : m_timers)
         if (qtId == e->timerId()) {
-            OnMessage(WM_TIMER, id, 0);
+            Deliver(WM_TIMER, id, 0);
             return;
         }
+}
+
+void MessageWindow::Deliver(unsigned message, quint64 wParam, qint64 lParam)
+{
+    // Handlers run inside the thread's event loop, which an exception must never cross: a handler that throws
+    // loses that one message, the failure is reported, and the window goes on serving the messages after it.
+    try {
+        OnMessage(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        qCritical("Window \"%s\": the handler of message 0x%04x failed and the message was dropped: %s",
+                  qUtf8Printable(m_name), message, e.what());
+    } catch (...) {
+        qCritical("Window \"%s\": the handler of message 0x%04x failed and the message was dropped: "
+                  "an unknown exception", qUtf8Printable(m_name), message);
+    }
 }
 
 void MessageWindow::OnMessage(unsigned message, quint64 wParam, qint64 lParam)

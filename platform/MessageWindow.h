@@ -45,9 +45,13 @@ public:
 protected:
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    // Where every message and tick arrives; by default it calls the handler. An exception it throws is caught
+    // before it reaches the event loop: it is logged and the message is dropped.
     virtual void OnMessage(unsigned message, quint64 wParam, qint64 lParam);
 
 private:
+    void Deliver(unsigned message, quint64 wParam, qint64 lParam);
+
     QString m_name;
     std::mutex m_handlerLock;
     Handler m_handler;

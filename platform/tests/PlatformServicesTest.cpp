@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -92,6 +94,63 @@ TEST(MessageWindow, TimersTickByIdUntilKilled)
     const int after = ticks;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(ticks, after);
+}
+
+// Collects what is logged through Qt's message handler while it lives.
+class CaughtMessages
+{
+public:
+    CaughtMessages() { m_previous = qInstallMessageHandler(&CaughtMessages::Catch); }
+    ~CaughtMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        Lines().clear();
+    }
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtCriticalMsg)
+            Lines().append(text);
+    }
+    QtMessageHandler m_previous;
+};
+
+TEST(MessageWindow, AThrowingHandlerLosesOnlyItsMessageAndTheWindowGoesOn)
+{
+    CaughtMessages caught;
+    std::vector<unsigned> received;
+    int ticks = 0;
+    MessageWindow window(QStringLiteral("ThrowingWnd"), [&](unsigned m, quint64, qint64) {
+        if (m == WM_TIMER) {
+            if (++ticks == 1)
+                throw 7;   // not even a std::exception
+            return;
+        }
+        if (m == WM_USER + 1)
+            throw std::runtime_error("bad message");
+        received.push_back(m);
+    });
+    for (unsigned m : { WM_USER + 1, WM_USER + 2, WM_USER + 1, WM_USER + 3 })
+        window.PostMessage(m);
+    ASSERT_TRUE(window.SetTimer(3, 1));
+    QDeadlineTimer deadline(5000);
+    while ((received.size() < 2 || ticks < 2) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window.KillTimer(3);
+    EXPECT_EQ(received, (std::vector<unsigned>{ WM_USER + 2, WM_USER + 3 }));
+    EXPECT_GE(ticks, 2);
+    const QStringList& lines = CaughtMessages::Lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.filter(QStringLiteral("bad message")).size(), 2);
+    EXPECT_EQ(lines.filter(QStringLiteral("unknown exception")).size(), 1);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral("ThrowingWnd"))) << line.toStdString();
 }
 
 TEST(CMemFile, GrowsInStepsUnlessFixed)

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -42,7 +44,16 @@ void QorError(const QString& text)
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         // Windows must not be made off the application's thread: the text is queued there instead.
-        QMetaObject::invokeMethod(app, [text]() { ShowOnThisThread(text); }, Qt::QueuedConnection);
+        // The text then arrives from the event loop, which no exception of the error window may cross.
+        QMetaObject::invokeMethod(app, [text]() {
+            try {
+                ShowOnThisThread(text);
+            } catch (const std::exception& e) {
+                qCritical("The error \"%s\" could not be shown: %s", qUtf8Printable(text), e.what());
+            } catch (...) {
+                qCritical("The error \"%s\" could not be shown: an unknown exception", qUtf8Printable(text));
+            }
+        }, Qt::QueuedConnection);
         return;
     }
     ShowOnThisThread(text);

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 class QorErrorTest : public ::testing::Test
@@ -54,6 +56,35 @@ TEST_F(QorErrorTest, AnErrorFromAWorkerThreadIsShownOnTheApplicationThread)
     QCoreApplication::processEvents();
     SetQorErrorHandler({});
     EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
+}
+
+TEST_F(QorErrorTest, AFailingErrorWindowLosesOnlyThatTextAndTheLoopGoesOn)
+{
+    static QStringList logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& text) {
+        if (type == QtCriticalMsg)
+            logged << text;
+    });
+    QStringList shown;
+    SetQorErrorHandler([&shown](const QString& text) {
+        if (text == QStringLiteral("refused"))
+            throw std::runtime_error("window closed");
+        shown << text;
+    });
+    std::unique_ptr<QThread> worker(QThread::create([] {
+        QorError(QStringLiteral("refused"));
+        QorError(QStringLiteral("next"));
+    }));
+    worker->start();
+    worker->wait();
+    QCoreApplication::processEvents();
+    SetQorErrorHandler({});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(shown, QStringList{ QStringLiteral("next") });
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("refused"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("window closed"))) << logged[0].toStdString();
 }
 
 } // namespace
