@@ -9,6 +9,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QtGlobal>
+
+#include <exception>
 #include <system_error>
 
 IMPLEMENT_DYNAMIC(Job, CObject)
@@ -63,7 +66,11 @@ Job::~Job()
         std::lock_guard<std::mutex> guard(g_jobsLock);
         g_jobs.erase(m_serial);
     }
-    stop();
+    if (m_thread.joinable()) {
+        qCritical("Job %llu was destroyed before its thread was stopped and joined; its body could run on a "
+                  "destroyed object", static_cast<unsigned long long>(m_serial));
+        std::terminate();
+    }
 }
 
 Job* Job::FromSerial(quint64 serial)
@@ -80,12 +87,15 @@ void Job::ApplyPriorityToCurrentThread(Priority priority)
 
 bool Job::start(Priority priority)
 {
+    if (OnOwnThread())
+        return false;
     stop();
     m_priority.store(priority);
     m_state.store(NotStarted);
     m_stopRequested.store(false);
     try {
         m_thread = std::thread([this] {
+            m_runner.store(std::this_thread::get_id());
             m_threadId.store(CurrentThreadId());
             ApplyPriorityToCurrentThread(m_priority.load());
             RunOnThisThread(*this);
@@ -99,15 +109,17 @@ bool Job::start(Priority priority)
 
 void Job::stop()
 {
+    // The body is asked first: the owner may be setting m_thread in start() while a body that stops at once
+    // comes here, so its own thread never looks at m_thread.
+    if (OnOwnThread()) {
+        m_stopRequested.store(true);
+        return;
+    }
     if (!m_thread.joinable())
         return;
     m_stopRequested.store(true);
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        // A job that stops itself cannot wait for its own end.
-        m_thread.detach();
-        return;
-    }
     m_thread.join();
+    m_runner.store(std::thread::id());
     m_threadId.store(0);
 }
 

@@ -71,15 +71,21 @@ public:
     };
 
     Job();
-    // The owner stops a running job before it deletes it; the destructor still joins a thread left running.
+    // The body of a started job may use the derived object's members until it returns, and by the time this
+    // destructor runs they are gone. So the job's thread must have been joined (stop()) before the derived part is
+    // destroyed: a class that starts itself calls stop() first in its own destructor, any other owner calls it
+    // before deleting the job. A job destroyed with its thread still unjoined ends the process, as a std::thread
+    // would: running on, or waiting here for, a half-destroyed object is never safe.
     ~Job() override;
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
 
-    // Starts the job's thread with that priority. False (state 4) when the thread cannot be made; a priority the
-    // system refuses is not an error (the thread keeps the normal one).
+    // Starts the job's thread with that priority, after joining a thread of an earlier start. False (state 4) when
+    // the thread cannot be made; a priority the system refuses is not an error (the thread keeps the normal one).
+    // False, with nothing changed, when called by the job's own body, which cannot wait for itself to end.
     bool start(Priority priority = Normal);
-    // Asks the running body to stop (StopRequested) and waits for its thread to end.
+    // Asks the running body to stop (StopRequested) and waits for its thread to end. Called by the body itself it
+    // only asks: the thread ends when the body returns, and its owner's stop() joins it.
     void stop();
     void setPriority(Priority priority);
     Priority getPriority() const { return m_priority.load(); }
@@ -109,8 +115,12 @@ protected:
 private:
     void sendJobStateChange(State state);
     static void ApplyPriorityToCurrentThread(Priority priority);
+    bool OnOwnThread() const { return m_runner.load() == std::this_thread::get_id(); }
 
+    // Touched only by the owner; the job's own thread knows itself by m_runner instead.
     std::thread m_thread;
+    // The id of the job's own thread while it may run (an id stays unique until the thread is joined).
+    std::atomic<std::thread::id> m_runner{};
     std::atomic<Priority> m_priority{Normal};
     std::atomic<State> m_state{NotStarted};
     std::atomic<bool> m_stopRequested{false};

@@ -4,12 +4,13 @@
 #include "qorcore/foundation/BlockingQueue.h"
 #include "qorcore/foundation/Job.h"
 
-class JobRunner : public Job
+class JobRunner final : public Job
 {
     DECLARE_DYNAMIC(JobRunner)
 
 public:
     explicit JobRunner(BlockingQueue& queue) : m_queue(queue) {}
+    // Joins the worker (which must have been handed a JobRunnerTerm) before the queue reference goes.
     ~JobRunner() override;
     void run() override;
 

@@ -1,3 +1,4 @@
+#include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/JobAggregator.h"
 
 #include "qorcore/foundation/StopNow.h"
@@ -268,6 +269,76 @@ TEST(JobTest, NotificationsOfADeletedJobAreDropped)
     QCoreApplication::processEvents();
     EXPECT_TRUE(isolation.states.empty());
     EXPECT_TRUE(isolation.progress.empty());
+}
+
+// A body that stops itself, tries to start itself again, then holds on until the test lets it end.
+class SelfStoppingJob : public Job
+{
+public:
+    ~SelfStoppingJob() override { stop(); }
+    void run() override
+    {
+        stop();
+        restarted = start();
+        stopped.Trigger();
+        release.Wait();
+        sawStop = StopRequested();
+    }
+    EventWrapper stopped;
+    EventWrapper release;
+    std::atomic<bool> restarted{true};
+    std::atomic<bool> sawStop{false};
+};
+
+TEST(JobTest, AJobThatStopsItselfIsJoinedByItsOwnerNeverDetached)
+{
+    SelfStoppingJob job;
+    ASSERT_TRUE(job.start());
+    job.stopped.Wait();
+    EXPECT_TRUE(job.hasThread());  // the thread still belongs to the owner
+    EXPECT_FALSE(job.restarted.load());
+    job.release.Trigger();
+    job.stop();
+    EXPECT_FALSE(job.hasThread());
+    EXPECT_TRUE(job.sawStop.load());
+    EXPECT_EQ(Job::Finished, job.getState());
+
+    // The owner may start it again once it is joined.
+    job.stopped.Reset();
+    ASSERT_TRUE(job.start());
+    job.stopped.Wait();
+    EXPECT_TRUE(job.hasThread());
+}
+
+// A body that runs until it is asked to stop, after telling that it runs.
+class UntilStoppedJob : public Job
+{
+public:
+    explicit UntilStoppedJob(EventWrapper& running) : m_running(running) {}
+    void run() override
+    {
+        m_running.Trigger();
+        while (!StopRequested())
+            std::this_thread::yield();
+    }
+
+private:
+    EventWrapper& m_running;
+};
+
+TEST(JobDeathTest, AJobDestroyedWithItsThreadUnjoinedEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CCrashHandler::DisableCrashHandling();
+            EventWrapper running;
+            auto job = std::make_unique<UntilStoppedJob>(running);
+            job->start();
+            running.Wait();
+            job.reset();  // no stop() first: the derived part goes while the body still runs
+        },
+        "destroyed before its thread was stopped and joined");
 }
 
 }  // namespace
