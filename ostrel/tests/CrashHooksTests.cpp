@@ -280,15 +280,23 @@ TEST_F(CrashHooks, CrashTestCommandFaultsOnlyWithTheSwitch)
     EXPECT_EQ(dump.exceptionCode, static_cast<std::uint32_t>(SIGSEGV));
 }
 
+// The threads of this process now.
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 TEST_F(CrashHooks, FloatingPointUnmaskingInAWorkerEndsTheWorkerQuietly)
 {
     EXPECT_EXIT(
         {
             PrepareFailingChild();
+            const int threads = ThreadCount();
             DCrashTest::DoTest(DCrashTest::SigFpe, DCrashTest::WorkerThread);
+            if (ThreadCount() != threads)
+                _exit(3);   // the worker outlived the call
             DCrashTest::DoTest(DCrashTest::None, DCrashTest::MainThread);
             DCrashTest::DoTest(DCrashTest::SehException, DCrashTest::NoThreadMode);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             volatile double zero = 0.0;
             volatile double quotient = 1.0 / zero;   // masked in this thread: no fault
             _exit(quotient > 0 ? 0 : 2);

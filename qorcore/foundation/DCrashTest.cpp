@@ -141,7 +141,9 @@ void DCrashTest::DoTest(CrashType type, ThreadMode mode)
     if (mode == MainThread)
         DoTestInternal(type);
     else if (mode == WorkerThread)
-        std::thread(&DCrashTest::_CrashWorker, type).detach();   // it fails, or (type 8) simply ends
+        // The worker fails, which ends the process, or (type 8) simply ends; either way the caller waits for it,
+        // so that no thread outlives the call.
+        std::thread(&DCrashTest::_CrashWorker, type).join();
 }
 
 void DCrashTest::_CrashWorker(CrashType type)

@@ -28,7 +28,8 @@ public:
     // A crash button: keeps the type and the selected thread mode and closes the dialog with OK.
     void OnUserSelectedCrashType(CrashType type);
 
-    // Type 0 and unknown modes do nothing; mode 1 fails on the calling thread, mode 2 on a new worker thread.
+    // Type 0 and unknown modes do nothing; mode 1 fails on the calling thread, mode 2 on a new worker thread,
+    // which the call waits for (a type that does not end the process returns once the worker has ended).
     static void DoTest(CrashType type, ThreadMode mode);
     // The worker: installs its own thread hooks, then fails.
     static void _CrashWorker(CrashType type);
