@@ -21,7 +21,8 @@
 
 extern char** environ;
 
-int CCrashHandler::enableCrashHandling = 1;
+std::atomic<int> CCrashHandler::enableCrashHandling{1};
+static_assert(std::atomic<int>::is_always_lock_free, "the crash switch must be usable from a signal hook");
 
 namespace {
 
@@ -110,8 +111,8 @@ bool PrepareEventFolder()
 bool CanInstall()
 {
     char path[4096];
-    return CCrashHandler::enableCrashHandling != 0 && CCrashHandler::IsFaultHandlerAvailable(path, sizeof path)
-        && PrepareEventFolder();
+    return CCrashHandler::enableCrashHandling.load() != 0
+        && CCrashHandler::IsFaultHandlerAvailable(path, sizeof path) && PrepareEventFolder();
 }
 
 void InstallSignal(int signal, void (*hook)(int, siginfo_t*, void*))
@@ -199,7 +200,7 @@ void CCrashHandler::SetThreadExceptionHandlers()
 
 void CCrashHandler::DisableCrashHandling()
 {
-    enableCrashHandling = 0;
+    enableCrashHandling.store(0);
 }
 
 int CCrashHandler::IsFaultHandlerAvailable(char* path, std::size_t size)

@@ -11,6 +11,7 @@
 // raw clone and execve.
 #include "qorcore/foundation/CrashRecords.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,10 @@ class CCrashHandler
 public:
     virtual ~CCrashHandler() = default;
 
-    // 1 while crash handling is allowed. Read only when hooks are installed: hooks already installed stay.
-    static int enableCrashHandling;
+    // 1 while crash handling is allowed. Read only when hooks are installed: hooks already installed stay. Any
+    // thread may switch it off while workers install their hooks, and a signal hook may read it, so it is a
+    // lock-free atomic.
+    static std::atomic<int> enableCrashHandling;
     // The reporter's file name beside the main executable (the 64-bit reporter's name).
     static constexpr const char* kReporterFileName = "Ostrel64";
 

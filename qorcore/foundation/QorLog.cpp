@@ -28,22 +28,75 @@ Log& Log::operator=(const Log& other)
 {
     if (this == &other)
         return *this;
-    m_enabled = other.m_enabled;
-    m_debugOutput = other.m_debugOutput;
-    m_fileOutput = other.m_fileOutput;
-    m_filePath = other.m_filePath;
-    m_sizeLimitOn = other.m_sizeLimitOn;
-    m_sizeLimit = other.m_sizeLimit;
-    m_archiveOn = other.m_archiveOn;
-    m_consoleOutput = other.m_consoleOutput;
-    m_includeTimeStamp = other.m_includeTimeStamp;
-    m_includeEventType = other.m_includeEventType;
-    m_lastLogged = other.GetLastLoggedString();
-    m_autoFlush = other.m_autoFlush;
+    m_enabled.store(other.m_enabled.load());
+    m_debugOutput.store(other.m_debugOutput.load());
+    m_fileOutput.store(other.m_fileOutput.load());
+    m_consoleOutput.store(other.m_consoleOutput.load());
+    QString filePath, lastLogged;
+    int sizeLimitOn, archiveOn, includeTimeStamp, includeEventType, autoFlush;
+    std::uint64_t sizeLimit;
+    {
+        CriticalSectionLock lock(other.m_lock);
+        filePath = other.m_filePath;
+        sizeLimitOn = other.m_sizeLimitOn;
+        sizeLimit = other.m_sizeLimit;
+        archiveOn = other.m_archiveOn;
+        includeTimeStamp = other.m_includeTimeStamp;
+        includeEventType = other.m_includeEventType;
+        lastLogged = other.m_lastLogged;
+        autoFlush = other.m_autoFlush;
+    }
+    CriticalSectionLock lock(m_lock);
+    m_filePath = filePath;
+    m_sizeLimitOn = sizeLimitOn;
+    m_sizeLimit = sizeLimit;
+    m_archiveOn = archiveOn;
+    m_includeTimeStamp = includeTimeStamp;
+    m_includeEventType = includeEventType;
+    m_lastLogged = lastLogged;
+    m_autoFlush = autoFlush;
     return *this;
 }
 
 Log::~Log() = default;
+
+void Log::SetLogFile(const QString& path)
+{
+    CriticalSectionLock lock(m_lock);
+    m_filePath = path;
+}
+
+void Log::SetLogFileSizeLimit(int limitOn, std::uint64_t limitBytes, int archiveOn)
+{
+    CriticalSectionLock lock(m_lock);
+    m_sizeLimitOn = limitOn;
+    m_sizeLimit = limitBytes;
+    m_archiveOn = archiveOn;
+}
+
+void Log::IncludeTimeStamp(int on)
+{
+    CriticalSectionLock lock(m_lock);
+    m_includeTimeStamp = on;
+}
+
+void Log::IncludeEventType(int on)
+{
+    CriticalSectionLock lock(m_lock);
+    m_includeEventType = on;
+}
+
+void Log::SetAutoFlush(int on)
+{
+    CriticalSectionLock lock(m_lock);
+    m_autoFlush = on;
+}
+
+QString Log::GetLogFile() const
+{
+    CriticalSectionLock lock(m_lock);
+    return m_filePath;
+}
 
 QString Log::GetLastLoggedString() const
 {
@@ -53,7 +106,7 @@ QString Log::GetLastLoggedString() const
 
 bool Log::IsActive() const
 {
-    return m_enabled && (m_debugOutput || m_fileOutput || m_consoleOutput);
+    return m_enabled.load() && (m_debugOutput.load() || m_fileOutput.load() || m_consoleOutput.load());
 }
 
 void Log::InfoF(const QString& text)
@@ -97,7 +150,7 @@ void Log::LogF(LogEventType level, const QString& text)
     if (!line.endsWith(QLatin1Char('\n')))
         line += QLatin1Char('\n');
 
-    if (m_fileOutput) {
+    if (m_fileOutput.load()) {
         QFile file(m_filePath);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
             // Text-file line ends: every LF is written as CR LF.
@@ -111,7 +164,7 @@ void Log::LogF(LogEventType level, const QString& text)
         if (m_sizeLimitOn)
             CapFile();
     }
-    if (m_consoleOutput)
+    if (m_consoleOutput.load())
         ConsoleWnd().Write(line);
     line.chop(1);
     m_lastLogged = line;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 
 namespace Qorcore {
@@ -23,21 +24,18 @@ public:
     Log& operator=(const Log& other);
     virtual ~Log();
 
-    void Enable(int on) { m_enabled = on; }
-    void LogToDebugOut(int on) { m_debugOutput = on; }
-    void LogToFile(int on) { m_fileOutput = on; }
-    void SetLogFile(const QString& path) { m_filePath = path; }
-    void SetLogFileSizeLimit(int limitOn, std::uint64_t limitBytes, int archiveOn)
-    {
-        m_sizeLimitOn = limitOn;
-        m_sizeLimit = limitBytes;
-        m_archiveOn = archiveOn;
-    }
-    void LogToConsoleWnd(int on) { m_consoleOutput = on; }
-    void IncludeTimeStamp(int on) { m_includeTimeStamp = on; }
-    void IncludeEventType(int on) { m_includeEventType = on; }
-    void SetAutoFlush(int on) { m_autoFlush = on; }
-    QString GetLogFile() const { return m_filePath; }
+    // The switches may be changed while other threads log: a line is written whole with the settings of one
+    // moment.
+    void Enable(int on) { m_enabled.store(on); }
+    void LogToDebugOut(int on) { m_debugOutput.store(on); }
+    void LogToFile(int on) { m_fileOutput.store(on); }
+    void SetLogFile(const QString& path);
+    void SetLogFileSizeLimit(int limitOn, std::uint64_t limitBytes, int archiveOn);
+    void LogToConsoleWnd(int on) { m_consoleOutput.store(on); }
+    void IncludeTimeStamp(int on);
+    void IncludeEventType(int on);
+    void SetAutoFlush(int on);
+    QString GetLogFile() const;
 
     // The last line written, without its line end.
     QString GetLastLoggedString() const;
@@ -81,14 +79,15 @@ protected:
 private:
     void CapFile();
 
-    int m_enabled = 0;
-    int m_debugOutput = 0;
-    int m_fileOutput = 0;
+    // Read without the lock by IsActive, which every call asks first; the rest is guarded by m_lock.
+    std::atomic<int> m_enabled{0};
+    std::atomic<int> m_debugOutput{0};
+    std::atomic<int> m_fileOutput{0};
+    std::atomic<int> m_consoleOutput{0};
     QString m_filePath;
     int m_sizeLimitOn = 0;
     std::uint64_t m_sizeLimit = 0;
     int m_archiveOn = 0;
-    int m_consoleOutput = 0;
     int m_includeTimeStamp = 1;
     int m_includeEventType = 1;
     QString m_lastLogged;

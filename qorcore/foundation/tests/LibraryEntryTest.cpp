@@ -12,12 +12,15 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(LibraryEntry, ProcessWideObjectsHaveTheirLoadedStates)
 {
     EXPECT_EQ(StopNow.load(), 0);
-    EXPECT_EQ(CCrashHandler::enableCrashHandling, 1);
+    EXPECT_EQ(CCrashHandler::enableCrashHandling.load(), 1);
     EXPECT_EQ(DTR, std::acos(-1.0) / 180.0);
     EXPECT_EQ(SetupQorcore(), 1);
 }
@@ -33,6 +36,22 @@ TEST(LibraryEntry, ArchivesCreateRegisteredClassesBeforeAnyCall)
     std::unique_ptr<Vector> v = ar.ReadOwned<Vector>();
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, Vector(1, 2, 3));
+}
+
+// Run under the thread sanitizer this shows that the switch may be turned off while workers read it.
+TEST(CrashHandling, SwitchingOffWhileWorkersInstallTheirHooks)
+{
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([] {
+            for (int k = 0; k < 200; ++k)
+                CCrashHandler::SetThreadExceptionHandlers();
+        });
+    CCrashHandler::DisableCrashHandling();
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(CCrashHandler::enableCrashHandling.load(), 0);
+    CCrashHandler::enableCrashHandling.store(1);
 }
 
 class ToolkitSearch : public ::testing::Test

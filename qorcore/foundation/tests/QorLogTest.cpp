@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // The stamp is "YYYYMMDD@HHMMSS" of local time taken while the line was written.
@@ -146,6 +149,44 @@ TEST(QorLogTest, UnwritableFolderLosesOnlyTheFileCopy)
     ConsoleWnd::SetShowWindow(1);
     EXPECT_EQ("ERROR: code 7", log.GetLastLoggedString());
     EXPECT_EQ(QByteArray("ERROR: code 7\r\n"), TestFiles::ReadAll(logFile));
+}
+
+TEST(QorLogTest, SettingsChangedWhileAnotherThreadLogsKeepEveryLineWhole)
+{
+    QTemporaryDir dir;
+    const QString paths[2] = { dir.filePath("a.txt"), dir.filePath("b.txt") };
+    Qorcore::Log log = FileLog(paths[0]);
+    log.IncludeTimeStamp(0);
+    const int count = 300;
+    std::thread writer([&log] {
+        for (int i = 0; i < count; ++i)
+            log.Info("line %d", i);
+    });
+    for (int i = 0; i < count; ++i) {
+        log.IncludeEventType(i % 2);
+        log.SetLogFile(paths[i % 2]);
+        log.LogToConsoleWnd(0);
+    }
+    writer.join();
+
+    std::vector<int> seen(count, 0);
+    for (const QString& path : paths) {
+        for (const QByteArray& line : TestFiles::ReadAll(path).split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QByteArray text = line;
+            ASSERT_TRUE(text.endsWith('\r')) << line.constData();
+            text.chop(1);
+            if (text.startsWith("INFO: "))
+                text = text.mid(6);
+            ASSERT_TRUE(text.startsWith("line ")) << line.constData();
+            bool ok = false;
+            const int n = text.mid(5).toInt(&ok);
+            ASSERT_TRUE(ok && n >= 0 && n < count) << line.constData();
+            ++seen[size_t(n)];
+        }
+    }
+    EXPECT_EQ(std::vector<int>(count, 1), seen);
 }
 
 TEST(QorLogTest, TraceStackJoinsAndEmpties)
