@@ -2,16 +2,20 @@
 #include "qorcore/foundation/CStopWatchRunner.h"
 #include "qorcore/foundation/ConsoleWnd.h"
 #include "qorcore/foundation/MonitorDuration.h"
+#include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/ReleaseOutput.h"
 #include "qorcore/foundation/TimedCodeMgr.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -34,35 +38,64 @@ protected:
     }
 };
 
+// Waits until the millisecond tick has moved at least ms past from; the tick then.
+std::uint32_t WaitForTicks(std::uint32_t from, std::uint32_t ms)
+{
+    std::uint32_t now = MonitorDuration::TickCount();
+    while (now - from < ms) {
+        std::this_thread::yield();
+        now = MonitorDuration::TickCount();
+    }
+    return now;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The durations are only known to lie between what the test waited for and what passed around the measurement, so
+// the reports are checked against those bounds, never against a fixed text.
 TEST(MonitorDurationTest, ReportsOnceAndKeepsItsInterval)
 {
     CatchingLog log;
     {
+        const std::uint32_t before = MonitorDuration::TickCount();
         MonitorDuration monitor(QStringLiteral("solve"), 0, &log);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitForTicks(MonitorDuration::TickCount(), 20);
         monitor.Stop();
+        const std::uint32_t after = MonitorDuration::TickCount();
         const double interval = monitor.GetTimeInterval();
-        EXPECT_GE(interval, 0.015);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(interval, 0.020);
+        EXPECT_LE(interval, (after - before) / 1000.0);
+        WaitForTicks(after, 2);
         EXPECT_EQ(interval, monitor.GetTimeInterval());
-        EXPECT_TRUE(monitor.GetReport().startsWith("solve -- Duration: 0.0"));
-        EXPECT_TRUE(monitor.GetReport().endsWith(" sec (+/- 0.001000 sec)\n"));
+        EXPECT_EQ(QorFormat(QStringLiteral("solve -- Duration: %f sec (+/- 0.001000 sec)\n"), interval),
+                  monitor.GetReport());
     }
     EXPECT_EQ(1, log.lines.size());
 
+    const auto outerStart = std::chrono::steady_clock::now();
     {
         CStopWatchRunner runner(QString(), 0, &log);
     }
+    const double outer = SecondsSince(outerStart);
     ASSERT_EQ(2, log.lines.size());
-    EXPECT_TRUE(log.lines[1].startsWith("CStopWatchRunner: 0.0"));
-    EXPECT_TRUE(log.lines[1].endsWith(" secs\n"));
+    const QRegularExpressionMatch report =
+        QRegularExpression(QStringLiteral("^CStopWatchRunner: (\\d+\\.\\d{6}) secs\n$")).match(log.lines[1]);
+    ASSERT_TRUE(report.hasMatch()) << log.lines[1].toStdString();
+    EXPECT_LE(report.captured(1).toDouble(), outer + 0.000001);
 
     CStopWatch watch;
     watch.startTimer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GT(watch.getElapsedTimeAndKeepRunning(), 0.004);
+    const auto started = std::chrono::steady_clock::now();
+    while (SecondsSince(started) < 0.005)
+        std::this_thread::yield();
+    EXPECT_GE(watch.getElapsedTimeAndKeepRunning(), 0.005);
     watch.stopTimer();
-    EXPECT_GT(watch.getElapsedTime(), 0.004);
+    const double stopped = watch.getElapsedTime();
+    EXPECT_GE(stopped, 0.005);
+    EXPECT_EQ(stopped, watch.getElapsedTime());
 }
 
 TEST(ConsoleWndTest, EachNonEmptyLineGetsItsPrefixAndLineEnd)

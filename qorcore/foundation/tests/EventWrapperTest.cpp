@@ -131,6 +131,7 @@ TEST(QorSemaphoreTest, OneHolderAtATimeAcrossObjects)
     EXPECT_EQ(1, m2.WasAlreadyCreated());
 }
 
+// Counts its ticks and signals when it has had as many as asked for.
 class CountingTimer : public TimerWrapper
 {
 public:
@@ -138,25 +139,45 @@ public:
     void OnTimer(unsigned id) override
     {
         ids.push_back(id);
+        if (ids.size() == awaited)
+            reached.Trigger();
         TimerWrapper::OnTimer(id);
     }
+    // Runs this thread's events until the timer has ticked n times in all.
+    void WaitForTicks(size_t n)
+    {
+        awaited = n;
+        if (ids.size() < n)
+            reached.WaitWithMessagePump(0);
+    }
     std::vector<unsigned> ids;
+
+private:
+    size_t awaited = 0;
+    EventWrapper reached;
 };
 
+// Timers of one period started together fire together, so another timer's ticks stand for the chances a timer had
+// to tick: no wait of a fixed length decides the result.
 TEST(TimerWrapperTest, PlainTimerFiresOnceRepeatingTimerKeepsGoing)
 {
     CountingTimer once(false);
     CountingTimer repeating(true);
     EXPECT_EQ(1, once.SetTimer(5, 20));
     EXPECT_EQ(1, repeating.SetTimer(7, 20));
-    EventWrapper never;
-    never.WaitPumping(300);
+    repeating.WaitForTicks(3);
     EXPECT_EQ(std::vector<unsigned>{5}, once.ids);
-    EXPECT_GE(repeating.ids.size(), 2u);
     repeating.KillTimer(7);
-    const size_t seen = repeating.ids.size();
-    never.WaitPumping(100);
-    EXPECT_EQ(seen, repeating.ids.size());
+    const std::vector<unsigned> seen = repeating.ids;
+    EXPECT_GE(seen.size(), 3u);
+    EXPECT_EQ(std::vector<unsigned>(seen.size(), 7), seen);
+
+    CountingTimer probe(true);
+    EXPECT_EQ(1, probe.SetTimer(9, 20));
+    probe.WaitForTicks(3);
+    probe.KillTimer(9);
+    EXPECT_EQ(seen, repeating.ids);
+    EXPECT_EQ(std::vector<unsigned>{5}, once.ids);
 }
 
 class RecordingSignaler : public ThreadSignaler

@@ -107,6 +107,32 @@ TEST(JobAggregatorTest, RunsEveryJobWithinTheParallelLimit)
     }
 }
 
+// A job that finishes at once when it is one of the first ones, else runs until it sees the cancel.
+class GatedJob : public JobTrackedByAggregator
+{
+public:
+    GatedJob(RunLog& log, int index, bool finishes) : m_log(log), m_index(index), m_finishes(finishes) {}
+    void run() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_log.lock);
+            m_log.started.push_back(m_index);
+        }
+        if (m_finishes) {
+            ++m_log.finished;
+            return;
+        }
+        while (StopNow.load() == 0 && !StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling only: the cancel decides
+        ++m_log.cancelled;
+    }
+
+private:
+    RunLog& m_log;
+    int m_index;
+    bool m_finishes;
+};
+
 TEST(JobAggregatorTest, CancelInTheMiddleStopsTheRestAndReportsFailure)
 {
     for (quint64 workers : {1u, 2u, 8u}) {
@@ -116,14 +142,15 @@ TEST(JobAggregatorTest, CancelInTheMiddleStopsTheRestAndReportsFailure)
         aggregator.SetParallelProcessLimit(workers);
         const int jobs = 24;
         for (int i = 0; i < jobs; ++i)
-            aggregator.AddJob(*new SleepyJob(log, i, 20));
+            aggregator.AddJob(*new GatedJob(log, i, i < 2));
         CancelAfter canceller(log, 2);
         EXPECT_FALSE(aggregator.RunJobsAndWaitTillComplete(1, Job::Normal, nullptr, &canceller));
         EXPECT_TRUE(aggregator.WasCancelled());
-        EXPECT_GE(log.finished.load(), 2) << workers;
-        EXPECT_LT(log.finished.load(), jobs) << workers;
-        EXPECT_LE(log.finished.load() + log.cancelled.load(), jobs) << workers;
-        EXPECT_EQ(0, log.running.load());
+        EXPECT_EQ(2, log.finished.load()) << workers;
+        EXPECT_GE(log.cancelled.load(), 1) << workers;
+        // Every job that started either finished or was cancelled; none is still running.
+        EXPECT_EQ(int(log.started.size()), log.finished.load() + log.cancelled.load()) << workers;
+        EXPECT_LE(log.started.size(), size_t(jobs));
         EXPECT_EQ(0u, aggregator.GetWorkerCount());
         EXPECT_EQ(0u, aggregator.GetRunningJobCount());
         aggregator.Reset();

@@ -63,7 +63,9 @@ TEST_F(QorProgressTest, ZeroKeepsTheBusyBarAndShowsTheElapsedTimeAlone)
     const QRegularExpression elapsedOnly(QStringLiteral("^\\d+\\.\\d sec$"));
     EXPECT_TRUE(elapsedOnly.match(m_reports.back().timeText).hasMatch()) << m_reports.back().timeText.toStdString();
 
-    QThread::msleep(20);
+    // The estimate needs some elapsed time to go on: the clock is waited for, not slept on.
+    while (progress.GetTime() <= 0.0)
+        QThread::yieldCurrentThread();
     progress.Update(50);
     EXPECT_FALSE(progress.GetView()->IsAutoStepping());
     const QRegularExpression both(QStringLiteral("^\\d+\\.\\d sec elapsed, \\d+\\.\\d sec remaining\\.$"));
