@@ -4,14 +4,17 @@
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentDH.h"
 #include "qorcore/foundation/JobAggregator.h"
+#include "qorcore/foundation/MonitorDuration.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/StopNow.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -22,7 +25,7 @@ SegmentDH& dh(Manipulator& model, int link)
 
 // A robot with joint-zero and length errors in three links, a base and a tool, measured at 30 joint sets; the
 // calibration solves the errors, the base and the tool position.
-void BuildCalibration(ManipulatorCalibration& calibration)
+void BuildCalibration(ManipulatorCalibration& calibration, double noise = 0.0)
 {
     Manipulator truth;
     truth.BuildDefault();
@@ -46,14 +49,72 @@ void BuildCalibration(ManipulatorCalibration& calibration)
     calibration.toolCalMode = 2;
     calibration.showProgress = false;
     int index = 0;
-    for (const GenVec& joints : spreadJointSets(30))
-        addPose(calibration, QString("P%1").arg(index++), joints, Vector(), measureOn(truth, joints, Vector()));
+    for (const GenVec& joints : spreadJointSets(30)) {
+        // A measuring error that no calibration variable can take up, the same in every run.
+        const double i = index;
+        const Vector error(noise * std::sin(1.3 * i), noise * std::cos(0.7 * i), noise * std::sin(2.1 * i + 0.5));
+        addPose(calibration, QString("P%1").arg(index++), joints, Vector(), measureOn(truth, joints, Vector()) + error);
+    }
+}
+
+// The position RMS of the poses on that model, worked out here from the model's own kinematics.
+double PositionRMS(const ManipulatorCalibration& calibration, const Manipulator& solved)
+{
+    Manipulator model = solved;
+    double sum = 0.0;
+    for (quint64 p = 0; p < calibration.poses.GetSize(); ++p) {
+        const ManipCalPose& pose = calibration.poses.Get(p);
+        const double length = (measureOn(model, pose.JointValues, pose.ToolPoint) - pose.MeasuredPoint).Length();
+        sum += length * length;
+    }
+    return std::sqrt(sum / double(calibration.poses.GetSize()));
 }
 
 class KickoutTest : public ::testing::Test
 {
 protected:
     void TearDown() override { StopNow = 0; }
+};
+
+// Stands between the jobs of a search and their aggregator (it is put in place through the status dialog hook,
+// as the program's status dialog would be): passes every notification on, and gives one cancel once every job has
+// reported progress, so that each is inside its solving loop. A report that finds the cancel cleared means a
+// solve inside a job lost it; the cancel is then given again so that the search still ends.
+class CancelOnceAllReport : public Job::Callback
+{
+public:
+    void Attach(JobAggregator& aggregator)
+    {
+        m_aggregator = &aggregator;
+        m_jobs = aggregator.GetJobCount();
+        for (quint64 j = 0; j < m_jobs; ++j)
+            aggregator.GetJob(j).registerForJobCallbacks(this);
+    }
+    void jobStateChange(Job& job, Job::State state) override { m_aggregator->jobStateChange(job, state); }
+    void jobProgress(Job& job, qint64, qint64, const QString&) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_cancelled) {
+            if (StopNow.load() == 0) {
+                cancelLost = true;
+                StopNow = 1;
+            }
+            return;
+        }
+        m_reported.insert(&job);
+        if (m_reported.size() == m_jobs) {
+            m_cancelled = true;
+            StopNow = 1;
+        }
+    }
+    std::atomic<bool> cancelLost{ false };
+
+private:
+    JobAggregator* m_aggregator = nullptr;
+    quint64 m_jobs = 0;
+    std::mutex m_lock;
+    std::set<Job*> m_reported;
+    bool m_cancelled = false;
 };
 
 // One cancel, given while the jobs are solving, ends every job: no solve inside a job may clear it.
@@ -63,42 +124,26 @@ TEST_F(KickoutTest, OneCancelEndsEveryJobAndTheBestRunIsKept)
     BuildCalibration(resolver.calibration);
     const double startTheta = dh(resolver.calibration.Model(), 2).offsetValues.Theta;
     resolver.jobCount = 3;
-    JobAggregator::AreAggregatorsActive();  // forget aggregators of earlier tests
 
-    std::atomic<bool> done{ false };
-    std::atomic<bool> cancelLost{ false };
-    std::thread canceller([&] {
-        using namespace std::chrono_literals;
-        while (!done && JobAggregator::AreAggregatorsActive() == 0)
-            std::this_thread::sleep_for(2ms);
-        std::this_thread::sleep_for(300ms);
-        StopNow = 1;
-        for (int i = 0; i < 300 && !done; ++i)
-            std::this_thread::sleep_for(50ms);
-        // The jobs should have seen the cancel long ago; keep cancelling so that the test ends, and say so.
-        while (!done) {
-            cancelLost = true;
-            StopNow = 1;
-            std::this_thread::sleep_for(20ms);
-        }
-    });
+    CancelOnceAllReport relay;
+    JobAggregator::SetStatusDialogOpener([&relay](JobAggregator& aggregator, const QString&) { relay.Attach(aggregator); });
+    const std::uint32_t before = MonitorDuration::TickCount();
     resolver.InitiateProcess();
-    done = true;
-    canceller.join();
+    const std::uint32_t after = MonitorDuration::TickCount();
+    JobAggregator::SetStatusDialogOpener({});
 
-    EXPECT_FALSE(cancelLost);
+    EXPECT_FALSE(relay.cancelLost);
     EXPECT_EQ(StopNow.load(), 1);
-    EXPECT_GT(resolver.runCount, 0u);
+    // Every job reported after its fourth run before the cancel was given.
+    EXPECT_GE(resolver.runCount, 12u);
     EXPECT_LT(resolver.bestRMS, 1e-5);
     EXPECT_LE(resolver.bestRMS, resolver.averageRMS);
     EXPECT_LE(resolver.averageRMS, resolver.worstRMS);
-    EXPECT_GT(resolver.elapsedTime, 0.25);
+    EXPECT_GE(resolver.elapsedTime, 0.0);
+    EXPECT_LE(resolver.elapsedTime, (after - before) / 1000.0);
 
     // The kept model is the one that gave the best RMS.
-    ManipulatorCalibration check(resolver.calibration);
-    check.Model() = resolver.bestModel;
-    check.EvaluatePoses();
-    EXPECT_NEAR(check.posRMS, resolver.bestRMS, 1e-9);
+    EXPECT_NEAR(PositionRMS(resolver.calibration, resolver.bestModel), resolver.bestRMS, 1e-9);
     EXPECT_NEAR(dh(resolver.bestModel, 2).offsetValues.Theta, 0.05, 1e-5);
     // The resolver's own calibration is not changed by the search.
     EXPECT_EQ(dh(resolver.calibration.Model(), 2).offsetValues.Theta, startTheta);
@@ -122,9 +167,11 @@ public:
 
 TEST_F(KickoutTest, JobReportsEveryFourthRunAndStopsOnCancel)
 {
+    // With measuring errors the best fit keeps an RMS well above zero; with no perturbation every run starts
+    // from zero offsets and ends at that same fit, so best, average and worst are all the RMS of that fit.
     ManipulatorCalibration calibration;
-    BuildCalibration(calibration);
-    KickoutResolverJob job(calibration, 10.0, 5.0);
+    BuildCalibration(calibration, 0.4);
+    KickoutResolverJob job(calibration, 0.0, 0.0);
     ProgressRecorder recorder;
     job.registerForJobCallbacks(&recorder);
     StopNow = 0;
@@ -134,10 +181,9 @@ TEST_F(KickoutTest, JobReportsEveryFourthRunAndStopsOnCancel)
     ASSERT_EQ(recorder.texts.size(), 1u);
     EXPECT_EQ(recorder.totals[0], 100);
     EXPECT_EQ(recorder.positions[0], 4);
-    EXPECT_EQ(recorder.texts[0], QorFormat(QStringLiteral("%d, RMS: Best %.3f, Avg %.3f, Worst %.3f"), 4,
-                                           job.bestRMS, job.rmsSum / 4.0, job.worstRMS));
-    EXPECT_LT(job.bestRMS, 1e-5);
-    EXPECT_LE(job.bestRMS, job.worstRMS);
+    const double rms = PositionRMS(calibration, job.BestModel());
+    EXPECT_GT(rms, 0.1);
+    EXPECT_EQ(recorder.texts[0], QorFormat(QStringLiteral("4, RMS: Best %.3f, Avg %.3f, Worst %.3f"), rms, rms, rms));
 }
 
 TEST_F(KickoutTest, ACancelBeforeTheJobStartsMeansNoRun)
