@@ -126,7 +126,8 @@ TEST_F(KickoutTest, OneCancelEndsEveryJobAndTheBestRunIsKept)
     resolver.jobCount = 3;
 
     CancelOnceAllReport relay;
-    JobAggregator::SetStatusDialogOpener([&relay](JobAggregator& aggregator, const QString&) { relay.Attach(aggregator); });
+    JobAggregator::SetStatusDialogOpener(
+        [&relay](JobAggregator& aggregator, const QString&) { relay.Attach(aggregator); });
     const std::uint32_t before = MonitorDuration::TickCount();
     resolver.InitiateProcess();
     const std::uint32_t after = MonitorDuration::TickCount();
