@@ -223,7 +223,6 @@ TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)
 
     QuickSockMessage m(QStringLiteral("m"));
     const QByteArray good = PacketBatchCodec::Encode({ &m });
-    const QByteArray classTag = hex("ff ff 00 00 10 00") + ascii("QuickSockMessage");
     struct Case
     {
         const char* what;
@@ -232,7 +231,7 @@ TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)
     const Case cases[] = {
         { "nothing sent", QByteArray() },
         { "truncated and left open", good.left(good.size() - 1) },
-        { "repeats an object", hex("02 00") + classTag + hex("00 ff fe ff 00 02 00") },
+        { "refers to an object before any", hex("01 00 02 00") },
         { "unknown class", hex("01 00 ff ff 00 00 04 00") + ascii("Evil") + hex("00") },
         { "too large", hex("ff ff ff ff 00 00") + QByteArray(5000, 'x') },
         { "garbage", QByteArray("GET / HTTP/1.0\r\n\r\n") },
