@@ -4,7 +4,7 @@
 //   AllowedPeers     comma-separated peer addresses whose connections are read; empty admits every peer
 //   ReadTimeoutMs    how long one batch may take to arrive (30000)
 //   MaxBatchBytes    largest batch accepted (64 MiB)
-//   ConnectTimeoutMs how long a send waits for its connection (5000)
+//   ConnectTimeoutMs how long a send waits for its connection, and a batch send for the receiver to read it (5000)
 // Objects copy these defaults when they are made and may be given their own values.
 #include <QHostAddress>
 #include <QStringList>

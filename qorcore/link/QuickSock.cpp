@@ -355,7 +355,7 @@ int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
     m_listener.reset();
     if (!listener)
         return 0;
-    listener->setListenBacklogSize(5);
+    listener->setListenBacklogSize(QuickSockListen::SystemBacklog());
     const quint32 port = GetListeningAddress().GetPort();
     if (port > 0xFFFF || !listener->listen(m_settings.bindAddress, quint16(port))) {
         qCWarning(lcQorLink).noquote() << "Could not listen on port" << port << ":" << listener->errorString();

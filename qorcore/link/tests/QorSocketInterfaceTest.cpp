@@ -124,10 +124,8 @@ TEST(QorSocketInterface, ASecondCallerIsTurnedAwayAndAFailedConnectCanBeRetried)
     EXPECT_EQ(first.state(), QAbstractSocket::ConnectedState);
 
     RecordingInterface client;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    RefusingPort nobody;
+    const quint16 closedPort = nobody.port();
     QString error;
     EXPECT_EQ(client.Connect(QStringLiteral("127.0.0.1"), closedPort, error), 0);
     EXPECT_TRUE(error.startsWith(QStringLiteral("QorSocketInterface::Connect Socket Connection Error = 10061\n")))
