@@ -384,10 +384,21 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
         socket->deleteLater();
         return 0;
     }
+    if (m_readers >= m_settings.maxReadersPerListener) {
+        // Each reader may hold a batch in memory: a crowd of callers must not multiply that. The reset tells a
+        // sender that its batch was not read, so it keeps it for a retry.
+        qCWarning(lcQorLink).noquote() << "Refused a connection from" << socket->peerAddress().toString()
+                                       << QStringLiteral("(%1 batches are being read already)").arg(m_readers);
+        PacketBatchReader::Reset(*socket);
+        socket->deleteLater();
+        return 0;
+    }
     SetOptions(*socket);
     auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted,
                                          m_owner.get());
-    reader->SetBatchHandler([this](PacketBatch batch) { ProcessPacket(std::move(batch)); });
+    ++m_readers;
+    QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this] { --m_readers; });
+    reader->SetBatchHandler([this](PacketBatch batch, qint64) { ProcessPacket(std::move(batch)); });
     reader->Start();
     return 1;
 }

@@ -44,8 +44,8 @@ public:
     // Sets the listening address text to this machine's address.
     virtual void Initialize();
     // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
-    // ProcessPacket once complete. Returns 1 when reading started, 0 when the peer is not admitted (the
-    // connection is closed at once).
+    // ProcessPacket once complete. Returns 1 when reading started, 0 when the peer is not admitted or as many connections as allowed are being
+    // read already (the connection is closed at once, with a log line).
     virtual int ReadAcceptedSocket(QTcpSocket* socket);
     // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header.
     virtual void ProcessPacket(PacketBatch batch);
@@ -65,6 +65,7 @@ public:
     void SetBufferPackets(int on) { m_bufferPackets = on; }
     int GetBufferPackets() const { return m_bufferPackets; }
     void SetSilentMode(int silent) { m_silent = silent; }
+    // Sends run on a thread of their own and return at once (1); what fails is kept only with buffering on.
     void SetIsolateSendInThread(bool isolate) { m_isolateSend = isolate; }
     // Low delay on, as every link socket has. (Address reuse is the listeners' default here.)
     static void SetOptions(QAbstractSocket& socket);
@@ -144,6 +145,8 @@ private:
     // Lives on the owning thread: parent of the batch readers in progress, and where the flush timer is armed.
     std::unique_ptr<QObject> m_owner;
     std::vector<Waiter*> m_waiters;
+    // Batches being read from accepted connections (owning thread only).
+    int m_readers = 0;
     struct Worker
     {
         std::thread thread;

@@ -5,6 +5,7 @@
 
 #include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/PacketBatchReader.h"
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSock.h"
 #include "qorcore/link/QuickSockListen.h"
@@ -384,4 +385,57 @@ TEST(QuickSock, ABatchTheReceiverDroppedUnreadIsKept)
     QuickSockMessage m(QStringLiteral("unread"));
     EXPECT_EQ(aside([&] { return sender.SendPacket(&m); }), 0);
     EXPECT_EQ(sender.GetBufferedCount(), 1);
+}
+
+TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
+{
+    // Each caller starts a batch of one message whose text is announced as 60000 characters and sends only the
+    // first 20000 bytes of it, then waits. Readers per listener and the bytes held by unfinished batches of the
+    // whole process are both bounded: the callers beyond are closed, and the memory held stays within the budget.
+    const QByteArray start = hex("01 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff ff 60 ea")
+        + QByteArray(20000, 'x');
+    struct Case
+    {
+        const char* what;
+        int readers;
+        qint64 budget;
+        int held;
+    };
+    const Case cases[] = {
+        { "readers per listener", 4, qint64(1) << 30, 4 },
+        { "bytes of the process", 100, 3 * start.size() + 100, 3 },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; })) << c.what;
+        RecordingSock receiver;
+        LinkSettings s = loopbackSettings();
+        s.maxReadersPerListener = c.readers;
+        s.maxHeldBytes = c.budget;
+        receiver.SetLinkSettings(s);
+        ASSERT_TRUE(receiver.Listen());
+
+        constexpr int kCallers = 6;
+        std::vector<std::unique_ptr<QTcpSocket>> callers;
+        int closed = 0;
+        for (int i = 0; i < kCallers; ++i) {
+            auto caller = std::make_unique<QTcpSocket>();
+            QObject::connect(caller.get(), &QTcpSocket::disconnected, [&] { ++closed; });
+            caller->connectToHost(QHostAddress::LocalHost, quint16(receiver.GetListeningAddress().GetPort()));
+            ASSERT_TRUE(caller->waitForConnected(2000));
+            caller->write(start);
+            callers.push_back(std::move(caller));
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            return closed == kCallers - c.held && PacketBatchReader::HeldBytes() == c.held * start.size();
+        })) << c.what << ": " << closed << " closed, " << PacketBatchReader::HeldBytes() << " bytes held";
+        EXPECT_LE(PacketBatchReader::HeldBytes(), c.budget) << c.what;
+
+        // Once the callers give up, everything they held is free again and a batch is served.
+        callers.clear();
+        ASSERT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; })) << c.what;
+        RecordingSock sender;
+        QuickSockMessage m(QStringLiteral("m"));
+        EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1) << c.what;
+        EXPECT_EQ(receiver.texts, QStringList({ "m" })) << c.what;
+    }
 }
