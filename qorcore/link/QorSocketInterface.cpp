@@ -1,5 +1,6 @@
 #include "qorcore/link/QorSocketInterface.h"
 
+#include "qorcore/link/HandlerCall.h"
 #include "qorcore/link/LinkLog.h"
 #include "qorcore/link/QorSocket.h"
 #include "qorcore/link/QorSocketListener.h"
@@ -188,7 +189,7 @@ void QorSocketInterface::OnSocketData()
     }
     if (room && m_socket)
         m_socket->ResumeReading();
-    ProcessPacket(std::move(batch));
+    CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
 }
 
 void QorSocketInterface::Serialize(CArchive& ar)

@@ -3,7 +3,8 @@
 // serialisable objects are exchanged in the packet link's object-array stream, without headers. Received batches
 // reach the virtual handlers through the interface's window on the thread that made it: one posted message
 // (WM_USER + 411) per batch. The batches waiting for their message are bounded (count and bytes, from the link
-// settings): at the bound the connection is not read until the handlers catch up.
+// settings): at the bound the connection is not read until the handlers catch up. An exception thrown by a
+// handler is logged and drops the rest of its batch.
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/PacketBatch.h"
 

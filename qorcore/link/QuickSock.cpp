@@ -2,6 +2,7 @@
 
 #include "qorcore/link/BatchSender.h"
 #include "qorcore/link/GetMyIP.h"
+#include "qorcore/link/HandlerCall.h"
 #include "qorcore/link/LinkLog.h"
 #include "qorcore/link/PacketBatchCodec.h"
 #include "qorcore/link/PacketBatchReader.h"
@@ -298,7 +299,7 @@ void QuickSock::OnTimer(unsigned id)
     // Each tick is one attempt: the base stops the timer, and a failed attempt arms it again.
     TimerWrapper::OnTimer(id);
     if (id == kFlushTimerId)
-        FlushPacketBuffer();
+        CallHandler("A retry of the packet buffer", [this] { FlushPacketBuffer(); });
 }
 
 int QuickSock::FlushPacketBuffer()
@@ -398,7 +399,9 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
                                          m_owner.get());
     ++m_readers;
     QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this] { --m_readers; });
-    reader->SetBatchHandler([this](PacketBatch batch, qint64) { ProcessPacket(std::move(batch)); });
+    reader->SetBatchHandler([this](PacketBatch batch, qint64) {
+        CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
+    });
     reader->Start();
     return 1;
 }
@@ -436,9 +439,22 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
     if (showProgress)
         progress = std::make_unique<QorProgress>(QStringLiteral("Waiting for response..."), 0, 0);
     // Each wait has its own record, so a wait nested inside a handler of another wait leaves the outer one intact.
+    // The record leaves the list however the wait ends, an exception included: a record left behind would
+    // receive the next object of its class into a stack frame that no longer exists.
     Waiter waiter;
     waiter.cls = cls;
     m_waiters.push_back(&waiter);
+    struct Registration
+    {
+        std::vector<Waiter*>& waiters;
+        Waiter* waiter;
+        ~Registration()
+        {
+            auto it = std::find(waiters.begin(), waiters.end(), waiter);
+            if (it != waiters.end())
+                waiters.erase(it);
+        }
+    } registration{ m_waiters, &waiter };
     QElapsedTimer elapsed;
     elapsed.start();
     // Our own wake-ups end each slice with kSliceDone; any other result means the application asked its loops
@@ -457,9 +473,6 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
         if (timeoutSeconds > 0 && double(elapsed.elapsed()) / 1000.0 > timeoutSeconds)
             break;
     }
-    auto it = std::find(m_waiters.begin(), m_waiters.end(), &waiter);
-    if (it != m_waiters.end())
-        m_waiters.erase(it);
     progress.reset();
     return std::move(waiter.received);
 }

@@ -44,7 +44,8 @@ public:
     // Sets the listening address text to this machine's address.
     virtual void Initialize();
     // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
-    // ProcessPacket once complete. Returns 1 when reading started, 0 when the peer is not admitted or as many connections as allowed are being
+    // ProcessPacket once complete; an exception thrown by the handlers is logged and drops the rest of the batch.
+    // Returns 1 when reading started, 0 when the peer is not admitted or as many connections as allowed are being
     // read already (the connection is closed at once, with a log line).
     virtual int ReadAcceptedSocket(QTcpSocket* socket);
     // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header.
@@ -104,6 +105,8 @@ public:
                                                     int showProgress = 0);
     // Gives the object to a running wait for its class: returns 1 and takes it, else 0.
     int SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object);
+    // Number of waits in progress (a wait nested in a handler of another counts too).
+    int GetWaitCount() const { return int(m_waiters.size()); }
 
     // Retries the buffered batches now; 1 when the buffer is empty afterwards.
     int FlushPacketBuffer();

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <stdexcept>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <arpa/inet.h>
@@ -43,6 +44,10 @@ public:
     bool ProcessPacketItem(std::unique_ptr<CObject>& item) override
     {
         const QString text = static_cast<QuickSockMessage&>(*item).GetText();
+        if (text == QLatin1String("throw"))
+            throw std::runtime_error("a handler failed");
+        if (text == QLatin1String("throw archive"))
+            AfxThrowArchiveException(CArchiveException::badClass);
         texts << text;
         if (text == QLatin1String("keep")) {
             kept.push_back(std::move(item));
@@ -218,6 +223,23 @@ TEST(QorSocketInterface, ACallerThatSendsNothingGivesUpTheConnection)
     QuickSockMessage a(QStringLiteral("a"));
     ASSERT_EQ(client.SendCommand(&a), 1);
     ASSERT_TRUE(waitUntil([&] { return server.batches == 1; }));
+    EXPECT_EQ(server.IsConnected(), 1);
+}
+
+TEST(QorSocketInterface, AHandlerThatThrowsLosesItsBatchOnly)
+{
+    RecordingInterface server, client;
+    ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    QString error;
+    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.Port(), error), 1) << error.toStdString();
+    QuickSockMessage a(QStringLiteral("a")), thrower(QStringLiteral("throw")),
+        archive(QStringLiteral("throw archive")), b(QStringLiteral("b"));
+    ASSERT_EQ(client.SendCommand(&thrower), 1);
+    ASSERT_EQ(client.SendCommand(&a), 1);
+    ASSERT_EQ(client.SendCommand(&archive), 1);
+    ASSERT_EQ(client.SendCommand(&b), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.batches == 4; }));
+    EXPECT_EQ(server.texts, QStringList({ "a", "b" }));
     EXPECT_EQ(server.IsConnected(), 1);
 }
 

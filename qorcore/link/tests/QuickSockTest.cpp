@@ -18,7 +18,9 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 
 using namespace linktest;
@@ -438,4 +440,47 @@ TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
         EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1) << c.what;
         EXPECT_EQ(receiver.texts, QStringList({ "m" })) << c.what;
     }
+}
+
+TEST(QuickSock, AHandlerThatThrowsLosesItsBatchOnly)
+{
+    struct ThrowingSock : RecordingSock
+    {
+        bool ProcessPacketItem(std::unique_ptr<CObject>& item, const QuickHeader* header) override
+        {
+            const QString text = static_cast<QuickSockMessage&>(*item).GetText();
+            if (text == QLatin1String("std"))
+                throw std::runtime_error("a handler failed");
+            if (text == QLatin1String("archive"))
+                AfxThrowArchiveException(CArchiveException::badIndex);
+            if (text == QLatin1String("anything"))
+                throw 42;
+            return RecordingSock::ProcessPacketItem(item, header);
+        }
+    } receiver;
+    ASSERT_TRUE(receiver.Listen());
+    RecordingSock sender;
+    sender.SetDestinationAddress(receiver.Address());
+    for (const char* text : { "std", "archive", "anything", "after" }) {
+        QuickSockMessage m{ QString::fromLatin1(text) };
+        EXPECT_EQ(aside([&] { return sender.SendPacket(&m); }), 1) << text;
+    }
+    EXPECT_EQ(receiver.batches, 4);
+    EXPECT_EQ(receiver.texts, QStringList({ "after" }));
+}
+
+TEST(QuickSock, AWaitEndedByAnExceptionLeavesNoRecordBehind)
+{
+    RecordingSock client;
+    ASSERT_TRUE(client.Listen());
+    // Something else served by the loop inside the wait fails. Qt passes the exception on out of the wait.
+    QTimer::singleShot(0, [] { throw std::runtime_error("failed inside the wait"); });
+    EXPECT_THROW(client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 5.0), std::runtime_error);
+    EXPECT_EQ(client.GetWaitCount(), 0);
+
+    // The next object of that class reaches the handlers, not a wait that no longer exists.
+    RecordingSock sender;
+    QuickSockMessage m(QStringLiteral("m"));
+    ASSERT_EQ(aside([&] { return sender.SendPacket(client.Address(), &m); }), 1);
+    EXPECT_EQ(client.texts, QStringList({ "m" }));
 }
