@@ -29,7 +29,14 @@ IMPLEMENT_DYNAMIC(QuickSock, CObject)
 QuickSock::QuickSock(int bufferPackets)
     : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
 {
+    m_connectTimeoutMs = m_settings.connectTimeoutMs;
     m_owner = std::make_unique<QObject>();
+}
+
+void QuickSock::SetLinkSettings(const LinkSettings& settings)
+{
+    m_settings = settings;
+    m_connectTimeoutMs = settings.connectTimeoutMs;
 }
 
 QuickSock::~QuickSock()
@@ -254,8 +261,7 @@ int QuickSock::SendPacketsCore(const std::vector<const CObject*>& objects, const
         return 0;
     }
     int error = 0;
-    if (!BatchSender::SendOnce(destination.GetComputer(), destination.GetPort(), bytes, m_settings.connectTimeoutMs,
-                               &error))
+    if (!BatchSender::SendOnce(destination.GetComputer(), destination.GetPort(), bytes, m_connectTimeoutMs, &error))
         return 0;
     return 1;
 }

@@ -72,7 +72,8 @@ public:
     static void SetOptions(QAbstractSocket& socket);
 
     // Bind address, peer allow-list, read time-out and batch size cap of this end.
-    void SetLinkSettings(const LinkSettings& settings) { m_settings = settings; }
+    // Set on the owning thread, before sends start elsewhere.
+    void SetLinkSettings(const LinkSettings& settings);
     const LinkSettings& GetLinkSettings() const { return m_settings; }
     // Classes a received batch may hold (each element must be of one of them or derived from one); an empty
     // list admits every registered class.
@@ -141,10 +142,12 @@ private:
     std::unique_ptr<QuickSockListen> m_listener;
     mutable std::mutex m_bufferLock;
     std::vector<Buffered> m_buffer;
-    int m_bufferPackets;
-    int m_silent = 1;
-    bool m_isolateSend = false;
-    int m_flushPeriodMs = kFlushPeriodMs;
+    // Read by the sends that run on worker threads.
+    std::atomic<int> m_bufferPackets;
+    std::atomic<int> m_silent{ 1 };
+    std::atomic<bool> m_isolateSend{ false };
+    std::atomic<int> m_flushPeriodMs{ kFlushPeriodMs };
+    std::atomic<int> m_connectTimeoutMs;
     // Lives on the owning thread: parent of the batch readers in progress, and where the flush timer is armed.
     std::unique_ptr<QObject> m_owner;
     std::vector<Waiter*> m_waiters;
