@@ -12,7 +12,7 @@
 #include <QString>
 #include <vector>
 
-class CRuntimeClass;
+struct CRuntimeClass;
 
 class PacketBatchCodec
 {

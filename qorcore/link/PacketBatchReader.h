@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <functional>
 
-class CRuntimeClass;
+struct CRuntimeClass;
 
 class PacketBatchReader : public QObject
 {

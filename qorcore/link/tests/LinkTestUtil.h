@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThread>
 #include <arpa/inet.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -144,17 +145,24 @@ public:
         using R = decltype(call());
         QEventLoop loop;
         std::conditional_t<std::is_void_v<R>, int, R> result{};
+        // Qt's queue orders the two threads; these flags say so to the thread sanitizer as well, which cannot see
+        // inside Qt.
+        std::atomic<bool> posted{ false }, finished{ false };
+        posted.store(true, std::memory_order_release);
         QMetaObject::invokeMethod(
             m_context.get(),
             [&] {
+                (void)posted.load(std::memory_order_acquire);
                 if constexpr (std::is_void_v<R>)
                     call();
                 else
                     result = call();
+                finished.store(true, std::memory_order_release);
                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
         loop.exec();
+        (void)finished.load(std::memory_order_acquire);
         if constexpr (!std::is_void_v<R>)
             return result;
     }
