@@ -1,11 +1,13 @@
 #pragma once
 // One end of the packet link. Sending writes a batch of objects over a new TCP connection to the destination and
-// closes it; receiving listens on a port, reads one batch from each accepted connection and hands the objects to
-// the virtual handlers. With buffering on, batches that could not be sent are kept as copies (each with the
-// destination it was meant for) and retried by a flush timer until they go through.
+// succeeds once the receiver has read it; receiving listens on a port, reads one batch from each accepted
+// connection and hands the objects to the virtual handlers. With buffering on, batches that could not be sent are
+// kept as copies (each with the destination it was meant for) and retried by a flush timer until they go through.
 //
 // All socket work runs on the thread that made the QuickSock (its event loop delivers accepts, reads and timer
-// ticks). Sends block the calling thread without dispatching events and may come from any thread.
+// ticks). Sends block the calling thread without dispatching events and may come from any thread. Because a send
+// waits for the receiver, a receiver served by the sending thread's own loop cannot take it before the time-out:
+// such a send (a reply from inside a handler to an end on the same thread) is made isolated.
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/PacketBatch.h"
 #include "qorcore/link/SockAddress.h"
