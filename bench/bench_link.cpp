@@ -8,7 +8,10 @@
 #include "qorcore/link/ZKRequestMeasurement.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -53,7 +56,34 @@ public:
         }
     }
     SockAddress Address() const { return SockAddress(QStringLiteral("127.0.0.1"), GetListeningAddress().GetPort()); }
-    long received = 0;
+    std::atomic<long> received{ 0 };
+};
+
+// The server runs on a thread of its own, as it would in a process of its own: a send counts once the receiver has
+// read the batch, so the two ends need loops of their own.
+class ServerThread
+{
+public:
+    ServerThread() : m_context(std::make_unique<QObject>())
+    {
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { m_server = std::make_unique<Peer>(); }, Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(m_context.get(), [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Peer& operator*() { return *m_server; }
+    Peer* operator->() { return m_server.get(); }
+
+private:
+    QThread m_thread;
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<Peer> m_server;
 };
 
 void BM_EncodeDecodeRequest(benchmark::State& state)
@@ -72,8 +102,9 @@ BENCHMARK(BM_EncodeDecodeRequest);
 
 void BM_BatchesPerSecond(benchmark::State& state)
 {
-    Peer server, client;
-    client.SetDestinationAddress(server.Address());
+    ServerThread server;
+    Peer client;
+    client.SetDestinationAddress(server->Address());
     const ZKRequestMeasurement request = sampleRequest();
     long sent = 0;
     for (auto _ : state) {
@@ -81,7 +112,7 @@ void BM_BatchesPerSecond(benchmark::State& state)
         ++sent;
         QCoreApplication::processEvents();
     }
-    while (server.received < sent)
+    while (server->received < sent)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.SetItemsProcessed(sent);
 }
@@ -89,8 +120,9 @@ BENCHMARK(BM_BatchesPerSecond)->UseRealTime();
 
 void BM_RequestReplyRoundTrip(benchmark::State& state)
 {
-    Peer server, client;
-    client.SetDestinationAddress(server.Address());
+    ServerThread server;
+    Peer client;
+    client.SetDestinationAddress(server->Address());
     client.SetListeningAddress(client.Address());
     const ZKRequestMeasurement request = sampleRequest();
     long answered = 0;

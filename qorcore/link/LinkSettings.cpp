@@ -27,12 +27,24 @@ LinkSettings readSettings()
     int v = settings.value(QStringLiteral("ReadTimeoutMs")).toInt(&ok);
     if (ok && v > 0)
         s.readTimeoutMs = v;
-    const qint64 bytes = settings.value(QStringLiteral("MaxBatchBytes")).toLongLong(&ok);
+    qint64 bytes = settings.value(QStringLiteral("MaxBatchBytes")).toLongLong(&ok);
     if (ok && bytes > 0)
         s.maxBatchBytes = bytes;
     v = settings.value(QStringLiteral("ConnectTimeoutMs")).toInt(&ok);
     if (ok && v > 0)
         s.connectTimeoutMs = v;
+    bytes = settings.value(QStringLiteral("MaxHeldBytes")).toLongLong(&ok);
+    if (ok && bytes > 0)
+        s.maxHeldBytes = bytes;
+    v = settings.value(QStringLiteral("MaxReadersPerListener")).toInt(&ok);
+    if (ok && v > 0)
+        s.maxReadersPerListener = v;
+    v = settings.value(QStringLiteral("MaxQueuedBatches")).toInt(&ok);
+    if (ok && v > 0)
+        s.maxQueuedBatches = v;
+    bytes = settings.value(QStringLiteral("MaxQueuedBytes")).toLongLong(&ok);
+    if (ok && bytes > 0)
+        s.maxQueuedBytes = bytes;
     return s;
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include "platform/CArchive.h"
 
 #include <QBuffer>
-#include <algorithm>
+#include <limits>
 
 QByteArray PacketBatchCodec::Encode(const std::vector<const CObject*>& objects)
 {
@@ -36,11 +36,74 @@ QString causeText(const CException& e)
         text = QString::fromLatin1(e.ClassName());
     return text;
 }
+
+// Repeated elements whose copies would outgrow what the caller allows.
+struct CopyLimitReached
+{
+};
+
+// An element of a class the caller does not take.
+struct UnexpectedClass
+{
+    const char* name;
+};
+
+std::unique_ptr<CObject> copyOf(const CObject& object, qint64& copyBudget);
+
+// Reads the count and the elements that follow it. A back reference at this level names an object that already
+// has an owner (an earlier element, or an object inside one), so the slot receives a copy instead of a second
+// owner. Each element is checked as soon as it is read, so a stranger ends the read before the rest arrives.
+PacketBatch readElements(CArchive& ar, const std::vector<const CRuntimeClass*>& accepted, qint64& copyBudget)
+{
+    // Every element takes at least its two-byte tag.
+    const quint64 count = ar.ReadCount(2);
+    PacketBatch objects;
+    // The count is the peer's word: reserve only a little ahead of what actually arrives.
+    objects.reserve(size_t(qMin<quint64>(count, 256)));
+    for (quint64 i = 0; i < count; ++i) {
+        const DWORD mark = ar.LoadMark();
+        CObject* read = ar.ReadObject(nullptr);
+        if (!read)
+            continue;
+        std::unique_ptr<CObject> object;
+        if (ar.CreatedSince(read, mark, ar.Depth()))
+            object.reset(read);
+        else
+            object = copyOf(*read, copyBudget);
+        if (!isAccepted(*object, accepted))
+            throw UnexpectedClass{ object->GetRuntimeClass()->m_lpszClassName };
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
+std::unique_ptr<CObject> copyOf(const CObject& object, qint64& copyBudget)
+{
+    QByteArray bytes;
+    PacketBatch single;
+    try {
+        bytes = PacketBatchCodec::Encode({ &object });
+        if (bytes.size() > copyBudget)
+            throw CopyLimitReached();
+        copyBudget -= bytes.size();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        CArchive ar(&buffer, CArchive::load);
+        single = readElements(ar, {}, copyBudget);
+    } catch (const CArchiveException&) {
+        // What we wrote ourselves must read back; an end of data here is no reason to wait for more bytes.
+        AfxThrowArchiveException(CArchiveException::genericException);
+    }
+    if (single.size() != 1)
+        AfxThrowArchiveException(CArchiveException::genericException);
+    return std::move(single.front());
+}
 } // namespace
 
 PacketBatchCodec::Result PacketBatchCodec::Decode(const QByteArray& data,
                                                   const std::vector<const CRuntimeClass*>& accepted,
-                                                  PacketBatch& batch, qint64& consumed, QString& error)
+                                                  PacketBatch& batch, qint64& consumed, QString& error,
+                                                  qint64 maxCopyBytes)
 {
     batch.clear();
     consumed = 0;
@@ -49,22 +112,9 @@ PacketBatchCodec::Result PacketBatchCodec::Decode(const QByteArray& data,
     buffer.open(QIODevice::ReadOnly);
     CArchive ar(&buffer, CArchive::load);
     PacketBatch objects;
+    qint64 copyBudget = maxCopyBytes;
     try {
-        // Every element takes at least its two-byte tag.
-        const quint64 count = ar.ReadCount(2);
-        // The count is the peer's word: reserve only a little ahead of what actually arrives.
-        objects.reserve(size_t(qMin<quint64>(count, 256)));
-        for (quint64 i = 0; i < count; ++i) {
-            std::unique_ptr<CObject> object = ar.ReadOwnedObject(nullptr);
-            if (!object)
-                continue;
-            if (!isAccepted(*object, accepted)) {
-                error = QStringLiteral("unexpected class %1").arg(QString::fromLatin1(
-                    object->GetRuntimeClass()->m_lpszClassName));
-                return Result::Malformed;
-            }
-            objects.push_back(std::move(object));
-        }
+        objects = readElements(ar, accepted, copyBudget);
     } catch (const CArchiveException& e) {
         if (e.cause() == CArchiveException::endOfFile)
             return Result::NeedMore;
@@ -72,6 +122,12 @@ PacketBatchCodec::Result PacketBatchCodec::Decode(const QByteArray& data,
         return Result::Malformed;
     } catch (const CException& e) {
         error = causeText(e);
+        return Result::Malformed;
+    } catch (const UnexpectedClass& e) {
+        error = QStringLiteral("unexpected class %1").arg(QString::fromLatin1(e.name));
+        return Result::Malformed;
+    } catch (const CopyLimitReached&) {
+        error = QStringLiteral("repeated objects would take more than %1 bytes").arg(maxCopyBytes);
         return Result::Malformed;
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("out of memory");
@@ -84,28 +140,10 @@ PacketBatchCodec::Result PacketBatchCodec::Decode(const QByteArray& data,
 
 PacketBatch PacketBatchCodec::Copy(const std::vector<const CObject*>& objects)
 {
-    const QByteArray bytes = Encode(objects);
-    PacketBatch copy;
-    // What we wrote ourselves reads back; a repeated object becomes a second, separate copy.
-    QByteArray view = bytes;
-    QBuffer buffer(&view);
+    QByteArray bytes = Encode(objects);
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     CArchive ar(&buffer, CArchive::load);
-    const quint64 count = ar.ReadCount(2);
-    std::vector<CObject*> seen;
-    for (quint64 i = 0; i < count; ++i) {
-        CObject* object = ar.ReadObject(nullptr);
-        if (!object)
-            continue;
-        if (std::find(seen.begin(), seen.end(), object) != seen.end()) {
-            // A back reference: give the second slot an independent copy.
-            PacketBatch single = Copy({ object });
-            if (!single.empty())
-                copy.push_back(std::move(single.front()));
-            continue;
-        }
-        seen.push_back(object);
-        copy.emplace_back(object);
-    }
-    return copy;
+    qint64 unlimited = std::numeric_limits<qint64>::max();
+    return readElements(ar, {}, unlimited);
 }

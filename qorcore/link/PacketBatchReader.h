@@ -1,12 +1,19 @@
 #pragma once
 // Reads batches from one accepted or connected TCP socket on the socket's thread, without ever blocking it: bytes
-// are gathered as they arrive and decoded once the stream is complete. A batch that is malformed, too large, of
-// an unexpected class, cut off by the peer, or slower than the read time-out is dropped with a log line and the
-// connection is closed.
+// are gathered as they arrive and decoded once the stream is complete.
 //
-// One-batch mode serves the packet link (one connection per batch): after the batch the connection is closed and
-// the reader deletes itself. Stream mode serves a persistent connection: batches follow one another until the
-// peer closes.
+// One-batch mode serves the packet link (one connection per batch): after the batch the connection is closed
+// (which tells the sender that its batch was read) and the reader deletes itself. A batch that is malformed, too
+// large or of an unexpected class is refused: the rest is read and thrown away, and the connection closed, so the
+// sender does not keep retrying what can never be taken.
+//
+// Stream mode serves a persistent connection: batches follow one another until the peer closes; empty batches
+// carry nothing and are dropped. The owner may pause reading while its queue is full: the bytes then wait in the
+// system and the peer is slowed down instead of the process growing.
+//
+// Either mode drops a batch, with a log line, and closes the connection when the batch is slower than the read
+// time-out or the peer closes inside it, and closes the connection with a reset (so that a sender keeps its batch
+// for a retry) when the bytes of unfinished batches of the whole process would go beyond their budget.
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/PacketBatch.h"
 
@@ -17,14 +24,15 @@
 #include <QTimer>
 #include <functional>
 
-class CRuntimeClass;
+struct CRuntimeClass;
 
 class PacketBatchReader : public QObject
 {
     Q_OBJECT
 public:
     enum class Mode { OneBatch, Stream };
-    using BatchHandler = std::function<void(PacketBatch batch)>;
+    // Receives each batch with the number of bytes it took on the wire.
+    using BatchHandler = std::function<void(PacketBatch batch, qint64 bytes)>;
     // Called once when reading ends: ok is true after a one-batch read that was dispatched, or when a stream
     // ended cleanly between batches.
     using FinishedHandler = std::function<void(bool ok)>;
@@ -36,19 +44,40 @@ public:
 
     void SetBatchHandler(BatchHandler handler) { m_onBatch = std::move(handler); }
     void SetFinishedHandler(FinishedHandler handler) { m_onFinished = std::move(handler); }
+    // Stream mode: the peer must deliver a first batch that is not empty within the read time-out. An accepted
+    // caller that stays silent would otherwise hold the connection for ever. Set before Start.
+    void SetFirstBatchDue(bool due) { m_firstBatchDue = due; }
     QTcpSocket* Socket() const { return m_socket; }
     // Starts reading (bytes that already arrived are read at once).
     void Start();
     // Stops reading and closes the connection without calling the handlers again.
     void Close();
+    // Stream mode: no further batch is dispatched and no byte taken from the socket until Resume. Both are
+    // called on the reader's thread; Resume carries on from the event loop, never inside the caller.
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return m_paused; }
+
+    // Bytes held by the unfinished batches of every reader of the process.
+    static qint64 HeldBytes();
+    // Closes a connection with a reset rather than an orderly close: its sender then knows that its batch was not
+    // read and keeps it.
+    static void Reset(QTcpSocket& socket);
 
 private:
     void OnReadyRead();
     void OnDisconnected();
     void OnTimeout();
+    void Continue();
+    // Takes what the socket has buffered; false when reading has ended.
+    bool Take();
     // Decodes what is buffered; returns false when reading has ended.
     bool TryDecode(bool final);
-    void Fail(const QString& why);
+    // Adjusts this reader's share of the process budget to the buffer's size; false when it does not fit.
+    bool Hold(qint64 bytes);
+    void UpdateTimeout(bool delivered);
+    void Refuse(const QString& why);
+    void Fail(const QString& why, bool reset = false);
     void Finish(bool ok);
 
     QPointer<QTcpSocket> m_socket;
@@ -56,10 +85,17 @@ private:
     LinkSettings m_settings;
     std::vector<const CRuntimeClass*> m_accepted;
     QByteArray m_buffer;
+    qint64 m_held = 0;
     qint64 m_nextAttempt = 0;
     QTimer m_timeout;
     QString m_peer;
     bool m_done = false;
+    bool m_refused = false;
+    bool m_paused = false;
+    bool m_peerClosed = false;
+    bool m_decoding = false;
+    bool m_firstBatchDue = false;
+    bool m_deliveredOne = false;
     BatchHandler m_onBatch;
     FinishedHandler m_onFinished;
 };

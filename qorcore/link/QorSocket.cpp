@@ -37,24 +37,35 @@ bool QorSocket::Connect(const QString& host, quint16 port, int timeoutMs, int* w
         delete socket;
         return false;
     }
-    StartReading(socket);
+    StartReading(socket, false);
     return true;
 }
 
 void QorSocket::Attach(QTcpSocket* socket)
 {
     socket->setParent(this);
-    StartReading(socket);
+    // A caller that connects and stays silent would hold the interface's only connection for ever.
+    StartReading(socket, true);
 }
 
-void QorSocket::StartReading(QTcpSocket* socket)
+void QorSocket::ResumeReading()
+{
+    if (m_reader)
+        m_reader->Resume();
+}
+
+void QorSocket::StartReading(QTcpSocket* socket, bool firstBatchDue)
 {
     SetOptions(*socket);
     m_socket = socket;
     auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::Stream, m_owner->GetLinkSettings(),
                                          m_owner->GetAcceptedClasses(), this);
     m_reader = reader;
-    reader->SetBatchHandler([this](PacketBatch batch) { m_owner->PostBatch(std::move(batch)); });
+    reader->SetFirstBatchDue(firstBatchDue);
+    reader->SetBatchHandler([this, reader](PacketBatch batch, qint64 bytes) {
+        if (!m_owner->PostBatch(std::move(batch), bytes))
+            reader->Pause();
+    });
     reader->SetFinishedHandler([this](bool) { DoCloseCleanup(); });
     reader->Start();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The connected socket of a QorSocketInterface: one persistent TCP connection over which batches of objects go
 // both ways, one object-array stream after the other, without headers. Received batches are handed to the
-// interface, which delivers them through its window's message queue.
+// interface, which delivers them through its window's message queue; while that queue is full the connection is
+// not read. An accepted caller must send its first batch within the read time-out.
 #include "qorcore/link/PacketBatch.h"
 
 #include "platform/Arrays.h"
@@ -26,6 +27,8 @@ public:
     bool Connect(const QString& host, quint16 port, int timeoutMs, int* wsaError);
     // Takes an accepted connection over and starts reading.
     void Attach(QTcpSocket* socket);
+    // Reads on after the interface's queue has drained (on the socket's thread).
+    void ResumeReading();
     bool IsOpen() const;
     // Closes the connection; the owner then hears of it through OnSocketClosed.
     void Close();
@@ -36,7 +39,7 @@ public:
     static void SetOptions(QAbstractSocket& socket);
 
 private:
-    void StartReading(QTcpSocket* socket);
+    void StartReading(QTcpSocket* socket, bool firstBatchDue);
     void DoCloseCleanup();
 
     QorSocketInterface* m_owner;

@@ -1,5 +1,6 @@
 #include "qorcore/link/QorSocketInterface.h"
 
+#include "qorcore/link/HandlerCall.h"
 #include "qorcore/link/LinkLog.h"
 #include "qorcore/link/QorSocket.h"
 #include "qorcore/link/QorSocketListener.h"
@@ -140,27 +141,55 @@ void QorSocketInterface::OnSocketClosed(QorSocket* socket)
         m_socket.reset();
 }
 
-void QorSocketInterface::PostBatch(PacketBatch batch)
+bool QorSocketInterface::QueueFull() const
 {
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_queue.push_back(std::move(batch));
+    return qint64(m_queue.size()) >= qint64(m_settings.maxQueuedBatches) || m_queuedBytes >= m_settings.maxQueuedBytes;
+}
+
+bool QorSocketInterface::PostBatch(PacketBatch batch, qint64 bytes)
+{
+    bool room = true;
+    if (!batch.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            m_queue.push_back({ std::move(batch), bytes });
+            m_queuedBytes += bytes;
+            room = !QueueFull();
+        }
+        Initialize();
+        m_window->PostMessage(WM_QOR_SOCKET_DATA);
     }
-    Initialize();
-    m_window->PostMessage(WM_QOR_SOCKET_DATA);
+    return room;
+}
+
+qint64 QorSocketInterface::GetQueuedBatches() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return qint64(m_queue.size());
+}
+
+qint64 QorSocketInterface::GetQueuedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queuedBytes;
 }
 
 void QorSocketInterface::OnSocketData()
 {
     PacketBatch batch;
+    bool room = false;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         if (m_queue.empty())
             return;
-        batch = std::move(m_queue.front());
+        batch = std::move(m_queue.front().batch);
+        m_queuedBytes -= m_queue.front().bytes;
         m_queue.pop_front();
+        room = !QueueFull();
     }
-    ProcessPacket(std::move(batch));
+    if (room && m_socket)
+        m_socket->ResumeReading();
+    CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
 }
 
 void QorSocketInterface::Serialize(CArchive& ar)

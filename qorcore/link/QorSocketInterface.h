@@ -2,7 +2,9 @@
 // One persistent TCP connection, made by connecting out or by accepting one caller, over which batches of
 // serialisable objects are exchanged in the packet link's object-array stream, without headers. Received batches
 // reach the virtual handlers through the interface's window on the thread that made it: one posted message
-// (WM_USER + 411) per batch.
+// (WM_USER + 411) per batch. The batches waiting for their message are bounded (count and bytes, from the link
+// settings): at the bound the connection is not read until the handlers catch up. An exception thrown by a
+// handler is logged and drops the rest of its batch.
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/PacketBatch.h"
 
@@ -59,8 +61,12 @@ public:
     // The stored form is a version byte only.
     void Serialize(CArchive& ar) override;
 
-    // From the connected socket: queues the batch and posts one message for it.
-    void PostBatch(PacketBatch batch);
+    // From the connected socket: queues the batch (an empty one is dropped) and posts one message for it.
+    // Returns false when the queue is full: the socket then stops reading until the queue drains.
+    bool PostBatch(PacketBatch batch, qint64 bytes);
+    // Batches received and not yet handled, and their size on the wire.
+    qint64 GetQueuedBatches() const;
+    qint64 GetQueuedBytes() const;
 
 private:
     void OnSocketData();
@@ -68,8 +74,16 @@ private:
     std::unique_ptr<MessageWindow> m_window;
     std::unique_ptr<QorSocketListener> m_listener;
     std::unique_ptr<QorSocket, void (*)(QorSocket*)> m_socket;
-    std::mutex m_queueLock;
-    std::deque<PacketBatch> m_queue;
+    struct Queued
+    {
+        PacketBatch batch;
+        qint64 bytes = 0;
+    };
+    bool QueueFull() const; // with the lock held
+
+    mutable std::mutex m_queueLock;
+    std::deque<Queued> m_queue;
+    qint64 m_queuedBytes = 0;
     LinkSettings m_settings;
     std::vector<const CRuntimeClass*> m_accepted;
 };

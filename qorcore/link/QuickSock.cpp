@@ -2,6 +2,7 @@
 
 #include "qorcore/link/BatchSender.h"
 #include "qorcore/link/GetMyIP.h"
+#include "qorcore/link/HandlerCall.h"
 #include "qorcore/link/LinkLog.h"
 #include "qorcore/link/PacketBatchCodec.h"
 #include "qorcore/link/PacketBatchReader.h"
@@ -28,7 +29,14 @@ IMPLEMENT_DYNAMIC(QuickSock, CObject)
 QuickSock::QuickSock(int bufferPackets)
     : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
 {
+    m_connectTimeoutMs = m_settings.connectTimeoutMs;
     m_owner = std::make_unique<QObject>();
+}
+
+void QuickSock::SetLinkSettings(const LinkSettings& settings)
+{
+    m_settings = settings;
+    m_connectTimeoutMs = settings.connectTimeoutMs;
 }
 
 QuickSock::~QuickSock()
@@ -253,8 +261,7 @@ int QuickSock::SendPacketsCore(const std::vector<const CObject*>& objects, const
         return 0;
     }
     int error = 0;
-    if (!BatchSender::SendOnce(destination.GetComputer(), destination.GetPort(), bytes, m_settings.connectTimeoutMs,
-                               &error))
+    if (!BatchSender::SendOnce(destination.GetComputer(), destination.GetPort(), bytes, m_connectTimeoutMs, &error))
         return 0;
     return 1;
 }
@@ -298,7 +305,7 @@ void QuickSock::OnTimer(unsigned id)
     // Each tick is one attempt: the base stops the timer, and a failed attempt arms it again.
     TimerWrapper::OnTimer(id);
     if (id == kFlushTimerId)
-        FlushPacketBuffer();
+        CallHandler("A retry of the packet buffer", [this] { FlushPacketBuffer(); });
 }
 
 int QuickSock::FlushPacketBuffer()
@@ -355,7 +362,7 @@ int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
     m_listener.reset();
     if (!listener)
         return 0;
-    listener->setListenBacklogSize(5);
+    listener->setListenBacklogSize(QuickSockListen::SystemBacklog());
     const quint32 port = GetListeningAddress().GetPort();
     if (port > 0xFFFF || !listener->listen(m_settings.bindAddress, quint16(port))) {
         qCWarning(lcQorLink).noquote() << "Could not listen on port" << port << ":" << listener->errorString();
@@ -384,10 +391,23 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
         socket->deleteLater();
         return 0;
     }
+    if (m_readers >= m_settings.maxReadersPerListener) {
+        // Each reader may hold a batch in memory: a crowd of callers must not multiply that. The reset tells a
+        // sender that its batch was not read, so it keeps it for a retry.
+        qCWarning(lcQorLink).noquote() << "Refused a connection from" << socket->peerAddress().toString()
+                                       << QStringLiteral("(%1 batches are being read already)").arg(m_readers);
+        PacketBatchReader::Reset(*socket);
+        socket->deleteLater();
+        return 0;
+    }
     SetOptions(*socket);
     auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted,
                                          m_owner.get());
-    reader->SetBatchHandler([this](PacketBatch batch) { ProcessPacket(std::move(batch)); });
+    ++m_readers;
+    QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this] { --m_readers; });
+    reader->SetBatchHandler([this](PacketBatch batch, qint64) {
+        CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
+    });
     reader->Start();
     return 1;
 }
@@ -425,9 +445,22 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
     if (showProgress)
         progress = std::make_unique<QorProgress>(QStringLiteral("Waiting for response..."), 0, 0);
     // Each wait has its own record, so a wait nested inside a handler of another wait leaves the outer one intact.
+    // The record leaves the list however the wait ends, an exception included: a record left behind would
+    // receive the next object of its class into a stack frame that no longer exists.
     Waiter waiter;
     waiter.cls = cls;
     m_waiters.push_back(&waiter);
+    struct Registration
+    {
+        std::vector<Waiter*>& waiters;
+        Waiter* waiter;
+        ~Registration()
+        {
+            auto it = std::find(waiters.begin(), waiters.end(), waiter);
+            if (it != waiters.end())
+                waiters.erase(it);
+        }
+    } registration{ m_waiters, &waiter };
     QElapsedTimer elapsed;
     elapsed.start();
     // Our own wake-ups end each slice with kSliceDone; any other result means the application asked its loops
@@ -446,9 +479,6 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
         if (timeoutSeconds > 0 && double(elapsed.elapsed()) / 1000.0 > timeoutSeconds)
             break;
     }
-    auto it = std::find(m_waiters.begin(), m_waiters.end(), &waiter);
-    if (it != m_waiters.end())
-        m_waiters.erase(it);
     progress.reset();
     return std::move(waiter.received);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // One end of the packet link. Sending writes a batch of objects over a new TCP connection to the destination and
-// closes it; receiving listens on a port, reads one batch from each accepted connection and hands the objects to
-// the virtual handlers. With buffering on, batches that could not be sent are kept as copies (each with the
-// destination it was meant for) and retried by a flush timer until they go through.
+// succeeds once the receiver has read it; receiving listens on a port, reads one batch from each accepted
+// connection and hands the objects to the virtual handlers. With buffering on, batches that could not be sent are
+// kept as copies (each with the destination it was meant for) and retried by a flush timer until they go through.
 //
 // All socket work runs on the thread that made the QuickSock (its event loop delivers accepts, reads and timer
-// ticks). Sends block the calling thread without dispatching events and may come from any thread.
+// ticks). Sends block the calling thread without dispatching events and may come from any thread. Because a send
+// waits for the receiver, a receiver served by the sending thread's own loop cannot take it before the time-out:
+// such a send (a reply from inside a handler to an end on the same thread) is made isolated.
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/PacketBatch.h"
 #include "qorcore/link/SockAddress.h"
@@ -44,8 +46,9 @@ public:
     // Sets the listening address text to this machine's address.
     virtual void Initialize();
     // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
-    // ProcessPacket once complete. Returns 1 when reading started, 0 when the peer is not admitted (the
-    // connection is closed at once).
+    // ProcessPacket once complete; an exception thrown by the handlers is logged and drops the rest of the batch.
+    // Returns 1 when reading started, 0 when the peer is not admitted or as many connections as allowed are being
+    // read already (the connection is closed at once, with a log line).
     virtual int ReadAcceptedSocket(QTcpSocket* socket);
     // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header.
     virtual void ProcessPacket(PacketBatch batch);
@@ -65,12 +68,14 @@ public:
     void SetBufferPackets(int on) { m_bufferPackets = on; }
     int GetBufferPackets() const { return m_bufferPackets; }
     void SetSilentMode(int silent) { m_silent = silent; }
+    // Sends run on a thread of their own and return at once (1); what fails is kept only with buffering on.
     void SetIsolateSendInThread(bool isolate) { m_isolateSend = isolate; }
     // Low delay on, as every link socket has. (Address reuse is the listeners' default here.)
     static void SetOptions(QAbstractSocket& socket);
 
     // Bind address, peer allow-list, read time-out and batch size cap of this end.
-    void SetLinkSettings(const LinkSettings& settings) { m_settings = settings; }
+    // Set on the owning thread, before sends start elsewhere.
+    void SetLinkSettings(const LinkSettings& settings);
     const LinkSettings& GetLinkSettings() const { return m_settings; }
     // Classes a received batch may hold (each element must be of one of them or derived from one); an empty
     // list admits every registered class.
@@ -103,6 +108,8 @@ public:
                                                     int showProgress = 0);
     // Gives the object to a running wait for its class: returns 1 and takes it, else 0.
     int SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object);
+    // Number of waits in progress (a wait nested in a handler of another counts too).
+    int GetWaitCount() const { return int(m_waiters.size()); }
 
     // Retries the buffered batches now; 1 when the buffer is empty afterwards.
     int FlushPacketBuffer();
@@ -137,13 +144,17 @@ private:
     std::unique_ptr<QuickSockListen> m_listener;
     mutable std::mutex m_bufferLock;
     std::vector<Buffered> m_buffer;
-    int m_bufferPackets;
-    int m_silent = 1;
-    bool m_isolateSend = false;
-    int m_flushPeriodMs = kFlushPeriodMs;
+    // Read by the sends that run on worker threads.
+    std::atomic<int> m_bufferPackets;
+    std::atomic<int> m_silent{ 1 };
+    std::atomic<bool> m_isolateSend{ false };
+    std::atomic<int> m_flushPeriodMs{ kFlushPeriodMs };
+    std::atomic<int> m_connectTimeoutMs;
     // Lives on the owning thread: parent of the batch readers in progress, and where the flush timer is armed.
     std::unique_ptr<QObject> m_owner;
     std::vector<Waiter*> m_waiters;
+    // Batches being read from accepted connections (owning thread only).
+    int m_readers = 0;
     struct Worker
     {
         std::thread thread;

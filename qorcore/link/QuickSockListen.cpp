@@ -2,7 +2,9 @@
 
 #include "qorcore/link/QuickSock.h"
 
+#include <QFile>
 #include <QTcpSocket>
+#include <sys/socket.h>
 
 QuickSockListen::QuickSockListen(QObject* parent) : QTcpServer(parent)
 {
@@ -17,4 +19,16 @@ void QuickSockListen::OnAccept()
         else
             socket->abort(), socket->deleteLater();
     }
+}
+
+int QuickSockListen::SystemBacklog()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    if (file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int value = file.readAll().trimmed().toInt(&ok);
+        if (ok && value > 0)
+            return value;
+    }
+    return SOMAXCONN;
 }

@@ -12,6 +12,10 @@ public:
     explicit QuickSockListen(QObject* parent = nullptr);
 
     void SetOwner(QuickSock* owner) { m_owner = owner; }
+
+    // The longest accept queue the system grants (net.core.somaxconn). A burst of senders that overflows a short
+    // queue has its connections reset by the kernel after the senders wrote into them.
+    static int SystemBacklog();
     QuickSock* GetOwner() const { return m_owner; }
 
 protected:

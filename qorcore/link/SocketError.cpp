@@ -1,5 +1,7 @@
 #include "qorcore/link/SocketError.h"
 
+#include <cerrno>
+
 int SocketError::FromQt(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -13,6 +15,26 @@ int SocketError::FromQt(QAbstractSocket::SocketError error)
     case QAbstractSocket::DatagramTooLargeError: return WSAEMSGSIZE;
     case QAbstractSocket::UnsupportedSocketOperationError: return WSAEINVAL;
     case QAbstractSocket::UnknownSocketError: return WSAEINVAL;
+    default: return WSAECONNABORTED;
+    }
+}
+
+int SocketError::FromErrno(int error)
+{
+    switch (error) {
+    case EINTR: return WSAEINTR;
+    case EINVAL: return WSAEINVAL;
+    case EAGAIN: return WSAEWOULDBLOCK;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case EADDRINUSE: return WSAEADDRINUSE;
+    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ECONNRESET:
+    case EPIPE: return WSAECONNRESET;
+    case ENOTCONN: return WSAENOTCONN;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case EHOSTUNREACH: return WSAEHOSTUNREACH;
     default: return WSAECONNABORTED;
     }
 }

@@ -25,6 +25,8 @@ public:
 
     // The number of a Qt socket error.
     static int FromQt(QAbstractSocket::SocketError error);
+    // The number of a system error (errno) met on a socket.
+    static int FromErrno(int error);
     // The system's text for a number, empty when there is none.
     static QString Text(int number);
 

@@ -221,8 +221,9 @@ TEST(PacketFormat, DecodingRejectsWhatAPeerMustNotSend)
         { "complete", hex("01 00") + header, {}, PacketBatchCodec::Result::Complete },
         { "cut short", hex("01 00") + header.left(header.size() - 2), {}, PacketBatchCodec::Result::NeedMore },
         { "count beyond the bytes", hex("05 00") + header, {}, PacketBatchCodec::Result::NeedMore },
-        { "back reference to an owned object", hex("02 00") + header + hex("02 00"), {},
-          PacketBatchCodec::Result::Malformed },
+        { "back reference to an earlier element", hex("02 00") + header + hex("02 00"), {},
+          PacketBatchCodec::Result::Complete },
+        { "back reference to itself", hex("01 00 02 00"), {}, PacketBatchCodec::Result::Malformed },
         { "class reference before any class", hex("01 00 01 80"), {}, PacketBatchCodec::Result::Malformed },
         { "object tag naming a class", hex("02 00") + header + hex("01 00"), {}, PacketBatchCodec::Result::Malformed },
         { "unknown class", hex("01 00 ff ff 00 00 05 00") + ascii("NoSuc") + hex("00"), {},
@@ -245,6 +246,40 @@ TEST(PacketFormat, DecodingRejectsWhatAPeerMustNotSend)
             EXPECT_TRUE(batch.empty()) << c.what;
         }
     }
+}
+
+TEST(PacketFormat, ARepeatedObjectArrivesAsACopyOfItsOwn)
+{
+    // The writer's form of an object listed twice: the second slot refers back to the first (index 2: the class
+    // took index 1). The receiver gets two objects with the same contents, each owned once; a null slot is dropped.
+    QuickSockMessage a(QStringLiteral("a"));
+    const QByteArray bytes = hex("03 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff 01 61 00")
+        + hex("02 00") + hex("00 00");
+    EXPECT_EQ(PacketBatchCodec::Encode(std::vector<const CObject*>{ &a, &a, nullptr }).toHex(' '), bytes.toHex(' '));
+
+    PacketBatch batch;
+    qint64 consumed = 0;
+    QString error;
+    ASSERT_EQ(PacketBatchCodec::Decode(bytes, {}, batch, consumed, error), PacketBatchCodec::Result::Complete)
+        << error.toStdString();
+    EXPECT_EQ(consumed, bytes.size());
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_NE(batch[0].get(), batch[1].get());
+    for (const auto& object : batch) {
+        ASSERT_NE(dynamic_cast<QuickSockMessage*>(object.get()), nullptr);
+        EXPECT_EQ(static_cast<QuickSockMessage&>(*object).GetText(), QStringLiteral("a"));
+    }
+
+    // The copies obey the same class list as the elements, and a few bytes of back reference may not make the
+    // receiver build more than it allows.
+    EXPECT_EQ(PacketBatchCodec::Decode(bytes, { RUNTIME_CLASS(QuickHeader) }, batch, consumed, error),
+              PacketBatchCodec::Result::Malformed);
+    EXPECT_EQ(PacketBatchCodec::Decode(bytes, {}, batch, consumed, error, 40), PacketBatchCodec::Result::Complete);
+    QByteArray many = hex("05 00") + bytes.mid(2, bytes.size() - 4) + hex("02 00 02 00 02 00");
+    EXPECT_EQ(PacketBatchCodec::Decode(many, {}, batch, consumed, error, 40), PacketBatchCodec::Result::Malformed);
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(PacketBatchCodec::Decode(many, {}, batch, consumed, error), PacketBatchCodec::Result::Complete);
+    EXPECT_EQ(batch.size(), 5u);
 }
 
 TEST(PacketFormat, CopyGivesEveryElementItsOwnObject)

@@ -9,6 +9,8 @@
 #include "qorcore/link/SocketError.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <stdexcept>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <arpa/inet.h>
@@ -34,11 +36,18 @@ public:
     void ProcessPacket(PacketBatch batch) override
     {
         ++batches;
+        // The batch being handled has left the queue; what is still queued waits behind it.
+        mostQueued = std::max(mostQueued, GetQueuedBatches() + 1);
+        mostQueuedBytes = std::max(mostQueuedBytes, GetQueuedBytes());
         QorSocketInterface::ProcessPacket(std::move(batch));
     }
     bool ProcessPacketItem(std::unique_ptr<CObject>& item) override
     {
         const QString text = static_cast<QuickSockMessage&>(*item).GetText();
+        if (text == QLatin1String("throw"))
+            throw std::runtime_error("a handler failed");
+        if (text == QLatin1String("throw archive"))
+            AfxThrowArchiveException(CArchiveException::badClass);
         texts << text;
         if (text == QLatin1String("keep")) {
             kept.push_back(std::move(item));
@@ -47,10 +56,18 @@ public:
         return true;
     }
     quint16 Port() const { return GetListener()->serverPort(); }
+    void SetReadTimeout(int ms)
+    {
+        LinkSettings s = GetLinkSettings();
+        s.readTimeoutMs = ms;
+        SetLinkSettings(s);
+    }
 
     int batches = 0;
     QStringList texts;
     PacketBatch kept;
+    qint64 mostQueued = 0;
+    qint64 mostQueuedBytes = 0;
 };
 
 } // namespace
@@ -124,10 +141,8 @@ TEST(QorSocketInterface, ASecondCallerIsTurnedAwayAndAFailedConnectCanBeRetried)
     EXPECT_EQ(first.state(), QAbstractSocket::ConnectedState);
 
     RecordingInterface client;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    RefusingPort nobody;
+    const quint16 closedPort = nobody.port();
     QString error;
     EXPECT_EQ(client.Connect(QStringLiteral("127.0.0.1"), closedPort, error), 0);
     EXPECT_TRUE(error.startsWith(QStringLiteral("QorSocketInterface::Connect Socket Connection Error = 10061\n")))
@@ -135,6 +150,97 @@ TEST(QorSocketInterface, ASecondCallerIsTurnedAwayAndAFailedConnectCanBeRetried)
     RecordingInterface other;
     ASSERT_EQ(other.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
     EXPECT_EQ(client.Connect(QStringLiteral("127.0.0.1"), other.Port(), error), 1);
+}
+
+TEST(QorSocketInterface, AFloodIsReadNoFasterThanItIsHandled)
+{
+    // Empty batches carry nothing and cost nothing; the batches that carry something wait in a bounded queue, and
+    // while it is full the connection is not read: every batch still arrives, in order.
+    struct Bound
+    {
+        int batches;
+        qint64 bytes;
+    };
+    for (const Bound bound : { Bound{ 4, qint64(1) << 20 }, Bound{ 1000, 100 } }) {
+        RecordingInterface server;
+        LinkSettings s = server.GetLinkSettings();
+        s.maxQueuedBatches = bound.batches;
+        s.maxQueuedBytes = bound.bytes;
+        server.SetLinkSettings(s);
+        ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, server.Port());
+        ASSERT_TRUE(peer.waitForConnected(2000));
+
+        constexpr int kBatches = 1000;
+        QByteArray flood(256 * 1024, '\0'); // 131072 empty batches: a count of 0 each
+        QStringList expected;
+        qint64 largest = 0;
+        for (int i = 0; i < kBatches; ++i) {
+            QuickSockMessage m(QString::number(i));
+            const QByteArray bytes = PacketBatchCodec::Encode({ &m });
+            largest = std::max<qint64>(largest, bytes.size());
+            flood += bytes;
+            expected << QString::number(i);
+        }
+        peer.write(flood);
+        ASSERT_TRUE(waitUntil([&] { return server.texts.size() == kBatches; }, 60000)) << server.texts.size();
+        EXPECT_EQ(server.texts, expected);
+        EXPECT_EQ(server.batches, kBatches);
+        EXPECT_LE(server.mostQueued, bound.batches);
+        EXPECT_LE(server.mostQueuedBytes, bound.bytes + largest);
+
+        // The connection is still served.
+        QuickSockMessage after(QStringLiteral("after"));
+        peer.write(PacketBatchCodec::Encode({ &after }));
+        ASSERT_TRUE(waitUntil([&] { return server.texts.size() == kBatches + 1; }));
+        EXPECT_EQ(server.texts.back(), QStringLiteral("after"));
+    }
+}
+
+TEST(QorSocketInterface, ACallerThatSendsNothingGivesUpTheConnection)
+{
+    RecordingInterface server;
+    server.SetReadTimeout(300);
+    ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    // Silence, and a stream of empty batches (which carry nothing), both hold the only connection for nothing.
+    for (const char* sent : { "", "0000 0000 0000" }) {
+        QTcpSocket idle;
+        bool closed = false;
+        QObject::connect(&idle, &QTcpSocket::disconnected, [&] { closed = true; });
+        idle.connectToHost(QHostAddress::LocalHost, server.Port());
+        ASSERT_TRUE(idle.waitForConnected(2000));
+        idle.write(hex(sent));
+        ASSERT_TRUE(waitUntil([&] { return server.IsConnected() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return closed; }, 10000)) << sent;
+        EXPECT_TRUE(waitUntil([&] { return server.IsConnected() == 0; })) << sent;
+    }
+
+    // The real peer gets the connection, and once it has sent a batch it may be quiet as long as it likes.
+    RecordingInterface client;
+    QString error;
+    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.Port(), error), 1) << error.toStdString();
+    QuickSockMessage a(QStringLiteral("a"));
+    ASSERT_EQ(client.SendCommand(&a), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.batches == 1; }));
+    EXPECT_EQ(server.IsConnected(), 1);
+}
+
+TEST(QorSocketInterface, AHandlerThatThrowsLosesItsBatchOnly)
+{
+    RecordingInterface server, client;
+    ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
+    QString error;
+    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.Port(), error), 1) << error.toStdString();
+    QuickSockMessage a(QStringLiteral("a")), thrower(QStringLiteral("throw")),
+        archive(QStringLiteral("throw archive")), b(QStringLiteral("b"));
+    ASSERT_EQ(client.SendCommand(&thrower), 1);
+    ASSERT_EQ(client.SendCommand(&a), 1);
+    ASSERT_EQ(client.SendCommand(&archive), 1);
+    ASSERT_EQ(client.SendCommand(&b), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.batches == 4; }));
+    EXPECT_EQ(server.texts, QStringList({ "a", "b" }));
+    EXPECT_EQ(server.IsConnected(), 1);
 }
 
 TEST(CExSocket, ReceivesUpToTheTerminatorAndTimesOut)

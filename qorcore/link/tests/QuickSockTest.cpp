@@ -1,9 +1,11 @@
 // The packet link over loopback: sending and dispatching batches, waiting for replies, the retry buffer, and
-// every kind of bad input a peer can send.
+// every kind of bad input a peer can send. A send counts only once its receiver has read the batch, so a send to
+// a receiver on the test's thread runs aside (on a thread of its own) while the test's loop serves the receiver.
 #include "LinkTestUtil.h"
 
 #include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/PacketBatchReader.h"
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSock.h"
 #include "qorcore/link/QuickSockListen.h"
@@ -13,9 +15,13 @@
 #include "qorcore/foundation/StopNow.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
 
 using namespace linktest;
 
@@ -65,14 +71,6 @@ public:
     std::vector<quint32> headers;
 };
 
-// A port on which nothing listens (taken and released again).
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // Sends raw bytes as a peer would and reports whether the receiver closed the connection.
 bool rawPeerIsClosed(quint16 port, const QByteArray& bytes, int ms = 3000)
 {
@@ -103,31 +101,39 @@ TEST(QuickSock, SendsBatchesAndDispatchesThemWithTheirHeader)
     CObArray objects;
     objects.Add(&a);
     objects.Add(&b);
-    ASSERT_EQ(sender.SendPacketsWithHeader(objects), 1);
-    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    ASSERT_EQ(aside([&] { return sender.SendPacketsWithHeader(objects); }), 1);
+    EXPECT_EQ(receiver.batches, 1); // read, and so dispatched, before the send returned
     EXPECT_EQ(receiver.texts, QStringList({ "a", "b" }));
     EXPECT_EQ(receiver.headers, std::vector<quint32>({ 4242, 4242 })); // the header itself is never an item
 
     // Without a header every item gets none; a header later in the batch is found all the same.
     QuickHeader late(SockAddress(QStringLiteral("127.0.0.1"), 77));
-    ASSERT_EQ(sender.SendPacket(&a), 1);
-    ASSERT_EQ(sender.SendPackets(std::vector<const CObject*>{ &b, &late }), 1);
+    ASSERT_EQ(aside([&] { return sender.SendPacket(&a); }), 1);
+    ASSERT_EQ(aside([&] { return sender.SendPackets(std::vector<const CObject*>{ &b, &late }); }), 1);
     ASSERT_TRUE(waitUntil([&] { return receiver.batches == 3; }));
     EXPECT_EQ(receiver.texts.mid(2), QStringList({ "a", "b" }));
     EXPECT_EQ(receiver.headers[2], 0u);
     EXPECT_EQ(receiver.headers[3], 77u);
+
+    // An object given twice arrives twice, each slot with an object of its own; a null slot arrives as nothing.
+    ASSERT_EQ(aside([&] { return sender.SendPackets(std::vector<const CObject*>{ &a, nullptr, &a }); }), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 4; }));
+    EXPECT_EQ(receiver.texts.mid(4), QStringList({ "a", "a" }));
 }
 
 TEST(QuickSock, WaitsForAReplyOfTheAwaitedClass)
 {
     RecordingSock server, client;
+    // The server answers from inside its handler: the answer goes out on a thread of its own, so the server's
+    // loop is free while the client reads it.
+    server.SetIsolateSendInThread(true);
     ASSERT_TRUE(server.Listen());
     ASSERT_TRUE(client.Listen());
     client.SetListeningAddress(client.Address());
     client.SetDestinationAddress(server.Address());
 
     QuickSockMessage ping(QStringLiteral("ping"));
-    ASSERT_EQ(client.SendPacketWithHeader(&ping), 1);
+    ASSERT_EQ(aside([&] { return client.SendPacketWithHeader(&ping); }), 1);
     std::unique_ptr<CObject> reply = client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 5.0);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(static_cast<QuickSockMessage&>(*reply).GetText(), QStringLiteral("pong"));
@@ -147,7 +153,8 @@ TEST(QuickSock, WaitsForAReplyOfTheAwaitedClass)
 
 TEST(QuickSock, FailedSendsAreBufferedAndGoFirstWhenThePeerIsBack)
 {
-    const quint16 port = freePort();
+    RefusingPort away;
+    const quint16 port = away.port();
     RecordingSock sender(1);
     sender.SetDestination(QStringLiteral("127.0.0.1"), port);
     sender.SetFlushPeriod(60000); // only the explicit send below may deliver here
@@ -159,46 +166,53 @@ TEST(QuickSock, FailedSendsAreBufferedAndGoFirstWhenThePeerIsBack)
     RecordingSock receiver;
     receiver.SetListeningPort(port);
     ASSERT_EQ(receiver.ListenForPackets(std::make_unique<QuickSockListen>()), 1);
-    EXPECT_EQ(sender.SendPacket(&three), 1);
-    ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
+    EXPECT_EQ(aside([&] { return sender.SendPacket(&three); }), 1);
+    EXPECT_EQ(receiver.batches, 1);
     EXPECT_EQ(receiver.texts, QStringList({ "1", "2", "3" })); // one batch, in the order given
     EXPECT_EQ(sender.GetBufferedCount(), 0);
 
     // Without buffering a failed send is simply lost to the caller.
+    RefusingPort nobody;
     RecordingSock plain(0);
-    plain.SetDestination(QStringLiteral("127.0.0.1"), freePort());
+    plain.SetDestination(QStringLiteral("127.0.0.1"), nobody.port());
     EXPECT_EQ(plain.SendPacket(&one), 0);
     EXPECT_EQ(plain.GetBufferedCount(), 0);
 }
 
 TEST(QuickSock, TheFlushTimerRetriesUntilThePeerAnswers)
 {
-    const quint16 port = freePort();
-    RecordingSock sender(1);
-    sender.SetFlushPeriod(50);
+    // The sender lives on a thread of its own, where its flush timer ticks; the receiver is served here.
+    RefusingPort away, elsewhere;
+    PeerThread peer;
+    auto sender = peer.Make<RecordingSock>(1);
     QuickSockMessage one(QStringLiteral("1"));
-    ASSERT_EQ(sender.SendPacket(SockAddress(QStringLiteral("127.0.0.1"), port), &one), 0);
+    ASSERT_EQ(peer.Run([&] {
+        sender->SetFlushPeriod(50);
+        return sender->SendPacket(SockAddress(QStringLiteral("127.0.0.1"), away.port()), &one);
+    }),
+              0);
     // A few ticks fail while nobody listens, and the objects stay.
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(sender.GetBufferedCount(), 1);
+    EXPECT_EQ(peer.Run([&] { return sender->GetBufferedCount(); }), 1);
 
     // The batch keeps the destination it was meant for, even when the sender now talks to someone else.
-    sender.SetDestination(QStringLiteral("127.0.0.1"), freePort());
+    peer.Run([&] { sender->SetDestination(QStringLiteral("127.0.0.1"), elsewhere.port()); });
     RecordingSock receiver;
-    receiver.SetListeningPort(port);
+    receiver.SetListeningPort(away.port());
     ASSERT_EQ(receiver.ListenForPackets(std::make_unique<QuickSockListen>()), 1);
     ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
     EXPECT_EQ(receiver.texts, QStringList({ "1" }));
-    EXPECT_TRUE(waitUntil([&] { return sender.GetBufferedCount() == 0; }));
+    EXPECT_TRUE(peer.Until([&] { return sender->GetBufferedCount() == 0; }));
 }
 
 TEST(QuickSock, AFailedRetryIsReportedOnlyOutsideSilentMode)
 {
     QStringList errors;
     QorErrorHandler previous = SetQorErrorHandler([&](const QString& text) { errors << text; });
+    RefusingPort nobody;
     RecordingSock sender(1);
     sender.SetFlushPeriod(60000);
-    sender.SetDestination(QStringLiteral("127.0.0.1"), freePort());
+    sender.SetDestination(QStringLiteral("127.0.0.1"), nobody.port());
     QuickSockMessage one(QStringLiteral("1")), two(QStringLiteral("2"));
     sender.SendPacket(&one);
     sender.SendPacket(&two);
@@ -223,7 +237,6 @@ TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)
 
     QuickSockMessage m(QStringLiteral("m"));
     const QByteArray good = PacketBatchCodec::Encode({ &m });
-    const QByteArray classTag = hex("ff ff 00 00 10 00") + ascii("QuickSockMessage");
     struct Case
     {
         const char* what;
@@ -232,7 +245,7 @@ TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)
     const Case cases[] = {
         { "nothing sent", QByteArray() },
         { "truncated and left open", good.left(good.size() - 1) },
-        { "repeats an object", hex("02 00") + classTag + hex("00 ff fe ff 00 02 00") },
+        { "refers to an object before any", hex("01 00 02 00") },
         { "unknown class", hex("01 00 ff ff 00 00 04 00") + ascii("Evil") + hex("00") },
         { "too large", hex("ff ff ff ff 00 00") + QByteArray(5000, 'x') },
         { "garbage", QByteArray("GET / HTTP/1.0\r\n\r\n") },
@@ -253,7 +266,7 @@ TEST(QuickSock, BadBatchesAreDroppedAndTheListenerKeepsServing)
     EXPECT_EQ(receiver.batches, 0);
 
     RecordingSock sender;
-    ASSERT_EQ(sender.SendPacket(receiver.Address(), &m), 1);
+    ASSERT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1);
     ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
     EXPECT_EQ(receiver.texts, QStringList({ "m" }));
 }
@@ -268,8 +281,9 @@ TEST(QuickSock, OnlyAcceptedClassesAndAllowedPeersGetThrough)
     KVIPUserName name(QStringLiteral("KV"));
     ASSERT_EQ(sender.SendPackets(std::vector<const CObject*>{}), 0); // nowhere to send yet
     sender.SetDestinationAddress(receiver.Address());
-    ASSERT_EQ(sender.SendPackets(std::vector<const CObject*>{ &name, &m }), 1);
-    ASSERT_EQ(sender.SendPacketWithHeader(&name), 1);
+    // A batch that is refused was still read: the sender does not keep retrying what can never be taken.
+    ASSERT_EQ(aside([&] { return sender.SendPackets(std::vector<const CObject*>{ &name, &m }); }), 1);
+    ASSERT_EQ(aside([&] { return sender.SendPacketWithHeader(&name); }), 1);
     ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
     EXPECT_EQ(receiver.texts, QStringList({ "KVIPUserName" })); // the batch with the stranger was dropped whole
 
@@ -306,4 +320,167 @@ TEST(QuickSock, AnIsolatedSendWorksOnItsOwnCopies)
         ASSERT_TRUE(waitUntil([&] { return receiver.batches == 1; }));
     } // the sender joins its worker
     EXPECT_EQ(receiver.texts, QStringList({ "isolated" }));
+}
+
+TEST(QuickSock, ABurstOfSendsIsDeliveredOrKept)
+{
+    // Many peers sending at once overflow a short accept queue; a batch the receiver never read must not count as
+    // sent. Whatever is not delivered stays in the retry buffer, and nothing reported sent goes missing.
+    constexpr int kSends = 200;
+    // A receiver that takes a moment over each batch, as a busy program does, lets the accept queue fill up.
+    struct BusyReceiver : RecordingSock
+    {
+        void ProcessPacket(PacketBatch batch) override
+        {
+            QThread::msleep(2);
+            RecordingSock::ProcessPacket(std::move(batch));
+        }
+    } receiver;
+    ASSERT_TRUE(receiver.Listen());
+    RecordingSock sender(1);
+    sender.SetFlushPeriod(600000); // no retry may run before the count below
+    sender.SetDestinationAddress(receiver.Address());
+    std::vector<std::unique_ptr<QuickSockMessage>> messages;
+    for (int i = 0; i < kSends; ++i)
+        messages.push_back(std::make_unique<QuickSockMessage>(QString::number(i)));
+
+    std::vector<int> results(kSends, -1);
+    aside([&] {
+        std::vector<std::thread> senders;
+        for (int i = 0; i < kSends; ++i)
+            senders.emplace_back([&, i] { results[size_t(i)] = sender.SendPacket(messages[size_t(i)].get()); });
+        for (std::thread& t : senders)
+            t.join();
+    });
+    const QSet<QString> delivered(receiver.texts.begin(), receiver.texts.end());
+    EXPECT_EQ(delivered.size(), receiver.texts.size()) << "a batch was dispatched twice";
+    EXPECT_EQ(receiver.texts.size() + sender.GetBufferedCount(), kSends);
+    for (int i = 0; i < kSends; ++i) {
+        if (results[size_t(i)] == 1) {
+            EXPECT_TRUE(delivered.contains(QString::number(i))) << "reported sent but never dispatched: " << i;
+        }
+    }
+
+    // What was kept goes out with the next retry.
+    EXPECT_EQ(aside([&] { return sender.FlushPacketBuffer(); }), 1);
+    EXPECT_EQ(receiver.texts.size(), kSends);
+}
+
+TEST(QuickSock, ABatchTheReceiverDroppedUnreadIsKept)
+{
+    // The batch reaches the receiving machine, but the receiver closes the connection without reading it: the
+    // bytes were written, yet the send failed and the batch waits in the retry buffer.
+    QTcpServer receiver;
+    ASSERT_TRUE(receiver.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&receiver, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = receiver.nextPendingConnection()) {
+            socket->setReadBufferSize(1); // most of the batch stays unread in the kernel
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+        }
+    });
+    RecordingSock sender(1);
+    sender.SetFlushPeriod(600000);
+    sender.SetDestination(QStringLiteral("127.0.0.1"), receiver.serverPort());
+    QuickSockMessage m(QStringLiteral("unread"));
+    EXPECT_EQ(aside([&] { return sender.SendPacket(&m); }), 0);
+    EXPECT_EQ(sender.GetBufferedCount(), 1);
+}
+
+TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
+{
+    // Each caller starts a batch of one message whose text is announced as 60000 characters and sends only the
+    // first 20000 bytes of it, then waits. Readers per listener and the bytes held by unfinished batches of the
+    // whole process are both bounded: the callers beyond are closed, and the memory held stays within the budget.
+    const QByteArray start = hex("01 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff ff 60 ea")
+        + QByteArray(20000, 'x');
+    struct Case
+    {
+        const char* what;
+        int readers;
+        qint64 budget;
+        int held;
+    };
+    const Case cases[] = {
+        { "readers per listener", 4, qint64(1) << 30, 4 },
+        { "bytes of the process", 100, 3 * start.size() + 100, 3 },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; })) << c.what;
+        RecordingSock receiver;
+        LinkSettings s = loopbackSettings();
+        s.maxReadersPerListener = c.readers;
+        s.maxHeldBytes = c.budget;
+        receiver.SetLinkSettings(s);
+        ASSERT_TRUE(receiver.Listen());
+
+        constexpr int kCallers = 6;
+        std::vector<std::unique_ptr<QTcpSocket>> callers;
+        int closed = 0;
+        for (int i = 0; i < kCallers; ++i) {
+            auto caller = std::make_unique<QTcpSocket>();
+            QObject::connect(caller.get(), &QTcpSocket::disconnected, [&] { ++closed; });
+            caller->connectToHost(QHostAddress::LocalHost, quint16(receiver.GetListeningAddress().GetPort()));
+            ASSERT_TRUE(caller->waitForConnected(2000));
+            caller->write(start);
+            callers.push_back(std::move(caller));
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            return closed == kCallers - c.held && PacketBatchReader::HeldBytes() == c.held * start.size();
+        })) << c.what << ": " << closed << " closed, " << PacketBatchReader::HeldBytes() << " bytes held";
+        EXPECT_LE(PacketBatchReader::HeldBytes(), c.budget) << c.what;
+
+        // Once the callers give up, everything they held is free again and a batch is served.
+        callers.clear();
+        ASSERT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; })) << c.what;
+        RecordingSock sender;
+        QuickSockMessage m(QStringLiteral("m"));
+        EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1) << c.what;
+        EXPECT_EQ(receiver.texts, QStringList({ "m" })) << c.what;
+    }
+}
+
+TEST(QuickSock, AHandlerThatThrowsLosesItsBatchOnly)
+{
+    struct ThrowingSock : RecordingSock
+    {
+        bool ProcessPacketItem(std::unique_ptr<CObject>& item, const QuickHeader* header) override
+        {
+            const QString text = static_cast<QuickSockMessage&>(*item).GetText();
+            if (text == QLatin1String("std"))
+                throw std::runtime_error("a handler failed");
+            if (text == QLatin1String("archive"))
+                AfxThrowArchiveException(CArchiveException::badIndex);
+            if (text == QLatin1String("anything"))
+                throw 42;
+            return RecordingSock::ProcessPacketItem(item, header);
+        }
+    } receiver;
+    ASSERT_TRUE(receiver.Listen());
+    RecordingSock sender;
+    sender.SetDestinationAddress(receiver.Address());
+    for (const char* text : { "std", "archive", "anything", "after" }) {
+        QuickSockMessage m{ QString::fromLatin1(text) };
+        EXPECT_EQ(aside([&] { return sender.SendPacket(&m); }), 1) << text;
+    }
+    EXPECT_EQ(receiver.batches, 4);
+    EXPECT_EQ(receiver.texts, QStringList({ "after" }));
+}
+
+TEST(QuickSock, AWaitEndedByAnExceptionLeavesNoRecordBehind)
+{
+    RecordingSock client;
+    ASSERT_TRUE(client.Listen());
+    // Something else served by the loop inside the wait fails. Qt passes the exception on out of the wait.
+    QTimer::singleShot(0, [] { throw std::runtime_error("failed inside the wait"); });
+    EXPECT_THROW(client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 5.0), std::runtime_error);
+    EXPECT_EQ(client.GetWaitCount(), 0);
+
+    // The next object of that class reaches the handlers, not a wait that no longer exists.
+    RecordingSock sender;
+    QuickSockMessage m(QStringLiteral("m"));
+    ASSERT_EQ(aside([&] { return sender.SendPacket(client.Address(), &m); }), 1);
+    EXPECT_EQ(client.texts, QStringList({ "m" }));
 }

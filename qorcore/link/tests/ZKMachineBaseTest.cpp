@@ -109,16 +109,37 @@ struct PromptsGuard
 
 } // namespace
 
+// The calibration application runs on a thread of its own, as it runs in a process of its own: a send counts
+// only once the other end has read it, so the two ends must be served by different loops.
+struct ServerOnItsThread
+{
+    ServerOnItsThread() : server(peer.Make<CalibrationServer>()) {}
+    template <class F>
+    auto operator()(F&& call)
+    {
+        return peer.Run(std::forward<F>(call));
+    }
+    SockAddress Address() { return peer.Run([&] { return server->Address(); }); }
+    bool Until(const std::function<bool(CalibrationServer&)>& condition)
+    {
+        return peer.Until([&] { return condition(*server); });
+    }
+
+    PeerThread peer;
+    PeerThread::Ptr<CalibrationServer> server;
+};
+
 TEST(ZKMachineBase, LogsOnAndAnswersMeasurementRequestsEndToEnd)
 {
-    CalibrationServer server;
+    ServerOnItsThread server;
     RecordingHost host;
     host.SetCalibrationAppAddress(server.Address());
     ASSERT_TRUE(host.ConnectToZK());
     EXPECT_TRUE(host.IsConnectedToZK());
-    ASSERT_TRUE(waitUntil([&] { return server.logOns == QStringList({ "KV" }); }));
-    EXPECT_TRUE(server.HeartbeatUp());
-    EXPECT_EQ(server.packets.GetDestinationAddress(), host.GetQuickSock().GetListeningAddress());
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.logOns == QStringList({ "KV" }); }));
+    EXPECT_TRUE(server([&] { return server.server->HeartbeatUp(); }));
+    EXPECT_EQ(server([&] { return server.server->packets.GetDestinationAddress(); }),
+              host.GetQuickSock().GetListeningAddress());
 
     ZKRequestMeasurement request;
     request.m_calibrationId = 2;
@@ -130,11 +151,15 @@ TEST(ZKMachineBase, LogsOnAndAnswersMeasurementRequestsEndToEnd)
     request.m_jointValues[5] = 42.0;
     ZKRequestFrame frame;
     ZKRequestMeasurement unnumbered; // pose index -1
-    ASSERT_EQ(server.packets.SendPackets(std::vector<const CObject*>{ &request, &frame, &unnumbered }), 1);
-    ASSERT_TRUE(waitUntil([&] { return server.results.size() == 2; }));
+    auto send = [&](std::vector<const CObject*> objects) {
+        return server([&] { return server.server->packets.SendPackets(objects); });
+    };
+    ASSERT_EQ(send({ &request, &frame, &unnumbered }), 1);
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.results.size() == 2; }));
     EXPECT_EQ(host.calls, QStringList({ "measure 7", "frame 25.4", "measure -1" }));
 
-    const ZKMeasurementResult& r = server.results[0];
+    const std::vector<ZKMeasurementResult> results = server([&] { return server.server->results; });
+    const ZKMeasurementResult& r = results[0];
     EXPECT_TRUE(r.m_valid);
     EXPECT_TRUE(r.m_frameFlag);
     EXPECT_EQ(r.m_pointName, QStringLiteral("calPose7"));
@@ -144,26 +169,26 @@ TEST(ZKMachineBase, LogsOnAndAnswersMeasurementRequestsEndToEnd)
     EXPECT_EQ(r.m_request.m_toolId, 5);
     EXPECT_EQ(r.m_request.m_unitsScale, 1.0);
     EXPECT_TRUE(r.m_request.m_jointValues == request.m_jointValues);
-    EXPECT_EQ(server.results[1].m_pointName, QStringLiteral("calPose-1"));
+    EXPECT_EQ(results[1].m_pointName, QStringLiteral("calPose-1"));
 
     // A batch that names a class the host does not expect is dropped whole: nothing in it is answered.
     KVIPUserName stranger(QStringLiteral("x"));
-    ASSERT_EQ(server.packets.SendPackets(std::vector<const CObject*>{ &request, &stranger }), 1);
-    ASSERT_EQ(server.packets.SendPacket(&unnumbered), 1);
-    ASSERT_TRUE(waitUntil([&] { return server.results.size() == 3; }));
-    EXPECT_EQ(server.results[2].m_pointName, QStringLiteral("calPose-1"));
+    ASSERT_EQ(send({ &request, &stranger }), 1);
+    ASSERT_EQ(send({ &unnumbered }), 1);
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.results.size() == 3; }));
+    EXPECT_EQ(server([&] { return server.server->results[2].m_pointName; }), QStringLiteral("calPose-1"));
     EXPECT_EQ(host.calls.size(), 4);
 }
 
 TEST(ZKMachineBase, HeartbeatLossDisconnectsAndTheHostCanConnectAgain)
 {
-    CalibrationServer server;
+    ServerOnItsThread server;
     RecordingHost host;
     host.SetCalibrationAppAddress(server.Address());
     ASSERT_TRUE(host.ConnectToZK());
-    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 1; }));
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.logOns.size() == 1; }));
 
-    server.heartbeat->abort();
+    server([&] { server.server->heartbeat->abort(); });
     ASSERT_TRUE(waitUntil([&] { return !host.IsConnectedToZK(); }));
     ZKRequestMeasurement request;
     ZKMeasurementResult result(request);
@@ -173,19 +198,17 @@ TEST(ZKMachineBase, HeartbeatLossDisconnectsAndTheHostCanConnectAgain)
     // The calibration application is still there: a new connection becomes its heartbeat and the host logs on
     // again from a new listener.
     ASSERT_TRUE(host.ConnectToZK());
-    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 2; }));
-    EXPECT_TRUE(server.HeartbeatUp());
-    ASSERT_EQ(server.packets.SendPacket(&request), 1);
-    ASSERT_TRUE(waitUntil([&] { return server.results.size() == 1; }));
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.logOns.size() == 2; }));
+    EXPECT_TRUE(server([&] { return server.server->HeartbeatUp(); }));
+    ASSERT_EQ(server([&] { return server.server->packets.SendPacket(&request); }), 1);
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.results.size() == 1; }));
 }
 
 TEST(ZKMachineBase, AConnectionFailureIsReportedWithTheErrorAndAddresses)
 {
     PromptsGuard guard;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    RefusingPort nobody;
+    const quint16 port = nobody.port();
 
     RecordingHost host;
     host.SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), port));
@@ -201,17 +224,15 @@ TEST(ZKMachineBase, AConnectionFailureIsReportedWithTheErrorAndAddresses)
 
 TEST(ZKMachineBase, BufferedResultsWaitForTheHeartbeatBeforeTheyAreRetried)
 {
-    CalibrationServer server;
+    ServerOnItsThread server;
     RecordingHost host;
     host.SetCalibrationAppAddress(server.Address());
     ASSERT_TRUE(host.ConnectToZK());
-    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 1; }));
+    ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.logOns.size() == 1; }));
 
     // The answer cannot be delivered: it is kept for the address it was meant for.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 deadPort = probe.serverPort();
-    probe.close();
+    RefusingPort dead;
+    const quint16 deadPort = dead.port();
     host.GetQuickSock().SetFlushPeriod(30);
     host.GetQuickSock().SetDestination(QStringLiteral("127.0.0.1"), deadPort);
     ZKRequestMeasurement request;
@@ -221,32 +242,36 @@ TEST(ZKMachineBase, BufferedResultsWaitForTheHeartbeatBeforeTheyAreRetried)
     EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 1);
 
     // While the heartbeat is down nothing is retried, even when the address answers again.
-    server.heartbeat->abort();
+    server([&] { server.server->heartbeat->abort(); });
     ASSERT_TRUE(waitUntil([&] { return !host.IsConnectedToZK(); }));
     struct Receiver : QuickSock
     {
         void ProcessPacket(PacketBatch batch) override { received += int(batch.size()); }
         int received = 0;
-    } receiver;
-    LinkSettings s;
-    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    receiver.SetLinkSettings(s);
-    receiver.SetListeningPort(deadPort);
-    ASSERT_EQ(receiver.ListenForPackets(std::make_unique<QuickSockListen>()), 1);
+    };
+    auto receiver = server.peer.Make<Receiver>();
+    ASSERT_EQ(server([&] {
+        LinkSettings s;
+        s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        receiver->SetLinkSettings(s);
+        receiver->SetListeningPort(deadPort);
+        return receiver->ListenForPackets(std::make_unique<QuickSockListen>());
+    }),
+              1);
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(receiver.received, 0);
+    EXPECT_EQ(server([&] { return receiver->received; }), 0);
     EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 1);
 
     // Connected again: the kept result goes out to the address it was meant for.
     ASSERT_TRUE(host.ConnectToZK());
-    ASSERT_TRUE(waitUntil([&] { return receiver.received == 1; }));
+    ASSERT_TRUE(server.peer.Until([&] { return receiver->received == 1; }));
     EXPECT_EQ(host.GetQuickSock().GetBufferedCount(), 0);
 }
 
 TEST(ZKMachineBase, AListenerThatCannotStartEndsTheConnection)
 {
     PromptsGuard guard;
-    CalibrationServer server;
+    ServerOnItsThread server;
     RecordingHost host;
     LinkSettings s;
     s.bindAddress = QHostAddress(QStringLiteral("192.0.2.55")); // not an address of this machine
@@ -259,5 +284,5 @@ TEST(ZKMachineBase, AListenerThatCannotStartEndsTheConnection)
     EXPECT_EQ(shown[0].text, QStringLiteral("Unable to listen For QuickSock connections."));
     EXPECT_EQ(shown[1].text, QStringLiteral("Could not connect socket to Calibration Application."));
     // No half-open link is left behind: the server sees its heartbeat go.
-    EXPECT_TRUE(waitUntil([&] { return server.heartbeat && !server.HeartbeatUp(); }));
+    EXPECT_TRUE(server.Until([](CalibrationServer& s) { return s.heartbeat && !s.HeartbeatUp(); }));
 }
