@@ -34,8 +34,9 @@ inline QByteArray StoreObject(CObject& object)
     return Store([&](CArchive& ar) { object.Serialize(ar); });
 }
 
-// Reads with the given function; true when every byte was consumed.
-inline bool Load(const QByteArray& bytes, const std::function<void(CArchive&)>& read)
+// Reads with the given function; true when every byte was consumed. A reader that stops short of the end has
+// misread the stored form, so every caller checks the result.
+[[nodiscard]] inline bool Load(const QByteArray& bytes, const std::function<void(CArchive&)>& read)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -45,9 +46,16 @@ inline bool Load(const QByteArray& bytes, const std::function<void(CArchive&)>& 
     return ar.IsBufferEmpty();
 }
 
-inline bool LoadObject(const QByteArray& bytes, CObject& object)
+[[nodiscard]] inline bool LoadObject(const QByteArray& bytes, CObject& object)
 {
     return Load(bytes, [&](CArchive& ar) { object.Serialize(ar); });
+}
+
+// Reads damaged bytes: the read is expected to stop early (as a rule with the archive exception), so whatever is
+// left unread is deliberately not examined.
+inline void LoadDamaged(const QByteArray& bytes, const std::function<void(CArchive&)>& read)
+{
+    static_cast<void>(Load(bytes, read));
 }
 
 // The stored form of a double (the test machines are little-endian, as the stored form is).

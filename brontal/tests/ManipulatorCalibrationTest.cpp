@@ -253,7 +253,7 @@ TEST(ManipCalPose, StoredFormRoundTripsAndVersionZeroKeepsTheDefaultLoad)
     EXPECT_EQ(bytes.left(head.size()).toHex(' '), head.toHex(' '));
 
     ManipCalPose back;
-    TestBytes::LoadObject(bytes, back);
+    EXPECT_TRUE(TestBytes::LoadObject(bytes, back));
     EXPECT_EQ(back.Name, pose.Name);
     EXPECT_FALSE(back.Active);
     EXPECT_EQ(back.JointValues, pose.JointValues);
@@ -269,7 +269,7 @@ TEST(ManipCalPose, StoredFormRoundTripsAndVersionZeroKeepsTheDefaultLoad)
     old[0] = 0;
     old.remove(head.size() - 1, 1 + TestBytes::StoreObject(load).size());
     ManipCalPose fromOld;
-    TestBytes::LoadObject(old, fromOld);
+    EXPECT_TRUE(TestBytes::LoadObject(old, fromOld));
     EXPECT_FALSE(fromOld.OwnToolLoadUsed);
     EXPECT_EQ(fromOld.OwnToolLoad->Mass, 0.0);
     EXPECT_EQ(fromOld.PositionResidual, pose.PositionResidual);
@@ -317,7 +317,7 @@ TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
     old.remove(head.size() - 5, 1);
     ManipulatorCalibration fromOld;
     fromOld.buildOffsetTable = false;
-    TestBytes::LoadObject(old, fromOld);
+    EXPECT_TRUE(TestBytes::LoadObject(old, fromOld));
     EXPECT_TRUE(fromOld.buildOffsetTable);
 }
 
@@ -329,7 +329,7 @@ TEST(ManipulatorCalibration, StoredCalibrationKeepsPosesResultsAndModel)
     cal.name = QStringLiteral("Cell 4");
     cal.StoreRobot();
     ManipulatorCalibration back;
-    TestBytes::LoadObject(TestBytes::StoreObject(cal), back);
+    EXPECT_TRUE(TestBytes::LoadObject(TestBytes::StoreObject(cal), back));
     EXPECT_EQ(back.name, cal.name);
     EXPECT_EQ(back.poses.GetSize(), 10u);
     EXPECT_EQ(back.posRMS, cal.posRMS);
