@@ -245,10 +245,11 @@ public:
         }
         DeleteAll();
         const quint64 count = ar.ReadCount(2);
-        m_data.reserve(size_t(count));
+        m_data.reserve(CArchive::ReserveAhead(count, sizeof(CObject*)));
         for (quint64 i = 0; i < count; ++i) {
             std::unique_ptr<T> element = ar.ReadOwned<T>();
-            m_data.push_back(element.release());
+            m_data.push_back(element.get());
+            element.release();
         }
     }
 
