@@ -345,6 +345,36 @@ TEST(ManipulatorCalibration, StoredCalibrationKeepsPosesResultsAndModel)
     EXPECT_FALSE(fresh.RestoreRobot());
 }
 
+TEST(ManipulatorCalibration, NominalPointListWithANullElementIsRefused)
+{
+    // A fresh calibration's stored form up to its nominal points, then the point list with one slot holding the
+    // null tag (version 0, count 1, tag 0000), then the remaining members as stored.
+    ManipulatorCalibration fresh;
+    const QByteArray stored = TestBytes::StoreObject(fresh);
+    const QByteArray emptyList = QByteArray::fromHex("00 0000");
+    Transform pointInTool;
+    OptimizationParameters parameters;
+    parameters.Scale(25.4);
+    Manipulator model;
+    const QByteArray members = TestBytes::StoreObject(pointInTool) + TestBytes::StoreObject(parameters)
+        + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
+    const qsizetype headAndRange = stored.size() - members.size() - emptyList.size();
+    ASSERT_EQ(stored.mid(headAndRange, emptyList.size()), emptyList);
+    const QByteArray damaged = stored.left(headAndRange) + QByteArray::fromHex("00 0100 0000") + members;
+
+    ManipulatorCalibration back;
+    try {
+        TestBytes::LoadDamaged(damaged, [&](CArchive& ar) { back.Serialize(ar); });
+        ADD_FAILURE() << "the null point was accepted";
+        return; // copying would now reach the null
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.cause(), CArchiveException::badClass);
+    }
+    // Copying uses every point: nothing the failed load left may be a gap.
+    ManipulatorCalibration copy(back);
+    EXPECT_EQ(copy.nominalPoints.GetSize(), back.nominalPoints.GetSize());
+}
+
 TEST(ManipulatorCalibration, ImportOfPointAndJointFiles)
 {
     QTemporaryDir dir;

@@ -10,7 +10,7 @@
 #include "qorcore/math/VectorArray.h"
 
 #include "AddressSpaceCap.h"
-#include "MathArchiveBytes.h"
+#include "StoredElements.h"
 
 #include <gtest/gtest.h>
 
@@ -18,31 +18,9 @@ namespace {
 
 using MathBytes::Double;
 using MathBytes::Hex;
-
-QByteArray Doubles(int n, double v)
-{
-    QByteArray out;
-    for (int i = 0; i < n; ++i)
-        out += Double(v);
-    return out;
-}
-
-// One element of each list's class, stored as the first object of the stream (a new class).
-QByteArray VectorElement()
-{
-    return Hex("ffff 0000 0600") + QByteArray("Vector") + Double(1) + Double(2) + Double(3);
-}
-
-QByteArray TransformElement()
-{
-    // The marker of the current form, version 1, then the three rows.
-    return Hex("ffff 0000 0900") + QByteArray("Transform") + Hex("ea357d34642fa97c 01") + Doubles(12, 0.0);
-}
-
-QByteArray MaterialElement()
-{
-    return Hex("ffff 0100 0b00") + QByteArray("CTEMaterial") + Hex("00000000 fffeff02 41006c00") + Double(2);
-}
+using StoredElements::MaterialElement;
+using StoredElements::TransformElement;
+using StoredElements::VectorElement;
 
 // Far below the 256 MiB and more that the declared sizes below would take, far above what a few bytes justify.
 constexpr quint64 kHeadroom = quint64(64) << 20;
