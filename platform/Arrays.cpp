@@ -90,20 +90,25 @@ void CObArray::Serialize(CArchive& ar)
         return;
     }
     const quint64 count = ar.ReadCount(2);
-    m_data.assign(size_t(count), nullptr);
+    std::vector<CObject*> loaded;
+    loaded.reserve(CArchive::ReserveAhead(count, sizeof(CObject*)));
     const DWORD mark = ar.LoadMark();
     const int depth = ar.Depth();
     try {
-        for (CObject*& element : m_data)
-            element = ar.ReadObject(nullptr);
+        for (quint64 i = 0; i < count; ++i) {
+            // The slot exists before the object does, so nothing read is ever outside the list when it grows.
+            loaded.push_back(nullptr);
+            loaded.back() = ar.ReadObject(nullptr);
+        }
     } catch (...) {
         std::set<CObject*> released;
-        for (CObject* element : m_data)
+        for (CObject* element : loaded)
             if (element && ar.CreatedSince(element, mark, depth) && released.insert(element).second)
                 delete element;
         m_data.clear();
         throw;
     }
+    m_data.swap(loaded);
 }
 
 void CByteArray::Serialize(CArchive& ar)
@@ -112,9 +117,7 @@ void CByteArray::Serialize(CArchive& ar)
         ar.WriteCount(quint64(m_data.size()));
         ar.Write(m_data.data(), qint64(m_data.size()));
     } else {
-        const quint64 n = ar.ReadCount(1);
-        std::vector<BYTE> data(static_cast<size_t>(n));
-        ar.ReadExact(data.data(), qint64(n));
-        m_data.swap(data);
+        const QByteArray block = ar.ReadBlock(ar.ReadCount(1));
+        m_data.assign(block.begin(), block.end());
     }
 }

@@ -104,9 +104,13 @@ protected:
                 ar << v;
         } else {
             const quint64 n = ar.ReadCount(minBytes);
-            std::vector<V> data(static_cast<size_t>(n));
-            for (V& v : data)
+            std::vector<V> data;
+            data.reserve(CArchive::ReserveAhead(n, sizeof(V)));
+            for (quint64 i = 0; i < n; ++i) {
+                V v{};
                 ar >> v;
+                data.push_back(std::move(v));
+            }
             m_data.swap(data);
         }
     }

@@ -104,6 +104,20 @@ void CArchive::RequireAvailable(quint64 bytes)
         Fail(CArchiveException::endOfFile);
 }
 
+QByteArray CArchive::ReadBlock(quint64 size)
+{
+    RequireAvailable(size);
+    QByteArray block;
+    // Each step at most doubles what has arrived, so the block never holds much more than was read.
+    while (quint64(block.size()) < size) {
+        const quint64 done = quint64(block.size());
+        const quint64 step = qMin(size - done, qMax(kReadAheadBytes, done));
+        block.resize(qsizetype(done + step));
+        ReadExact(block.data() + done, qint64(step));
+    }
+    return block;
+}
+
 template <class V>
 void CArchive::WriteValue(V v)
 {
@@ -268,11 +282,9 @@ QString CArchive::ReadString()
     const quint64 unit = unicode ? 2 : 1;
     if (length > (std::numeric_limits<quint64>::max)() / 2)
         Fail(CArchiveException::endOfFile);
-    RequireAvailable(length * unit);
     if (length == 0)
         return QString();
-    QByteArray bytes(qsizetype(length * unit), Qt::Uninitialized);
-    ReadExact(bytes.data(), bytes.size());
+    const QByteArray bytes = ReadBlock(length * unit);
     if (!unicode)
         return fromAnsi(bytes);
     QString out(qsizetype(length), Qt::Uninitialized);

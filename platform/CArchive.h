@@ -7,6 +7,7 @@
 #include "platform/CObject.h"
 #include "platform/Exceptions.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <unordered_map>
@@ -30,6 +31,8 @@ public:
     static constexpr quint64 kMaxUnboundedBytes = quint64(1) << 28;
     // Nesting limit of objects inside objects while reading.
     static constexpr int kMaxDepth = 512;
+    // How much storage a reader sets aside ahead of the bytes that fill it.
+    static constexpr quint64 kReadAheadBytes = quint64(1) << 16;
 
     CArchive(QIODevice* device, Mode mode, const QString& fileName = {});
     ~CArchive();
@@ -56,6 +59,17 @@ public:
     // Raises end of file unless at least bytes remain (or, on a sequential device, unless bytes is below the
     // unbounded limit).
     void RequireAvailable(quint64 bytes);
+    // Reads exactly size bytes into a block that grows as they arrive: a declared length that the stream does not
+    // deliver ends in end of file without the memory for it ever being set aside.
+    QByteArray ReadBlock(quint64 size);
+    // How many elements a reader may reserve before reading count of them: the count, but no more than fill the
+    // read-ahead; the storage grows from there as the elements arrive. A count is only the stream's word, and on
+    // a sequential device nothing tells how much really follows.
+    static size_t ReserveAhead(quint64 count, size_t elementBytes)
+    {
+        const quint64 most = kReadAheadBytes / (elementBytes > 0 ? elementBytes : 1);
+        return size_t(count < most ? count : most);
+    }
 
     // Values, each with the width of its stored form.
     CArchive& operator<<(bool v);

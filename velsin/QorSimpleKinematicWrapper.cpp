@@ -124,10 +124,14 @@ void QorSimpleKinematicWrapper::KinematicFrames::Serialize(CArchive& ar)
         return;
     }
     const quint64 count = ar.ReadCount(16 * sizeof(double));
-    std::vector<Transformation> frames(static_cast<size_t>(count));
-    for (Transformation& frame : frames)
+    std::vector<Transformation> frames;
+    frames.reserve(CArchive::ReserveAhead(count, sizeof(Transformation)));
+    for (quint64 i = 0; i < count; ++i) {
+        Transformation frame;
         for (double& v : frame.Matrix)
             ar >> v;
+        frames.push_back(frame);
+    }
     m_data.swap(frames);
 }
 

@@ -253,7 +253,7 @@ TEST(ManipCalPose, StoredFormRoundTripsAndVersionZeroKeepsTheDefaultLoad)
     EXPECT_EQ(bytes.left(head.size()).toHex(' '), head.toHex(' '));
 
     ManipCalPose back;
-    TestBytes::LoadObject(bytes, back);
+    EXPECT_TRUE(TestBytes::LoadObject(bytes, back));
     EXPECT_EQ(back.Name, pose.Name);
     EXPECT_FALSE(back.Active);
     EXPECT_EQ(back.JointValues, pose.JointValues);
@@ -269,7 +269,7 @@ TEST(ManipCalPose, StoredFormRoundTripsAndVersionZeroKeepsTheDefaultLoad)
     old[0] = 0;
     old.remove(head.size() - 1, 1 + TestBytes::StoreObject(load).size());
     ManipCalPose fromOld;
-    TestBytes::LoadObject(old, fromOld);
+    EXPECT_TRUE(TestBytes::LoadObject(old, fromOld));
     EXPECT_FALSE(fromOld.OwnToolLoadUsed);
     EXPECT_EQ(fromOld.OwnToolLoad->Mass, 0.0);
     EXPECT_EQ(fromOld.PositionResidual, pose.PositionResidual);
@@ -317,7 +317,7 @@ TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
     old.remove(head.size() - 5, 1);
     ManipulatorCalibration fromOld;
     fromOld.buildOffsetTable = false;
-    TestBytes::LoadObject(old, fromOld);
+    EXPECT_TRUE(TestBytes::LoadObject(old, fromOld));
     EXPECT_TRUE(fromOld.buildOffsetTable);
 }
 
@@ -329,7 +329,7 @@ TEST(ManipulatorCalibration, StoredCalibrationKeepsPosesResultsAndModel)
     cal.name = QStringLiteral("Cell 4");
     cal.StoreRobot();
     ManipulatorCalibration back;
-    TestBytes::LoadObject(TestBytes::StoreObject(cal), back);
+    EXPECT_TRUE(TestBytes::LoadObject(TestBytes::StoreObject(cal), back));
     EXPECT_EQ(back.name, cal.name);
     EXPECT_EQ(back.poses.GetSize(), 10u);
     EXPECT_EQ(back.posRMS, cal.posRMS);
@@ -343,6 +343,36 @@ TEST(ManipulatorCalibration, StoredCalibrationKeepsPosesResultsAndModel)
     EXPECT_TRUE(copy.RestoreRobot());
     ManipulatorCalibration fresh;
     EXPECT_FALSE(fresh.RestoreRobot());
+}
+
+TEST(ManipulatorCalibration, NominalPointListWithANullElementIsRefused)
+{
+    // A fresh calibration's stored form up to its nominal points, then the point list with one slot holding the
+    // null tag (version 0, count 1, tag 0000), then the remaining members as stored.
+    ManipulatorCalibration fresh;
+    const QByteArray stored = TestBytes::StoreObject(fresh);
+    const QByteArray emptyList = QByteArray::fromHex("00 0000");
+    Transform pointInTool;
+    OptimizationParameters parameters;
+    parameters.Scale(25.4);
+    Manipulator model;
+    const QByteArray members = TestBytes::StoreObject(pointInTool) + TestBytes::StoreObject(parameters)
+        + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
+    const qsizetype headAndRange = stored.size() - members.size() - emptyList.size();
+    ASSERT_EQ(stored.mid(headAndRange, emptyList.size()), emptyList);
+    const QByteArray damaged = stored.left(headAndRange) + QByteArray::fromHex("00 0100 0000") + members;
+
+    ManipulatorCalibration back;
+    try {
+        TestBytes::LoadDamaged(damaged, [&](CArchive& ar) { back.Serialize(ar); });
+        ADD_FAILURE() << "the null point was accepted";
+        return; // copying would now reach the null
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.cause(), CArchiveException::badClass);
+    }
+    // Copying uses every point: nothing the failed load left may be a gap.
+    ManipulatorCalibration copy(back);
+    EXPECT_EQ(copy.nominalPoints.GetSize(), back.nominalPoints.GetSize());
 }
 
 TEST(ManipulatorCalibration, ImportOfPointAndJointFiles)

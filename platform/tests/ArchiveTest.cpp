@@ -51,7 +51,7 @@ TEST(ArchiveStrings, UnicodeFormEscapesTheLengthAtEachBoundary)
         const QByteArray bytes = TestBytes::Store([&](CArchive& ar) { ar << text; });
         EXPECT_EQ(bytes.toHex(), expected.toHex()) << "length " << c.length;
         QString back;
-        TestBytes::Load(bytes, [&](CArchive& ar) { ar >> back; });
+        EXPECT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) { ar >> back; }));
         EXPECT_EQ(back, text) << "length " << c.length;
     }
 }
@@ -59,7 +59,7 @@ TEST(ArchiveStrings, UnicodeFormEscapesTheLengthAtEachBoundary)
 TEST(ArchiveStrings, EightBitFormIsReadInTheAnsiCodePage)
 {
     QString text;
-    TestBytes::Load(TestBytes::Hex("04 41 E9 80 43"), [&](CArchive& ar) { ar >> text; });
+    EXPECT_TRUE(TestBytes::Load(TestBytes::Hex("04 41 E9 80 43"), [&](CArchive& ar) { ar >> text; }));
     EXPECT_EQ(text, QString::fromUtf8("A\xC3\xA9\xE2\x82\xAC" "C"));
     const QByteArray written = TestBytes::Store([](CArchive& ar) { ar.WriteAnsiString("AB"); });
     EXPECT_EQ(written, TestBytes::Hex("02 41 42"));
@@ -73,7 +73,7 @@ TEST(ArchiveValues, PrimitivesAreLittleEndianWithTheStoredWidths)
     });
     EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex("01 12 FEFF 3412 FFFFFFFF 04030201 FEFFFFFFFFFFFFFF 0807060504030201"
                                          "0000803F 00000000000004C0").toHex(' '));
-    TestBytes::Load(bytes, [](CArchive& ar) {
+    EXPECT_TRUE(TestBytes::Load(bytes, [](CArchive& ar) {
         bool b;
         quint8 u8;
         qint16 s16;
@@ -92,10 +92,9 @@ TEST(ArchiveValues, PrimitivesAreLittleEndianWithTheStoredWidths)
         EXPECT_EQ(u64, 0x0102030405060708ull);
         EXPECT_EQ(f, 1.0f);
         EXPECT_EQ(d, -2.5);
-        EXPECT_TRUE(ar.IsBufferEmpty());
-    });
+    }));
     bool fromTwo = false;
-    TestBytes::Load(TestBytes::Hex("02"), [&](CArchive& ar) { ar >> fromTwo; });
+    EXPECT_TRUE(TestBytes::Load(TestBytes::Hex("02"), [&](CArchive& ar) { ar >> fromTwo; }));
     EXPECT_TRUE(fromTwo);
 }
 
@@ -113,7 +112,7 @@ TEST(ArchiveCounts, EscapeAtEachBoundary)
         const QByteArray bytes = TestBytes::Store([&](CArchive& ar) { ar.WriteCount(c.count); });
         EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex(c.bytes).toHex(' '));
         quint64 back = 0;
-        TestBytes::Load(bytes, [&](CArchive& ar) { back = ar.ReadCount(0); });
+        EXPECT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) { back = ar.ReadCount(0); }));
         EXPECT_EQ(back, c.count);
     }
 }
@@ -135,7 +134,7 @@ TEST(ArchiveObjects, ArrayWithTwoObjectsOfOneClassAndARepeat)
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
 
     CObArray loaded;
-    TestBytes::Load(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
+    EXPECT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) { loaded.Serialize(ar); }));
     ASSERT_EQ(loaded.GetSize(), 3);
     EXPECT_EQ(loaded.GetAt(0), loaded.GetAt(2)); // one shared object, as written
     EXPECT_EQ(static_cast<ArchiveProbe*>(loaded.GetAt(1))->value, 6);
@@ -161,7 +160,7 @@ TEST(ArchiveObjects, LongTagFormsForBigIndices)
     });
     const QByteArray tail = TestBytes::Hex("FF7F 00800080 02000000 0000" "FF7F 01800000" "0200");
     EXPECT_EQ(bytes.right(tail.size()).toHex(' '), tail.toHex(' '));
-    TestBytes::Load(bytes, [&](CArchive& ar) {
+    EXPECT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) {
         std::vector<std::unique_ptr<CObject>> owned;
         for (size_t i = 0; i < many.size(); ++i)
             owned.emplace_back(ar.ReadOwnedObject(RUNTIME_CLASS(OtherProbe)));
@@ -171,7 +170,7 @@ TEST(ArchiveObjects, LongTagFormsForBigIndices)
         EXPECT_EQ(second->value, 2);
         EXPECT_EQ(ar.ReadObject(nullptr), first.get());
         EXPECT_EQ(ar.ReadObject(nullptr), owned[0].get());
-    });
+    }));
 }
 
 struct BadStream
@@ -205,7 +204,7 @@ TEST(ArchiveHardening, MalformedStreamsEndInTheArchiveExceptionAndLeakNothing)
     for (const BadStream& c : cases) {
         const int aliveBefore = ArchiveProbe::alive;
         try {
-            TestBytes::Load(c.bytes, [&](CArchive& ar) {
+            TestBytes::LoadDamaged(c.bytes, [&](CArchive& ar) {
                 const quint64 n = ar.ReadCount(2);
                 std::vector<std::unique_ptr<ArchiveProbe>> read;
                 for (quint64 i = 0; i < n; ++i)
@@ -221,7 +220,7 @@ TEST(ArchiveHardening, MalformedStreamsEndInTheArchiveExceptionAndLeakNothing)
 
 TEST(ArchiveHardening, FailedArchiveRefusesFurtherReads)
 {
-    TestBytes::Load(TestBytes::Hex("0500 01"), [](CArchive& ar) {
+    TestBytes::LoadDamaged(TestBytes::Hex("0500 01"), [](CArchive& ar) {
         EXPECT_THROW(ar.ReadObject(nullptr), CArchiveException);
         quint8 b;
         EXPECT_THROW(ar >> b, CArchiveException);
@@ -234,21 +233,21 @@ TEST(ArchiveHardening, PlainArrayReleasesWhatAFailedReadCreated)
     const QByteArray bytes = TestBytes::Hex("0300 FFFF 0000 0C00") + QByteArray("ArchiveProbe")
         + TestBytes::Hex("01000000 0000 0200 0180 0500");
     CObArray array;
-    EXPECT_THROW(TestBytes::Load(bytes, [&](CArchive& ar) { array.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(TestBytes::LoadDamaged(bytes, [&](CArchive& ar) { array.Serialize(ar); }), CArchiveException);
     EXPECT_EQ(array.GetSize(), 0);
     EXPECT_EQ(ArchiveProbe::alive, aliveBefore);
 }
 
 TEST(ArchiveDirection, WritingWhileLoadingAndReadingWhileStoringAreRefused)
 {
-    TestBytes::Load(TestBytes::Hex("00"), [](CArchive& ar) {
+    EXPECT_TRUE(TestBytes::Load(QByteArray(), [](CArchive& ar) {
         try {
             ar << quint8(1);
             ADD_FAILURE();
         } catch (const CArchiveException& e) {
             EXPECT_EQ(e.cause(), CArchiveException::readOnly);
         }
-    });
+    }));
     TestBytes::Store([](CArchive& ar) {
         quint8 b;
         try {
@@ -273,10 +272,10 @@ TEST(ValueArrays, StoreAsCountAndValues)
     EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex("0200 01000000 FFFFFFFF 0100 FFFEFF 01 6100").toHex(' '));
     CDWordArray wordsBack;
     CStringArray stringsBack;
-    TestBytes::Load(bytes, [&](CArchive& ar) {
+    EXPECT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) {
         wordsBack.Serialize(ar);
         stringsBack.Serialize(ar);
-    });
+    }));
     EXPECT_TRUE(wordsBack == words);
     EXPECT_EQ(stringsBack.GetAt(0), QStringLiteral("a"));
 }

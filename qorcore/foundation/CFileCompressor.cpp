@@ -81,9 +81,16 @@ bool CFileCompressor::ReadRecord()
                                                       : m_wrapped.size() - m_wrapped.pos();
     if (qint64(payloadLength) > remaining)
         Generic(m_wrapped);
-    QByteArray payload(qsizetype(payloadLength), Qt::Uninitialized);
-    if (m_wrapped.read(payload.data(), payload.size()) != payload.size())
-        Generic(m_wrapped);
+    // On a sequential device that bound is no proof the bytes will come: the payload grows as they arrive, each
+    // step at most doubling what was read.
+    QByteArray payload;
+    while (quint64(payload.size()) < payloadLength) {
+        const quint64 done = quint64(payload.size());
+        const quint64 step = qMin<quint64>(payloadLength - done, qMax<quint64>(CArchive::kReadAheadBytes, done));
+        payload.resize(qsizetype(done + step));
+        if (m_wrapped.read(payload.data() + done, qint64(step)) != qint64(step))
+            Generic(m_wrapped);
+    }
 
     qsizetype skip = 0;
     if (payload.size() >= kToolkitPrefixBytes && payload.startsWith("PK"))

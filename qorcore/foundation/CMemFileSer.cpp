@@ -36,9 +36,7 @@ CArchive& operator>>(CArchive& ar, CMemFileSer& file)
         return ar;
     quint32 length = 0;
     ar >> length;
-    ar.RequireAvailable(length);
-    QByteArray content(qsizetype(length), Qt::Uninitialized);
-    ar.ReadExact(content.data(), content.size());
+    const QByteArray content = ar.ReadBlock(length);
     // The new content replaces the old one whole: no tail of a longer earlier content survives.
     file.SeekToBegin();
     file.SetLength(0);
@@ -99,13 +97,7 @@ void QorCByteArray::Serialize(CArchive& ar)
         CByteArray::Serialize(ar);
         return;
     }
-    const quint64 count = ar.ReadCount(1);
-    std::vector<BYTE> data(static_cast<size_t>(count));
-    constexpr quint64 piece = 2147483647u;
-    for (quint64 done = 0; done < count;) {
-        const quint64 n = qMin(piece, count - done);
-        ar.ReadExact(data.data() + done, qint64(n));
-        done += n;
-    }
-    m_data.swap(data);
+    // Read in pieces that grow with what has arrived, never sized by the stored count alone.
+    const QByteArray block = ar.ReadBlock(ar.ReadCount(1));
+    m_data.assign(block.begin(), block.end());
 }

@@ -175,7 +175,7 @@ void QorLanguageSupport::ReadPairsAndPhrases(CArchive& ar)
     }
     const quint64 phrases = ar.ReadCount(1);
     QStringList missing;
-    missing.reserve(qsizetype(phrases));
+    missing.reserve(qsizetype(CArchive::ReserveAhead(phrases, sizeof(QString))));
     for (quint64 i = 0; i < phrases; ++i) {
         QString phrase;
         ar >> phrase;

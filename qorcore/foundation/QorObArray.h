@@ -234,7 +234,8 @@ public:
     CObject** GetData() { return m_data.data(); }
 
     // Loading deletes the old elements, then reads the count and each element as an object of class T or a class
-    // derived from it; when the read fails, the elements read so far stay in the array.
+    // derived from it; when the read fails, the elements read so far stay in the array. A stored null element is
+    // refused (badClass): the lists stored this way copy and use their elements without looking for gaps.
     virtual void SerializeObArray(CArchive& ar)
     {
         if (ar.IsStoring()) {
@@ -245,10 +246,13 @@ public:
         }
         DeleteAll();
         const quint64 count = ar.ReadCount(2);
-        m_data.reserve(size_t(count));
+        m_data.reserve(CArchive::ReserveAhead(count, sizeof(CObject*)));
         for (quint64 i = 0; i < count; ++i) {
             std::unique_ptr<T> element = ar.ReadOwned<T>();
-            m_data.push_back(element.release());
+            if (!element)
+                ar.Fail(CArchiveException::badClass);
+            m_data.push_back(element.get());
+            element.release();
         }
     }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QtEndian>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -886,13 +887,10 @@ void StringHelper::Serialize(CArchive& ar, QString& text)
         } else if (prefix == 255) {
             ar >> n;
         }
-        ar.RequireAvailable(quint64(n) * 2);
+        // The units arrive as a block that grows with what is read, whatever length the prefix claims.
+        const QByteArray units = ar.ReadBlock(quint64(n) * 2);
         QString loaded(qsizetype(n), Qt::Uninitialized);
-        for (quint32 i = 0; i < n; ++i) {
-            quint16 unit = 0;
-            ar >> unit;
-            loaded[qsizetype(i)] = QChar(unit);
-        }
+        qFromLittleEndian<quint16>(units.constData(), qsizetype(n), loaded.data());
         text = loaded;
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 IMPLEMENT_SERIAL(GenMat, CObject, 0)
 
@@ -64,12 +65,20 @@ void GenMat::Serialize(CArchive& ar)
     if (count > quint64(INT_MAX))
         ar.Fail(CArchiveException::badIndex);
     ar.RequireAvailable(count * sizeof(double));
+    // The values are read before the matrix is made: its size is only the stream's word until they have arrived.
+    std::vector<double> read;
+    read.reserve(CArchive::ReserveAhead(count, sizeof(double)));
+    for (quint64 k = 0; k < count; ++k) {
+        double v = 0.0;
+        ar >> v;
+        read.push_back(v);
+    }
     GenMat loaded;
-    if (!loaded.Create(r, c, 1))
+    if (!loaded.Create(r, c, 0))
         AfxThrowMemoryException();
     for (int i = 0; i < loaded.rows; ++i)
         for (int j = 0; j < loaded.columns; ++j)
-            ar >> loaded.elements[i][j];
+            loaded.elements[i][j] = read[size_t(i) * size_t(c) + size_t(j)];
     std::swap(elements, loaded.elements);
     std::swap(rows, loaded.rows);
     std::swap(columns, loaded.columns);

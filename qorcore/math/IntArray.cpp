@@ -21,13 +21,14 @@ void IntArray::Serialize(CArchive& ar)
     if (count < 0)
         ar.Fail(CArchiveException::badIndex);
     ar.RequireAvailable(quint64(count) * 4);
-    m_values.clear();
-    m_values.reserve(size_t(count));
+    std::vector<int> values;
+    values.reserve(CArchive::ReserveAhead(quint64(count), sizeof(int)));
     for (qint32 i = 0; i < count; ++i) {
         qint32 v = 0;
         ar >> v;
-        m_values.push_back(v);
+        values.push_back(v);
     }
+    m_values.swap(values);
 }
 
 int IntArray::GetAt(int i) const

@@ -3,6 +3,9 @@
 #include "brontal/Manipulator.h"
 #include "qorcore/math/Transform.h"
 
+#include "AddressSpaceCap.h"
+#include "ArchiveBytes.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -163,6 +166,26 @@ TEST_F(KinematicWrapper, BadFileKeepsTheLoadedModel)
     Wrapper::Transformation tool;
     wrapper.ForwardKinematics(Wrapper::JointSet(), tool);
     EXPECT_NEAR(tool.Matrix[3], 1578.111972911807, 1e-8);
+}
+
+TEST(KinematicFramesStoredForm, ACountThatAPipeNeverDeliversEndsInEndOfFileWithoutTheMemory)
+{
+    // 2^21 frames declared (256 MiB of values), the sixteen values of one present.
+    QByteArray bytes = TestBytes::Hex("ffff 00002000");
+    for (int i = 0; i < 16; ++i)
+        bytes += TestBytes::Double(i % 5 == 0 ? 1.0 : 0.0);
+    TestBytes::SequentialBytes pipe(bytes);
+    CArchive ar(&pipe, CArchive::load);
+    Wrapper::KinematicFrames frames;
+    AddressSpaceCap cap(quint64(64) << 20);
+    try {
+        frames.Serialize(ar);
+        ADD_FAILURE() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.cause(), CArchiveException::endOfFile);
+    } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "storage was sized from the declared count";
+    }
 }
 
 } // namespace

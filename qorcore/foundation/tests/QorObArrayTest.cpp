@@ -151,6 +151,31 @@ TEST_F(QorObArrayTest, StoredAsTheObjectArrayStreamAndReadAsTheElementClass)
     EXPECT_EQ(b.GetSize(), 0u);
 }
 
+TEST_F(QorObArrayTest, AStoredNullElementIsRefusedAndNothingLeaks)
+{
+    // Count 3: Item 5, the null tag, Item 6 (never reached).
+    const QByteArray bytes = QByteArray::fromHex("0300 FFFF00000400") + QByteArray("Item")
+        + QByteArray::fromHex("0005000000 0000 0180 0006000000");
+    for (const bool nullFirst : { false, true }) {
+        const QByteArray input = nullFirst ? QByteArray::fromHex("0100 0000") : bytes;
+        QorObArray<Item> a;
+        QBuffer in;
+        in.setData(input);
+        in.open(QIODevice::ReadOnly);
+        CArchive ar(&in, CArchive::load);
+        try {
+            a.SerializeObArray(ar);
+            ADD_FAILURE() << "the null element was accepted";
+            continue; // a copy would now reach the null
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.cause(), CArchiveException::badClass);
+        }
+        // No slot is empty: a copy reaches every element.
+        QorObArray<Item> copy(a);
+        EXPECT_EQ(values(copy), nullFirst ? std::vector<int>{} : std::vector<int>{ 5 });
+    }
+}
+
 TEST_F(QorObArrayTest, HelperDeepCopyKeepsSharedObjectsShared)
 {
     Item p(1), q(2);

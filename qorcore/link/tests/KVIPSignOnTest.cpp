@@ -23,7 +23,7 @@ TEST(KVIPSignOn, StoredFormAtVersion5)
     EXPECT_EQ(TestBytes::StoreObject(message).toHex(), expected.toHex());
 
     KVIPSignOn back;
-    TestBytes::LoadObject(expected, back);
+    EXPECT_TRUE(TestBytes::LoadObject(expected, back));
     EXPECT_EQ(back.GetLanguageKind(), 1);
     EXPECT_EQ(back.GetLanguageFilePath(), QStringLiteral("a.lan"));
     EXPECT_EQ(back.GetStockLanguageFolder(), QStringLiteral("L"));
@@ -33,7 +33,7 @@ TEST(KVIPSignOn, StoredFormAtVersion5)
 TEST(KVIPSignOn, Version2LeavesNamesAndLanguageEmpty)
 {
     KVIPSignOn back;
-    TestBytes::LoadObject(QByteArray::fromHex("02" "0300" "0100" "78563412"), back);
+    EXPECT_TRUE(TestBytes::LoadObject(QByteArray::fromHex("02" "0300" "0100" "78563412"), back));
     EXPECT_EQ(back.instrumentTypeId, 3);
     EXPECT_EQ(back.mainWindowHandle, 0x12345678);
     EXPECT_TRUE(back.collectionName.isEmpty());

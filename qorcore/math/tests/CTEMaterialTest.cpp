@@ -91,7 +91,7 @@ TEST(CTEMaterialList, StoredFormWithClassTags)
     QByteArray otherSchema = expected;
     otherSchema[8] = 0;
     CTEMaterialList refused;
-    EXPECT_THROW(MathBytes::Load(otherSchema, [&](CArchive& ar) { refused.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(otherSchema, [&](CArchive& ar) { refused.Serialize(ar); }), CArchiveException);
 }
 
 TEST(CTEMaterialList, CopiesAreDeep)

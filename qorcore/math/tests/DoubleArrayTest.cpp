@@ -49,11 +49,11 @@ TEST(DoubleArrayTest, StoredFormsAndLoadingRules)
 
     // Counts from outside are checked against what the stream holds before anything is allocated.
     DoubleArray bad;
-    EXPECT_THROW(MathBytes::Load(Hex("00ffffff7f") + Double(1), [&](CArchive& ar) { bad.Serialize(ar); }),
+    EXPECT_THROW(MathBytes::LoadDamaged(Hex("00ffffff7f") + Double(1), [&](CArchive& ar) { bad.Serialize(ar); }),
                  CArchiveException);
-    EXPECT_THROW(MathBytes::Load(Hex("00ffffffff"), [&](CArchive& ar) { bad.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(Hex("00ffffffff"), [&](CArchive& ar) { bad.Serialize(ar); }), CArchiveException);
     IntArray badInts;
-    EXPECT_THROW(MathBytes::Load(Hex("0003000000" "01000000"), [&](CArchive& ar) { badInts.Serialize(ar); }),
+    EXPECT_THROW(MathBytes::LoadDamaged(Hex("0003000000" "01000000"), [&](CArchive& ar) { badInts.Serialize(ar); }),
                  CArchiveException);
 }
 

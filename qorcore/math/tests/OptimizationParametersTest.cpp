@@ -56,7 +56,7 @@ TEST(OptimizationParametersTest, LoadByVersionResetsTheGains)
     // A truncated stream leaves the settings as they were.
     OptimizationParameters kept;
     kept.PosTolerance = 42;
-    EXPECT_THROW(MathBytes::Load(v3.left(40), [&](CArchive& ar) { kept.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(v3.left(40), [&](CArchive& ar) { kept.Serialize(ar); }), CArchiveException);
     EXPECT_EQ(kept.PosTolerance, 42.0);
 }
 

@@ -75,7 +75,7 @@ TEST(TransformTest, OlderFormOfRadiansAndTranslationLoads)
     // A stream that ends early raises the archive exception and leaves the transform as it was.
     const Transform before(1, 2, 3, 4, 5, 6);
     Transform cut(before);
-    EXPECT_THROW(MathBytes::Load(old.left(40), [&](CArchive& ar) { cut.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(old.left(40), [&](CArchive& ar) { cut.Serialize(ar); }), CArchiveException);
     EXPECT_EQ(cut, before);
 }
 
