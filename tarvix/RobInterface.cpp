@@ -57,8 +57,7 @@ bool IsActiveId(const ZKCalibration& cal, int calId)
 
 bool FindTool(ZKCalibration& cal, int toolNo, ZKToolData& td)
 {
-    WORD id = 0;
-    return ToId(toolNo, id) && cal.m_toolDataMap.GetToolData(id, td);
+    return toolNo >= 0 && toolNo <= 0xFFFF && cal.m_toolDataMap.GetToolData(toolNo, td);
 }
 
 // The counter of the "ABB_TEST" position checks, shared by every call in the process.
@@ -251,15 +250,11 @@ void RobInterface::OpenCalibration(int calId)
 {
     if (!m_robot)
         return;
-    WORD id = 0;
-    if (!ToId(calId, id)) {
-        theApp().m_log.Warning(QStringLiteral("RobInterface::OpenCalibration: Calibration[%d] is not a valid id"),
-                               calId);
-        return;
-    }
     CriticalSectionLock lock(*m_calLock);
     m_calDataMap->m_robotType = m_robotType;
-    m_calDataMap->OpenCalibration(id);
+    if (!m_calDataMap->OpenCalibration(calId))
+        theApp().m_log.Warning(QStringLiteral("RobInterface::OpenCalibration: Calibration[%d] is not a valid id"),
+                               calId);
     ClearPendingRequest();
 }
 
@@ -268,15 +263,14 @@ bool RobInterface::SelectCalibration(int calId, bool verifyCalValid)
     if (!m_robot)
         return false;
     CriticalSectionLock lock(*m_calLock);
-    if (!IsActiveId(*m_calDataMap->ActiveCal(), calId)) {
-        WORD id = 0;
-        if (!ToId(calId, id) || !m_calDataMap->SetActiveCal(id)) {
+    if (!IsActiveId(m_calDataMap->ActiveCal(), calId)) {
+        if (!m_calDataMap->SetActiveCal(calId)) {
             theApp().m_log.Info(QStringLiteral("RobInterface::SelectCalibration: Calibration[%d] is not available"),
                                 calId);
             return false;
         }
     }
-    if (verifyCalValid && !m_calDataMap->ActiveCal()->IsValid()) {
+    if (verifyCalValid && !m_calDataMap->ActiveCal().IsValid()) {
         theApp().m_log.Info(QStringLiteral("RobInterface::SelectCalibration: Calibration[%d] is not valid"), calId);
         return false;
     }
@@ -289,7 +283,7 @@ void RobInterface::CloseCalibration(int calId, int calStatus)
         return;
     {
         CriticalSectionLock lock(*m_calLock);
-        m_calDataMap->CloseCalibration(WORD(calId), calStatus);
+        m_calDataMap->CloseCalibration(calId, calStatus);
         ClearPendingRequest();
     }
     theApp().SaveContext();
@@ -300,7 +294,7 @@ void RobInterface::ClearCalibration(int calId)
     if (!m_robot)
         return;
     CriticalSectionLock lock(*m_calLock);
-    m_calDataMap->ClearCalibration(WORD(calId));
+    m_calDataMap->ClearCalibration(calId);
     ClearPendingRequest();
 }
 
@@ -313,7 +307,7 @@ bool RobInterface::AddToolData(int calId, int toolNo, double x, double y, double
     if (!ToId(toolNo, toolId))
         return false;
     CriticalSectionLock lock(*m_calLock);
-    ZKCalibration& cal = *m_calDataMap->ActiveCal();
+    ZKCalibration& cal = m_calDataMap->ActiveCal();
     if (!IsActiveId(cal, calId))
         return false;
     ZKToolData td;
@@ -349,7 +343,7 @@ void RobInterface::SolveCalibration(int calId, int calMode, double x, double y, 
     }
     {
         CriticalSectionLock lock(*m_calLock);
-        ZKCalibration& cal = *m_calDataMap->ActiveCal();
+        ZKCalibration& cal = m_calDataMap->ActiveCal();
         Manipulator& model = cal.Model();
 
         // The controller sends the base frame; the model keeps its inverse.
@@ -404,7 +398,7 @@ bool RobInterface::RequestMeasurement(int calId, int toolNo, int pointId, double
         request.m_jointValues[i] = joints[i];
     {
         CriticalSectionLock lock(*m_calLock);
-        ZKCalibration& cal = *m_calDataMap->ActiveCal();
+        ZKCalibration& cal = m_calDataMap->ActiveCal();
         // The result becomes a pose of the active calibration; a request naming another one would file the
         // pose under the wrong calibration.
         if (!IsActiveId(cal, calId)) {
@@ -447,7 +441,7 @@ void RobInterface::SolutionComplete(bool success)
     double robustness = 0.0;
     {
         CriticalSectionLock lock(*m_calLock);
-        ZKCalibration& cal = *m_calDataMap->ActiveCal();
+        ZKCalibration& cal = m_calDataMap->ActiveCal();
         if (success) {
             // The solved tool becomes the calibration's record of its tool.
             const Segment6DOF& tool = cal.Model().GetTool();
@@ -470,20 +464,13 @@ void RobInterface::SolutionComplete(bool success)
 
 bool RobInterface::InstallTool(ZKCalibration& cal, int toolNo)
 {
-    ZKToolData td;
-    if (!FindTool(cal, toolNo, td))
-        return false;
-    Manipulator& model = cal.Model();
-    model.GetTool() = *td.m_pToolSegment;
-    model.ToolLoad.Mass = td.m_mass;
-    model.ToolLoad.CG = td.m_cm;
-    return true;
+    return toolNo >= 0 && toolNo <= 0xFFFF && cal.ApplyToolToModel(toolNo);
 }
 
 bool RobInterface::GetToolFrame(int calId, int toolNo, ZKToolData& td, SixDOFVector& v)
 {
     CriticalSectionLock lock(*m_calLock);
-    ZKCalibration& cal = *m_calDataMap->ActiveCal();
+    ZKCalibration& cal = m_calDataMap->ActiveCal();
     if (!IsActiveId(cal, calId))
         return false;
     if (!FindTool(cal, toolNo, td))
@@ -499,7 +486,7 @@ bool RobInterface::GetBaseFrame(int calId, SixDOFVector& v)
         CriticalSectionLock lock(*m_calLock);
         if (!SelectCalibration(calId, true))
             return false;
-        const Segment6DOF& base = m_calDataMap->ActiveCal()->Model().GetBase();
+        const Segment6DOF& base = m_calDataMap->ActiveCal().Model().GetBase();
         v = base.nominalValues;
         v += base.offsetValues;
     }
@@ -517,7 +504,7 @@ bool RobInterface::RefinedToolFrame(int calId, int toolNo, const double (&joints
     CriticalSectionLock lock(*m_calLock);
     if (!SelectCalibration(calId, verifyCalValid))
         return false;
-    ZKCalibration& cal = *m_calDataMap->ActiveCal();
+    ZKCalibration& cal = m_calDataMap->ActiveCal();
     InstallTool(cal, toolNo);
     Manipulator& model = cal.Model();
     GenVec values(6, 1);
@@ -556,7 +543,7 @@ bool RobInterface::SetRefinedFlangeFrame(int calId, int toolNo, double a1, doubl
     int polarity = 0;
     if (!RefinedToolFrame(calId, toolNo, { a1, a2, a3, a4, a5, a6 }, true, t, r, polarity))
         return false;
-    const Transform& flange = m_calDataMap->ActiveCal()->Model().GetFlange().segmentToPart;
+    const Transform& flange = m_calDataMap->ActiveCal().Model().GetFlange().segmentToPart;
     flange.GetTranslationRotation(t, r);
     ZKRequestFrame request;
     request.m_frame = flange;
@@ -574,7 +561,7 @@ int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, d
     CriticalSectionLock lock(*m_calLock);
     if (!SelectCalibration(calId, true))
         return kNotAvailable;
-    ZKCalibration& cal = *m_calDataMap->ActiveCal();
+    ZKCalibration& cal = m_calDataMap->ActiveCal();
     if (!InstallTool(cal, toolNo))
         return kToolNotFound;
     Manipulator& model = cal.Model();
@@ -638,7 +625,7 @@ void RobInterface::SetJointRanges(double j1Minus, double j1Plus, double j2Minus,
     const double ranges[7][2] = { { j1Minus, j1Plus }, { j2Minus, j2Plus }, { j3Minus, j3Plus }, { j4Minus, j4Plus },
                                   { j5Minus, j5Plus }, { j6Minus, j6Plus }, { j7Minus, j7Plus } };
     CriticalSectionLock lock(*m_calLock);
-    Manipulator& model = m_calDataMap->ActiveCal()->Model();
+    Manipulator& model = m_calDataMap->ActiveCal().Model();
     int n = 0;
     // Joints beyond the seventh keep their limits: the controller sends seven pairs.
     for (int i = 0; i < model.GetSegmentCount() && n < 7; ++i) {
@@ -654,7 +641,7 @@ void RobInterface::SetJointRanges(double j1Minus, double j1Plus, double j2Minus,
 int RobInterface::GetMomentPolarityInJointDirection()
 {
     CriticalSectionLock lock(*m_calLock);
-    const Manipulator& model = m_calDataMap->ActiveCal()->Model();
+    const Manipulator& model = m_calDataMap->ActiveCal().Model();
     int mask = 0;
     int k = 0;
     for (int i = 0; i < model.GetSegmentCount(); ++i) {

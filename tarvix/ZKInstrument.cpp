@@ -364,11 +364,11 @@ void ZKInstrument::OnZKMeasurementResult(ZKMeasurementResult& result)
     Trace("ZKInstrument::OnZKMeasurementResult -> lock");
     {
         CriticalSectionLock lock(m_calLock);
-        ZKCalibration* cal = m_calDataMap.ActiveCal();
+        ZKCalibration& cal = m_calDataMap.ActiveCal();
         // The request was made for the calibration that was active then; another one must not receive its pose.
-        if (cal && int(cal->m_calibrationId) == answered.m_calibrationId) {
+        if (int(cal.m_calibrationId) == answered.m_calibrationId) {
             Trace("ZKInstrument::OnZKMeasurementResult -> add pose");
-            added = cal->AddCalibrationPose(result);
+            added = cal.AddCalibrationPose(result);
         } else {
             theApp().m_log.Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" is for calibration %d, "
                                                   "which is no longer active; not added"),
