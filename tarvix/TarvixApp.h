@@ -50,7 +50,7 @@ public:
     QString m_reportFolder;
     QString m_contextFile;
     QString m_dataFolder;
-    Log m_log;
+    Qorcore::Log m_log;
 
 private:
     void SolveThread();
