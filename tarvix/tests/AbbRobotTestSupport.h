@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -202,6 +203,9 @@ protected:
         controller.Close();
         robot.reset();
         m_app.SetMainWindow(nullptr);
+        // Back to the usual place, so no later test writes into this test's removed folder.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
     static void SetNetworkSetting(const QString& key, const QVariant& value)

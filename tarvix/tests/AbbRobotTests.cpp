@@ -461,4 +461,6 @@ TEST(AbbRobotSettings, DefaultsAndConfiguredValues)
     EXPECT_EQ(s.address, QHostAddress(QStringLiteral("192.168.1.20")));
     EXPECT_EQ(s.port, 7000);
     EXPECT_EQ(s.allowedPeers, (QStringList{QStringLiteral("192.168.1.5"), QStringLiteral("192.168.1.6")}));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
