@@ -297,10 +297,11 @@ TEST_F(TarvixDlgTest, EveryWayOutRunsTheExitSequenceOnce)
             dialog->MenuAction(CTarvixDlg::ID_FILE_EXIT)->trigger();
         } else if (way == Close) {
             dialog->close();
-        } else {
-            QKeyEvent key(QEvent::KeyPress, way == Escape ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+        } else if (way == Escape) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(dialog.get(), &key);
-            dialog->accept();
+        } else {
+            dialog->accept(); // what a default button would do on Enter
         }
         dialog->close();
         EXPECT_EQ(m_services.calls, (QStringList{ QStringLiteral("DisconnectRobot"), QStringLiteral("SaveContext") }))
