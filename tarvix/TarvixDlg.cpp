@@ -133,7 +133,7 @@ void CTarvixDlg::BuildMenu()
     AddItem(*diagnostics, ID_DIAGNOSTICS_GENERATECRASHDUMP, "Generate Crash Dump", false,
             &CTarvixDlg::OnDiagnosticsGeneratecrashdump);
 
-    // The window menu (right click on the dialog or Alt+Space): About and Close.
+    // The window menu (a right click on the dialog): About and Close.
     m_systemMenu = new QMenu(this);
     QAction* close = m_systemMenu->addAction(QStringLiteral("&Close"));
     connect(close, &QAction::triggered, this, [this] { Guarded("close", [&] { RunExitSequence(); }); });
