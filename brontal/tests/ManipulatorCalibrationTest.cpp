@@ -411,22 +411,22 @@ TEST(ManipulatorCalibration, ToleranceOutliersAndTexts)
     EXPECT_EQ(ManipulatorCalibration::GetRobotCalModeString(3), QStringLiteral("Custom"));
 }
 
-} // namespace
-
-TEST(ManipulatorCalibration, FindPoseMatchesTheNameIgnoringCaseAndBlanks)
+TEST(ManipulatorCalibration, FindPoseFindsTheFirstPoseOfThatNameIgnoringCaseAndBlanks)
 {
     ManipulatorCalibration cal;
-    for (const char* name : { "calPose1", "calPose2", "Point 7" }) {
+    for (const char* name : { "Alpha", "Point 7", "Beta", "point7" }) {
         auto pose = std::make_unique<ManipCalPose>();
         pose->Name = QString::fromLatin1(name);
         cal.poses.Add(std::move(pose));
     }
-    const struct { const char* name; bool found; int index; } cases[] = {
-        { "calPose2", true, 1 }, { "CALPOSE1", true, 0 }, { "point7", true, 2 }, { "calPose3", false, -1 },
-    };
-    for (const auto& c : cases) {
-        int index = -1;
-        EXPECT_EQ(cal.FindPose(QString::fromLatin1(c.name), index), c.found) << c.name;
-        EXPECT_EQ(index, c.index) << c.name;
-    }
+    int index = -1;
+    EXPECT_TRUE(cal.FindPose(QStringLiteral("POINT7"), index));
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(cal.FindPose(QStringLiteral("Alpha"), index));
+    EXPECT_EQ(index, 0);
+    index = -1;
+    EXPECT_FALSE(cal.FindPose(QStringLiteral("Gamma"), index));
+    EXPECT_EQ(index, -1);
 }
+
+} // namespace
