@@ -35,10 +35,12 @@ void Trace(const char* text)
         theApp().m_log.InfoF(QString::fromLatin1(text));
 }
 
-// One draw of the runtime's generator mapped onto [-0.05, +0.05]: the simulated measurement noise.
+// One draw of the runtime's generator mapped onto [-0.05, +0.05]: the simulated measurement noise. The formula
+// expects draws of 0..32767; this runtime's generator goes far higher, so only the low 15 bits are taken.
 double Noise()
 {
-    return (0.5 - double(std::rand()) * (1.0 / 32767.0)) * 0.1;
+    const int r = std::rand() & 0x7FFF;
+    return (0.5 - double(r) * (1.0 / 32767.0)) * 0.1;
 }
 
 void Discard(QTcpSocket* socket)
@@ -204,7 +206,7 @@ void ZKInstrument::AcceptHeartbeat(QTcpSocket* socket)
     m_quickSock.SetListeningAddress(SockAddress(anyAddress ? GetMyIP() : bound.toString(), m_listener->serverPort()));
     // Until the host's first batch names its address, requests have nowhere to go: they stay pending and go out
     // at its log-on, rather than to where an earlier host listened.
-    m_quickSock.SetDestinationAddress(SockAddress());
+    SetHostAddress(SockAddress());
     m_quickSock.SetFirstBatch(true);
     m_connected = 1;
     theApp().m_log.Info(QStringLiteral("ZKInstrument: measuring host connected from %s"), m_heartbeatPeer.toString());
@@ -217,6 +219,7 @@ void ZKInstrument::DropHeartbeat()
         Discard(old);
     m_heartbeat = nullptr;
     m_heartbeatPeer.clear();
+    SetHostAddress(SockAddress());
 }
 
 void ZKInstrument::OnConnectionClosed()
