@@ -23,7 +23,9 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
 #include <cstdlib>
+#include <sys/socket.h>
 
 IMPLEMENT_DYNAMIC(ZKInstrument, CObject)
 
@@ -171,6 +173,10 @@ void ZKInstrument::ProcessPendingAccept()
             Discard(socket);
             continue;
         }
+        // A host that restarts closes its old heartbeat just before it connects anew; the close may still wait in
+        // the event queue behind this accept, and the new heartbeat must not be taken for a batch.
+        if (IsConnected() && !IsHeartbeatAlive())
+            OnConnectionClosed();
         if (!IsConnected()) {
             AcceptHeartbeat(socket);
             continue;
@@ -210,6 +216,22 @@ void ZKInstrument::AcceptHeartbeat(QTcpSocket* socket)
     m_quickSock.SetFirstBatch(true);
     m_connected = 1;
     theApp().m_log.Info(QStringLiteral("ZKInstrument: measuring host connected from %s"), m_heartbeatPeer.toString());
+}
+
+bool ZKInstrument::IsHeartbeatAlive() const
+{
+    if (!m_heartbeat || m_heartbeat->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const qintptr fd = m_heartbeat->socketDescriptor();
+    if (fd < 0)
+        return false;
+    // Nothing is ever read from the heartbeat, so a peek shows only its end: 0 bytes after an orderly close, an
+    // error after a reset; "would block" while the host is there.
+    char byte = 0;
+    const ssize_t n = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return false;
+    return n > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 void ZKInstrument::DropHeartbeat()

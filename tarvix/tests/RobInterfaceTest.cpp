@@ -102,10 +102,12 @@ TEST_F(RobInterfaceConnect, AConnectDispatchedWhileAnotherIsRunningIsRefusedAndT
     // The selection runs inside the connect, as a driver's connect wait does: events dispatched there (a menu
     // command, the reconnect timer) reach the robot interface again.
     ri->SetRobotSelection([&](int& type, bool& reset) {
-        QStringList nestedInfo;
-        nestedConnect = ri->ConnectRobot(nestedInfo, true) ? 1 : 0;
-        nestedEstablish = ri->SetRobotTypeAndEstablish(RobInterface::Simulation) ? 1 : 0;
-        EXPECT_EQ(ri->GetRobot(), before);
+        if (nestedConnect < 0) {
+            QStringList nestedInfo;
+            nestedConnect = ri->ConnectRobot(nestedInfo, true) ? 1 : 0;
+            nestedEstablish = ri->SetRobotTypeAndEstablish(RobInterface::Simulation) ? 1 : 0;
+            EXPECT_EQ(ri->GetRobot(), before);
+        }
         type = RobInterface::Simulation;
         reset = false;
         return true;

@@ -2,6 +2,7 @@
 // logs on and answers requests in the same thread, and its results become poses of the active calibration.
 #include "RobotInterfaceTestSupport.h"
 
+#include "qorcore/link/QuickSockListen.h"
 #include "qorcore/link/ZKMachineBase.h"
 #include "qorcore/link/ZKMeasurementResult.h"
 #include "qorcore/link/ZKRequestMeasurement.h"
@@ -54,9 +55,8 @@ protected:
         host.SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), link().ListeningPort()));
         ASSERT_TRUE(host.ConnectToZK());
         // Logged on once the host's first batch named where it listens.
-        ASSERT_TRUE(waitUntil([&] { return link().GetHostAddress().GetPort() != 0; }));
+        ASSERT_TRUE(waitUntil([&] { return link().GetHostAddress() == host.GetQuickSock().GetListeningAddress(); }));
         EXPECT_TRUE(link().IsConnected());
-        EXPECT_EQ(link().GetHostAddress(), host.GetQuickSock().GetListeningAddress());
     }
 
     bool RequestPose(int poseIndex)
@@ -109,6 +109,23 @@ TEST_F(ZKInstrumentLink, ARequestMadeWhileTheHostIsAwayIsSentOnceAtItsNextLogOn)
     EXPECT_EQ(host.requests, QList<int>({ 3 }));
     int index = -1;
     EXPECT_TRUE(active().FindPose(QStringLiteral("calPose3"), index));
+}
+
+TEST_F(ZKInstrumentLink, ARequestThatCouldNotBeSentIsNotRetriedBehindTheControllersBack)
+{
+    Listen();
+    RecordingHost host;
+    ConnectHost(host);
+    // The host's listener is gone but its heartbeat stays: the send fails and is reported as failed.
+    host.GetQuickSock().GetListener()->close();
+    EXPECT_FALSE(RequestPose(4));
+    EXPECT_EQ(link().GetQuickSock().GetBufferedCount(), 0);
+    EXPECT_TRUE(link().IsRequestPending());
+
+    // Only the host's next log-on brings it, once.
+    ConnectHost(host);
+    ASSERT_TRUE(waitUntil([&] { return MeasurementDonePosts(1) == 1; }));
+    EXPECT_EQ(host.requests, QList<int>({ 4 }));
 }
 
 TEST_F(ZKInstrumentLink, AResultNobodyAskedForIsIgnored)
