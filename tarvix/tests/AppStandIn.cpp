@@ -1,55 +1,12 @@
-// Stand-ins for the parts of the application these tests link against but that other work provides: the
-// application object (posting to the main window and the robot status line, which the ABB driver uses) and the
-// robot interface's own services (the tests derive a recording stand-in from it). They do only what the driver
-// tests need. Remove this file once the application object and the robot interface are implemented.
-#include "platform/MessageWindow.h"
+// A stand-in for the robot interface's own services, which other work provides: the ABB driver tests derive a
+// recording stand-in from it and link nothing else of it. Remove this file once the robot interface is
+// implemented.
 #include "tarvix/RobInterface.h"
 #include "tarvix/Robot.h"
-#include "tarvix/TarvixApp.h"
 
-class ZKCalDataMap
-{
-};
 class ZKInstrument
 {
 };
-
-namespace {
-CTarvixApp* g_app = nullptr;
-}
-
-CTarvixApp::CTarvixApp()
-{
-    g_app = this;
-}
-
-CTarvixApp::~CTarvixApp()
-{
-    if (g_app == this)
-        g_app = nullptr;
-}
-
-CTarvixApp& theApp()
-{
-    Q_ASSERT(g_app);
-    return *g_app;
-}
-
-bool CTarvixApp::PostToMainWindow(unsigned message, quint64 wParam, qint64 lParam)
-{
-    return m_mainWindow && m_mainWindow->PostMessage(message, wParam, lParam);
-}
-
-void CTarvixApp::SetRobotStatusHandler(std::function<void(const QString&)> handler)
-{
-    m_robotStatusHandler = std::move(handler);
-}
-
-void CTarvixApp::SetRobotStatusText(const QString& text)
-{
-    if (m_robotStatusHandler)
-        m_robotStatusHandler(text);
-}
 
 IMPLEMENT_DYNAMIC(RobInterface, CObject)
 
