@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CriticalSectionWrapper;
@@ -16,6 +17,7 @@ class Robot;
 class SixDOFVector;
 class Vector;
 class ZKCalDataMap;
+class ZKCalibration;
 class ZKInstrument;
 class ZKToolData;
 
@@ -30,6 +32,14 @@ public:
     static constexpr int kNotAvailable = -1002;
     static constexpr int kToolNotFound = -1003;
 
+    // The robot selection a prompted connect shows: it receives the current type and, on OK, sets the chosen type
+    // and whether the connection is to be reset; false (cancelled) ends the connect. The user interface installs
+    // it; without one a prompted connect keeps the current type.
+    using RobotSelection = std::function<bool(int& robotType, bool& resetConnection)>;
+
+    // Settings file name of a robot type ("ZKRobotInterface_Simulation.bin", ...).
+    static QString SettingsFileNameOf(int robotType);
+
     // calDataMap and calLock belong to the application and outlive this object; dataFolder ends with '/'.
     RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder);
     ~RobInterface() override;
@@ -43,8 +53,15 @@ public:
     bool ConnectInstrument(QStringList& robotSysInfo);
     void SetRobType(int robType) { m_robotType = robType; }
     int GetRobType() const { return m_robotType; }
+    // Refused (false) while a driver's connect is running: that driver is still on the stack.
     bool SetRobotTypeAndEstablish(int rt);
+    // A connect asked for while another one is running (its wait lets events through) is refused.
     bool ConnectRobot(QStringList& robotSysInfo, bool promptUser);
+    bool IsConnecting() const { return m_connecting; }
+    void SetRobotSelection(RobotSelection selection) { m_robotSelection = std::move(selection); }
+    // What asks the program to end when the settings file is not compatible (a queued quit of the event loop
+    // unless replaced).
+    void SetQuitRequest(std::function<void()> quit) { m_quitRequest = std::move(quit); }
     void DisconnectRobot();
     void LoadSettings();
     void SaveSettings();
@@ -89,6 +106,14 @@ protected:
     RobInterface();
 
 private:
+    bool EstablishDriver(int rt);
+    QString SettingsPath() const;
+    void ClearPendingRequest();
+    // Puts tool toolNo of the calibration on its model; false (model unchanged) when the tool is not declared.
+    static bool InstallTool(ZKCalibration& cal, int toolNo);
+    bool RefinedToolFrame(int calId, int toolNo, const double (&joints)[6], bool verifyCalValid, Vector& t,
+                          Vector& r, int& momentPolarity);
+
     ZKCalDataMap* m_calDataMap = nullptr;        // not owned
     CriticalSectionWrapper* m_calLock = nullptr; // not owned
     QString m_dataFolder;
@@ -97,4 +122,6 @@ private:
     int m_robotType = Kuka;
     QString m_settingsFileName;
     bool m_connecting = false; // a driver's connect wait is running: a nested connect must not delete it
+    RobotSelection m_robotSelection;
+    std::function<void()> m_quitRequest;
 };

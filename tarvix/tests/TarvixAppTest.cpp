@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 using TestBytes::Hex;
@@ -225,6 +227,49 @@ TEST_F(TarvixContext, SaveFailureIsReportedAndLeavesTheOldFile)
     EXPECT_FALSE(app.SaveContext(app.m_contextFile + QStringLiteral(".dir")));
     EXPECT_EQ(TestFiles::ReadAll(app.m_contextFile), before);
     EXPECT_TRUE(dataFiles(QStringLiteral("Tarvix.spd.*")).isEmpty());
+}
+
+// Caps the size of every file the process writes, for the scope's lifetime; a write beyond it fails (EFBIG)
+// instead of raising the signal.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_saved {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+TEST_F(TarvixContext, SaveThatFailsPartWayLeavesTheOldFileWhole)
+{
+    CTarvixApp& app = startApp();
+    ASSERT_TRUE(app.SaveContext());
+    const QByteArray before = TestFiles::ReadAll(app.m_contextFile);
+    for (quint16 id = 1; id <= 4; ++id)
+        app.m_pCalDataMap->AddCalData(MeasuredCalibration::Make(id));
+
+    QString error;
+    {
+        FileSizeCap cap(rlim_t(before.size()) + 1024);
+        EXPECT_FALSE(app.SaveContext({}, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(TestFiles::ReadAll(app.m_contextFile), before);
+    ASSERT_TRUE(app.SaveContext());
+    EXPECT_GT(TestFiles::ReadAll(app.m_contextFile).size(), before.size());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -54,12 +54,18 @@ TEST_F(ZKCalDataMapTest, StoredFormHeaderThenCalibrationsInIdOrderThenDefaultAnd
     ZKCalibration fourStored = *four;
     fourStored.buildOffsetTable = false;
     ZKCalibration saved = map.m_savedCal;
-    const QByteArray expected = Hex("01"          // version
-                                    "01000000"    // robot type ABB
-                                    "04000000"    // active id
-                                    "02000000") + // two calibrations
-                                TestBytes::StoreObject(two) + TestBytes::StoreObject(fourStored) +
-                                TestBytes::StoreObject(ZKCalDataMap::DefaultCal()) + TestBytes::StoreObject(saved);
+    // One archive for the whole map, as the models' links are written with class tags that later ones refer to.
+    const QByteArray expected = TestBytes::Store([&](CArchive& ar) {
+        const QByteArray header = Hex("01"        // version
+                                      "01000000"  // robot type ABB
+                                      "04000000"  // active id
+                                      "02000000"); // two calibrations
+        ar.Write(header.constData(), header.size());
+        two.Serialize(ar);
+        fourStored.Serialize(ar);
+        ZKCalDataMap::DefaultCal().Serialize(ar);
+        saved.Serialize(ar);
+    });
     EXPECT_EQ(TestBytes::StoreObject(map).toHex(), expected.toHex());
 
     ZKCalDataMap loaded;
