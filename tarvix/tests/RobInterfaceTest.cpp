@@ -56,24 +56,57 @@ TEST_F(RobInterfaceConnect, SimulationConnectsWritesItsSettingsOnDisconnectAndRe
     EXPECT_EQ(quitRequests, 0);
 }
 
+TEST_F(RobInterfaceConnect, EachTypeWritesTheDriversVersionBytesThenItsOwn)
+{
+    struct Case
+    {
+        int type;
+        const char* file;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        { RobInterface::Simulation, "ZKRobotInterface_Simulation.bin", "02 00" },
+        { RobInterface::Abb, "ZKRobotInterface_ABB.bin", "02 00 00" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(ri->SetRobotTypeAndEstablish(c.type));
+        EXPECT_EQ(ri->GetSettingsFileName(), QString::fromLatin1(c.file));
+        ri->SaveSettings();
+        EXPECT_EQ(TestFiles::ReadAll(dataFolder() + QString::fromLatin1(c.file)), Hex(c.bytes));
+    }
+    EXPECT_TRUE(m_prompts.prompts().shown().empty());
+}
+
 TEST_F(RobInterfaceConnect, ASettingsFileThatEndsEarlyIsMovedAsideAndTheProgramAskedToQuit)
 {
-    const QString file = dataFolder() + QStringLiteral("ZKRobotInterface_Simulation.bin");
-    ASSERT_TRUE(TestFiles::WriteAll(file, Hex("02")));
-    ri->SetRobType(RobInterface::Simulation);
-    QStringList info;
-    ri->ConnectRobot(info, false);
+    const QString file = dataFolder() + QStringLiteral("ZKRobotInterface_ABB.bin");
+    ASSERT_TRUE(TestFiles::WriteAll(file, Hex("02 00")));
+    ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("ZKRobotInterface_ABB1.bin"), "taken"));
+    ASSERT_TRUE(ri->SetRobotTypeAndEstablish(RobInterface::Abb));
+    ri->LoadSettings();
 
-    const QString renamed = dataFolder() + QStringLiteral("ZKRobotInterface_Simulation1.bin");
+    // The first name no file has yet.
+    const QString renamed = dataFolder() + QStringLiteral("ZKRobotInterface_ABB2.bin");
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(TestFiles::ReadAll(renamed), Hex("02"));
-    const auto shown = m_prompts.prompts().shown();
+    EXPECT_EQ(TestFiles::ReadAll(renamed), Hex("02 00"));
+    auto shown = m_prompts.prompts().shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Settings file not compatible with this version.  File renamed to:\n")
                                  + renamed
                                  + QStringLiteral("\nWhen you restart the program, default settings will be "
                                                   "restored."));
     EXPECT_EQ(shown[0].type, unsigned(Prompt::MB_OK | Prompt::MB_ICONERROR));
+    EXPECT_EQ(quitRequests, 1);
+
+    // Next time the file is missing: the defaults, and the disconnect writes it anew.
+    m_prompts.prompts().clear();
+    ri->LoadSettings();
+    shown = m_prompts.prompts().shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Program defaults restored and settings file created."));
+    ri->DisconnectRobot();
+    EXPECT_EQ(TestFiles::ReadAll(file), Hex("02 00 00"));
     EXPECT_EQ(quitRequests, 1);
 }
 
