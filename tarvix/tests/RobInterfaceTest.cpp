@@ -414,6 +414,30 @@ TEST_F(RobInterfaceServices, MomentPolarityHasABitPerJointSetWhereGravityTurnsIt
     EXPECT_EQ(countLogLines(QStringLiteral("Moment polarity: %1").arg(flipped)), 1);
 }
 
+TEST_F(RobInterfaceServices, ASuccessfulSolveFilesTheSolvedToolUnderTheCalibrationsTool)
+{
+    DeclareTool();
+    active().m_toolId = 3;
+    Segment6DOF& tool = model().GetTool();
+    tool.nominalValues.Translation = Vector(5, -4, 150);
+    tool.nominalValues.Rotation = Vector(30, 20, 10);
+    tool.offsetValues.Translation = Vector(0.5, 0.25, -1);
+    tool.offsetValues.Rotation = Vector(0.1, 0, 0);
+
+    ri->SolutionComplete(false); // a failed solve keeps the declared tool
+    ZKToolData td;
+    ASSERT_TRUE(active().m_toolDataMap.GetToolData(3, td));
+    EXPECT_TRUE(td.m_pToolSegment->offsetValues.Translation == Vector());
+
+    ri->SolutionComplete(true);
+    ASSERT_TRUE(active().m_toolDataMap.GetToolData(3, td));
+    EXPECT_EQ(td.m_toolNo, 3);
+    EXPECT_EQ(td.m_mass, 2.5); // the load stays as declared
+    ExpectNear(td.m_transform.GetTranslation(), Vector(5.5, -3.75, 149), 1e-9);
+    ExpectNear(td.m_transform.GetRotation(), Vector(30.1, 20, 10), 1e-9);
+    EXPECT_TRUE(td.m_pToolSegment->offsetValues.Translation == Vector(0.5, 0.25, -1));
+}
+
 TEST_F(RobInterfaceServices, AMeasurementIsRequestedOnlyForTheActiveCalibration)
 {
     // No host: the request cannot go out, but it is kept to be sent at the host's log-on.
