@@ -1,5 +1,6 @@
 #include "tarvix/RobotDrivers.h"
 
+#include "tarvix/AbbRobot.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/Robot.h"
 
@@ -8,7 +9,9 @@ std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner)
     switch (robotType) {
     case RobInterface::Simulation:
         return std::make_unique<Robot>(owner);
-    // The ABB driver joins here once it is part of the program; KUKA and FANUC have no driver yet.
+    case RobInterface::Abb:
+        return std::make_unique<AbbRobot>(owner);
+    // KUKA and FANUC have no driver yet.
     default:
         return nullptr;
     }

@@ -23,7 +23,9 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
 #include <cstdlib>
+#include <sys/socket.h>
 
 IMPLEMENT_DYNAMIC(ZKInstrument, CObject)
 
@@ -35,10 +37,12 @@ void Trace(const char* text)
         theApp().m_log.InfoF(QString::fromLatin1(text));
 }
 
-// One draw of the runtime's generator mapped onto [-0.05, +0.05]: the simulated measurement noise.
+// One draw of the runtime's generator mapped onto [-0.05, +0.05]: the simulated measurement noise. The formula
+// expects draws of 0..32767; this runtime's generator goes far higher, so only the low 15 bits are taken.
 double Noise()
 {
-    return (0.5 - double(std::rand()) * (1.0 / 32767.0)) * 0.1;
+    const int r = std::rand() & 0x7FFF;
+    return (0.5 - double(r) * (1.0 / 32767.0)) * 0.1;
 }
 
 void Discard(QTcpSocket* socket)
@@ -169,6 +173,10 @@ void ZKInstrument::ProcessPendingAccept()
             Discard(socket);
             continue;
         }
+        // A host that restarts closes its old heartbeat just before it connects anew; the close may still wait in
+        // the event queue behind this accept, and the new heartbeat must not be taken for a batch.
+        if (IsConnected() && !IsHeartbeatAlive())
+            OnConnectionClosed();
         if (!IsConnected()) {
             AcceptHeartbeat(socket);
             continue;
@@ -204,10 +212,26 @@ void ZKInstrument::AcceptHeartbeat(QTcpSocket* socket)
     m_quickSock.SetListeningAddress(SockAddress(anyAddress ? GetMyIP() : bound.toString(), m_listener->serverPort()));
     // Until the host's first batch names its address, requests have nowhere to go: they stay pending and go out
     // at its log-on, rather than to where an earlier host listened.
-    m_quickSock.SetDestinationAddress(SockAddress());
+    SetHostAddress(SockAddress());
     m_quickSock.SetFirstBatch(true);
     m_connected = 1;
     theApp().m_log.Info(QStringLiteral("ZKInstrument: measuring host connected from %s"), m_heartbeatPeer.toString());
+}
+
+bool ZKInstrument::IsHeartbeatAlive() const
+{
+    if (!m_heartbeat || m_heartbeat->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const qintptr fd = m_heartbeat->socketDescriptor();
+    if (fd < 0)
+        return false;
+    // Nothing is ever read from the heartbeat, so a peek shows only its end: 0 bytes after an orderly close, an
+    // error after a reset; "would block" while the host is there.
+    char byte = 0;
+    const ssize_t n = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return false;
+    return n > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 void ZKInstrument::DropHeartbeat()
@@ -217,6 +241,7 @@ void ZKInstrument::DropHeartbeat()
         Discard(old);
     m_heartbeat = nullptr;
     m_heartbeatPeer.clear();
+    SetHostAddress(SockAddress());
 }
 
 void ZKInstrument::OnConnectionClosed()

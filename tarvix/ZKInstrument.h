@@ -73,6 +73,7 @@ public:
     void ClearMeasurementRequest();
     bool IsRequestPending() const;
     SockAddress GetHostAddress() const;
+    const ZKQuickSock& GetQuickSock() const { return m_quickSock; }
 
     // Events of the link (called by its sockets; public for the packet socket).
     void ProcessPendingAccept();
@@ -86,6 +87,7 @@ public:
 private:
     void AcceptHeartbeat(QTcpSocket* socket);
     void DropHeartbeat();
+    bool IsHeartbeatAlive() const;
     bool IsAdmitted(const QHostAddress& peer) const;
     static void SimulateMeasurement(ZKMeasurementResult& result);
 

@@ -464,3 +464,23 @@ TEST(AbbRobotSettings, DefaultsAndConfiguredValues)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
+
+TEST_F(AbbRobotTest, SimulatedControllerPollsUntilTheMeasurementEnds)
+{
+    ASSERT_TRUE(ConnectController(controller));
+    EXPECT_EQ(Exchange(Message(WithHeader("1c000000", {kCal5, kTool1, {92, "01000000"}}))).Status(), 0);
+    bool completed = false;
+    auto idle = [&] {
+        Pump();
+        if (!completed) {
+            completed = true;
+            robot->CalibrationMeasurementComplete(true);
+        }
+    };
+    AbbMessage reply;
+    int polls = 0;
+    ASSERT_TRUE(controller.PollStatus(reply, 5s, idle, &polls)) << controller.LastError();
+    EXPECT_EQ(reply.Status(), 1);
+    EXPECT_EQ(reply.Type(), 2);
+    EXPECT_GE(polls, 1);
+}
