@@ -207,7 +207,7 @@ bool ManipulatorCalibration::RestoreRobot()
 bool ManipulatorCalibration::FindPose(const QString& poseName, int& index) const
 {
     for (quint64 i = 0; i < poses.GetSize(); ++i)
-        if (StringHelper::NameCompare(poses.Get(i).Name, poseName) == 0) {
+        if (StringHelper::NameCompare(poses.Get(i).Name, poseName) == 1) {
             index = int(i);
             return true;
         }

@@ -441,4 +441,22 @@ TEST(ManipulatorCalibration, ToleranceOutliersAndTexts)
     EXPECT_EQ(ManipulatorCalibration::GetRobotCalModeString(3), QStringLiteral("Custom"));
 }
 
+TEST(ManipulatorCalibration, FindPoseFindsTheFirstPoseOfThatNameIgnoringCaseAndBlanks)
+{
+    ManipulatorCalibration cal;
+    for (const char* name : { "Alpha", "Point 7", "Beta", "point7" }) {
+        auto pose = std::make_unique<ManipCalPose>();
+        pose->Name = QString::fromLatin1(name);
+        cal.poses.Add(std::move(pose));
+    }
+    int index = -1;
+    EXPECT_TRUE(cal.FindPose(QStringLiteral("POINT7"), index));
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(cal.FindPose(QStringLiteral("Alpha"), index));
+    EXPECT_EQ(index, 0);
+    index = -1;
+    EXPECT_FALSE(cal.FindPose(QStringLiteral("Gamma"), index));
+    EXPECT_EQ(index, -1);
+}
+
 } // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// The one object through which robot controllers reach the calibration: it owns the driver of the selected robot
+// type and the link to the measuring host, keeps one settings file per robot type, and offers the calibration
+// services the drivers call for the controller. Every service works on the active calibration of the
+// application's calibration map, its robot model and its tool data, under the calibration lock where it touches
+// them.
+#include "platform/CObject.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CriticalSectionWrapper;
+class GenVec;
+class Robot;
+class SixDOFVector;
+class Vector;
+class ZKCalDataMap;
+class ZKCalibration;
+class ZKInstrument;
+class ZKToolData;
+
+class RobInterface : public CObject
+{
+    DECLARE_DYNAMIC(RobInterface)
+public:
+    enum RobotType { Simulation = 0, Abb = 1, Kuka = 2, Fanuc = 3 };
+    // Result codes the controllers see.
+    static constexpr int kSuccess = 0;
+    static constexpr int kNoSolution = -1001;
+    static constexpr int kNotAvailable = -1002;
+    static constexpr int kToolNotFound = -1003;
+
+    // The robot selection a prompted connect shows: it receives the current type and, on OK, sets the chosen type
+    // and whether the connection is to be reset; false (cancelled) ends the connect. The user interface installs
+    // it; without one a prompted connect keeps the current type.
+    using RobotSelection = std::function<bool(int& robotType, bool& resetConnection)>;
+
+    // Settings file name of a robot type ("ZKRobotInterface_Simulation.bin", ...).
+    static QString SettingsFileNameOf(int robotType);
+
+    // calDataMap and calLock belong to the application and outlive this object; dataFolder ends with '/'.
+    RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder);
+    ~RobInterface() override;
+    RobInterface(const RobInterface&) = delete;
+    RobInterface& operator=(const RobInterface&) = delete;
+
+    // The settings file form: the driver's part, then one version byte (0).
+    void Serialize(CArchive& ar) override;
+
+    // Connection and settings (no calibration lock).
+    bool ConnectInstrument(QStringList& robotSysInfo);
+    void SetRobType(int robType) { m_robotType = robType; }
+    int GetRobType() const { return m_robotType; }
+    // Refused (false) while a driver's connect is running: that driver is still on the stack.
+    bool SetRobotTypeAndEstablish(int rt);
+    // A connect asked for while another one is running (its wait lets events through) is refused.
+    bool ConnectRobot(QStringList& robotSysInfo, bool promptUser);
+    bool IsConnecting() const { return m_connecting; }
+    void SetRobotSelection(RobotSelection selection) { m_robotSelection = std::move(selection); }
+    // What asks the program to end when the settings file is not compatible (a queued quit of the event loop
+    // unless replaced).
+    void SetQuitRequest(std::function<void()> quit) { m_quitRequest = std::move(quit); }
+    void DisconnectRobot();
+    void LoadSettings();
+    void SaveSettings();
+    void OnConnectionClosed() {}
+
+    Robot* GetRobot() const { return m_robot.get(); }
+    ZKInstrument& GetInstrument() const { return *m_instrument; }
+    // Settings file name of the current type ("ZKRobotInterface_ABB.bin", ...), empty before a driver exists.
+    const QString& GetSettingsFileName() const { return m_settingsFileName; }
+
+    // Calibration services (called by the drivers). Virtual so that a driver can be tested against a stand-in.
+    virtual void OpenCalibration(int calId);
+    virtual bool SelectCalibration(int calId, bool verifyCalValid);
+    virtual void CloseCalibration(int calId, int calStatus);
+    virtual void ClearCalibration(int calId);
+    virtual bool AddToolData(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
+                             double mass, double cx, double cy, double cz, double jx, double jy, double jz);
+    virtual void SolveCalibration(int calId, int calMode, double x, double y, double z, double A, double B,
+                                  double C);
+    virtual bool RequestMeasurement(int calId, int toolNo, int pointId, double x, double y, double z, double A,
+                                    double B, double C, double a1, double a2, double a3, double a4, double a5,
+                                    double a6, int tcpMode);
+    virtual void CalibrationMeasurementComplete(bool success);
+    virtual void SolutionComplete(bool success);
+    virtual bool GetToolFrame(int calId, int toolNo, ZKToolData& td, SixDOFVector& v);
+    virtual bool GetBaseFrame(int calId, SixDOFVector& v);
+    virtual bool GetRefinedTcpFrame(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
+                                    double a6, Vector& t, Vector& r, int& momentPolarity);
+    virtual bool GetDeflectionData(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
+                                   double a6, Vector& t, Vector& r, int& momentPolarity);
+    virtual bool SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4,
+                                       double a5, double a6, Vector& t, Vector& r);
+    virtual int RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B,
+                                  double C, GenVec& joints, int& momentPolarity);
+    virtual void SetJointRanges(double j1Minus, double j1Plus, double j2Minus, double j2Plus, double j3Minus,
+                                double j3Plus, double j4Minus, double j4Plus, double j5Minus, double j5Plus,
+                                double j6Minus, double j6Plus, double j7Minus, double j7Plus);
+    int GetMomentPolarityInJointDirection();
+
+protected:
+    // For stand-ins in driver tests: no map, no lock, no instrument link is touched by the base services.
+    RobInterface();
+
+private:
+    bool EstablishDriver(int rt);
+    QString SettingsPath() const;
+    void ClearPendingRequest();
+    // Puts tool toolNo of the calibration on its model; false (model unchanged) when the tool is not declared.
+    static bool InstallTool(ZKCalibration& cal, int toolNo);
+    bool RefinedToolFrame(int calId, int toolNo, const double (&joints)[6], bool verifyCalValid, Vector& t,
+                          Vector& r, int& momentPolarity);
+
+    ZKCalDataMap* m_calDataMap = nullptr;        // not owned
+    CriticalSectionWrapper* m_calLock = nullptr; // not owned
+    QString m_dataFolder;
+    std::unique_ptr<Robot> m_robot;
+    std::unique_ptr<ZKInstrument> m_instrument;
+    int m_robotType = Kuka;
+    QString m_settingsFileName;
+    bool m_connecting = false; // a driver's connect wait is running: a nested connect must not delete it
+    RobotSelection m_robotSelection;
+    std::function<void()> m_quitRequest;
+};

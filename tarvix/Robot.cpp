@@ -1,0 +1,77 @@
+#include "tarvix/Robot.h"
+
+#include "platform/CArchive.h"
+#include "qorcore/foundation/QorLanguageSupport.h"
+#include "tarvix/RobotSocket.h"
+
+IMPLEMENT_DYNAMIC(Robot, CObject)
+
+Robot::Robot(RobInterface* owner)
+    : m_listenSocket(std::make_unique<RobotSocket>(this)),
+      m_connectionSocket(std::make_unique<RobotSocket>(this)),
+      m_robInterface(owner)
+{
+}
+
+Robot::~Robot() = default;
+
+void Robot::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << BYTE(2);
+    } else {
+        BYTE version = 0;
+        ar >> version;
+    }
+}
+
+bool Robot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
+{
+    (void)resetConnection;
+    robotSysInfo.append(QorLang[QStringLiteral("Simulation Mode")]);
+    return true;
+}
+
+bool Robot::DisconnectRobot()
+{
+    return true;
+}
+
+void Robot::DispatchMessageType(qint32 type)
+{
+    switch (type) {
+    case 1: OnErrorCondition(); break;
+    case 2: OnNoAction(); break;
+    case 3: OnProgramReady(); break;
+    case 4: OnMotionComplete(); break;
+    case 5: OnStatusUpdate(); break;
+    case 6: OnProgramComplete(); break;
+    case 8: OnProgramAbort(); break;
+    case 10: OnMoveToPosition(); break;
+    case 11: OnMoveJoints(); break;
+    case 12: OnSetParameter(); break;
+    case 13: OnHitEStop(); break;
+    case 14: OnJointRangeInfo(); break;
+    case 15: OnForwardKinematics(); break;
+    case 16: OnInverseKinematics(); break;
+    case 17: OnGetToolFrame(); break;
+    case 18: OnSetToolFrame(); break;
+    case 19: OnAddToFrameArray(); break;
+    case 20: OnDoSpline(); break;
+    case 21: OnDoMultiLine(); break;
+    case 22: OnOpenCalibration(); break;
+    case 23: OnClearCalibration(); break;
+    case 24: OnSolveCalibration(); break;
+    case 25: OnCloseCalibration(); break;
+    case 26: OnSelectCalibration(); break;
+    case 27: OnAddToolData(); break;
+    case 28: OnAddCalibrationPoint(); break;
+    case 29: OnRefineTargetPoint(); break;
+    case 30: OnGetBaseFrame(); break;
+    case 31: OnCheckTargetPoint(); break;
+    case 32: OnGetRefinedTcpFrame(); break;
+    case 33: OnSetRefinedFlangeFrame(); break;
+    case 34: OnGetDeflectionData(); break;
+    default: OnDefaultResponse(); break; // 7, 9 and every number outside 1..34
+    }
+}

@@ -1,0 +1,18 @@
+#include "tarvix/RobotDrivers.h"
+
+#include "tarvix/AbbRobot.h"
+#include "tarvix/RobInterface.h"
+#include "tarvix/Robot.h"
+
+std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner)
+{
+    switch (robotType) {
+    case RobInterface::Simulation:
+        return std::make_unique<Robot>(owner);
+    case RobInterface::Abb:
+        return std::make_unique<AbbRobot>(owner);
+    // KUKA and FANUC have no driver yet.
+    default:
+        return nullptr;
+    }
+}

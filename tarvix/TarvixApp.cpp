@@ -1,0 +1,440 @@
+#include "tarvix/TarvixApp.h"
+
+#include "platform/CArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageWindow.h"
+#include "platform/Prompts.h"
+#include "qorcore/foundation/CCrashHandler.h"
+#include "qorcore/foundation/FreeHelpers.h"
+#include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/StringHelper.h"
+#include "platform/CTime.h"
+#include "tarvix/KukaRobotDefault.h"
+#include "tarvix/RobInterface.h" // complete type for deleting the robot interface
+#include "tarvix/ZKCalDataMap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cassert>
+
+namespace {
+
+CTarvixApp* g_app = nullptr;
+
+// The first int32 of a context file in the current form; smaller values are the robot type of the older form,
+// which holds a single calibration.
+constexpr qint32 kContextMarker = 1000;
+
+bool isRobotType(qint32 type)
+{
+    return type >= 0 && type <= 3;
+}
+
+QString exceptionText(const CException& e)
+{
+    QString text;
+    if (!e.GetErrorMessage(text) || text.isEmpty())
+        text = QString::fromLatin1(e.ClassName());
+    return text;
+}
+
+} // namespace
+
+CTarvixApp& theApp()
+{
+    assert(g_app);
+    return *g_app;
+}
+
+CTarvixApp::CTarvixApp() : m_pCalDataMap(std::make_unique<ZKCalDataMap>())
+{
+    g_app = this;
+}
+
+CTarvixApp::~CTarvixApp()
+{
+    CleanUp();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CTarvixApp::Startup(const QString& programPath, const QString& dataRoot)
+{
+    CCrashHandler::SetProcessExceptionHandlers();
+    CCrashHandler::SetThreadExceptionHandlers();
+    // The common controls, the socket layer and the control container need no preparation with Qt; the profile
+    // lives under the maker's name.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvix"));
+
+    m_programFolder = StringHelper::EnsureLongPath(QFileInfo(programPath).absolutePath());
+    StringHelper::EnsureTrailingBS(m_programFolder);
+
+    QString root = dataRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                      : dataRoot;
+    StringHelper::EnsureTrailingBS(root);
+    m_dataFolder = root + QStringLiteral("Quorvane/Tarvix/Data/");
+    if (!EnsureDirectoryExists(m_dataFolder) || !QFileInfo(m_dataFolder).isDir())
+        m_dataFolder = m_programFolder;
+    m_reportFolder = m_dataFolder;
+    m_contextFile = m_dataFolder + QStringLiteral("Tarvix.spd");
+
+    const QString logName = CTime::GetCurrentTime().Format(QStringLiteral("Tarvix Log %Y.%m.%d_%H.%M.%S.txt"));
+    const QString logPath = m_dataFolder + logName;
+    {
+        // Created empty at once, so that it counts among the logs the purge keeps.
+        QFile created(logPath);
+        created.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    m_log.SetLogFile(logPath);
+    m_log.Enable(1);
+    m_log.LogToFile(1);
+    m_log.InfoF(QStringLiteral("Application log initialized."));
+    m_log.InfoF(m_programFolder);
+    m_log.InfoF(m_contextFile);
+
+    PurgeLogFiles(kSavedLogFiles);
+    return true;
+}
+
+void CTarvixApp::CleanUp()
+{
+    // A solve that is still waiting for the lock must not start on objects about to go, and a running one must
+    // end before they go: stop taking new solves, then join every thread before anything is deleted.
+    m_shuttingDown = true;
+    std::list<SolveWorker> workers;
+    {
+        std::lock_guard<std::mutex> guard(m_solveThreadsLock);
+        workers.splice(workers.end(), m_solveThreads);
+    }
+    for (SolveWorker& worker : workers)
+        if (worker.thread.joinable())
+            worker.thread.join();
+
+    CriticalSectionLock lock(m_calLock);
+    m_pRobInterface.reset();
+    m_pCalDataMap.reset();
+}
+
+QStringList CTarvixApp::DataFilesInNameOrder(const QString& pattern) const
+{
+    // The directory's own order is no order on this system: sort by name, which the date fields that begin
+    // every name turn into time order.
+    QDir folder(m_dataFolder);
+    QStringList names = folder.entryList(QStringList { pattern }, QDir::Files | QDir::Hidden | QDir::System,
+                                         QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths.append(m_dataFolder + name);
+    return paths;
+}
+
+void CTarvixApp::PurgeFiles(const QString& pattern, int saveCount)
+{
+    if (m_dataFolder.isEmpty())
+        return;
+    const QStringList paths = DataFilesInNameOrder(pattern);
+    const qsizetype surplus = paths.size() - std::max<qsizetype>(saveCount, 0);
+    for (qsizetype i = 0; i < surplus; ++i)
+        QFile::remove(paths.at(i));
+}
+
+void CTarvixApp::PurgeLogFiles(int saveCount)
+{
+    PurgeFiles(QStringLiteral("Tarvix Log *.txt"), saveCount);
+}
+
+void CTarvixApp::PurgeCalFiles(int saveCount)
+{
+    PurgeFiles(QStringLiteral("CAL_*.rcal"), saveCount);
+}
+
+void CTarvixApp::UseDefaultContext()
+{
+    ZKCalDataMap& map = *m_pCalDataMap;
+    map.Clear();
+    map.m_robotType = 2;
+    ZKCalibration& active = map.ActiveCal();
+    KukaRobotDefault::BuildDefault(active.Model(), m_programFolder, m_log);
+    active.StoreRobot();
+    map.SaveCalibration();
+}
+
+void CTarvixApp::ReportContextError(const QString& text, QString* error)
+{
+    m_log.ErrorF(text);
+    if (error)
+        *error = text;
+    QorPrompts::Instance().MessageBox(text, QStringLiteral("Tarvix"), Prompt::MB_OK | Prompt::MB_ICONERROR);
+}
+
+bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
+{
+    const QString path = fileName.isEmpty() ? m_contextFile : fileName;
+    CriticalSectionLock lock(m_calLock);
+    if (!m_pCalDataMap)
+        return false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        UseDefaultContext();
+        if (m_pRobInterface)
+            m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
+        return false;
+    }
+
+    // Read into a map of its own: only a file read to its end replaces the calibrations in use.
+    ZKCalDataMap loaded;
+    QString failure;
+    try {
+        CArchive ar(&file, CArchive::load, path);
+        qint32 first = 0;
+        ar >> first;
+        if (first < kContextMarker) {
+            if (!isRobotType(first))
+                ar.Fail(CArchiveException::badSchema);
+            ZKCalibration calibration;
+            calibration.Serialize(ar);
+            calibration.buildOffsetTable = false;
+            loaded.m_robotType = first;
+            loaded.CopyCalData(calibration);
+            loaded.SetActiveCal(calibration.m_calibrationId);
+            loaded.SaveCalibration();
+        } else {
+            loaded.Serialize(ar);
+            if (!isRobotType(loaded.m_robotType))
+                ar.Fail(CArchiveException::badSchema);
+        }
+    } catch (const CException& e) {
+        failure = exceptionText(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    file.close();
+
+    if (failure.isEmpty()) {
+        m_pCalDataMap->Swap(loaded);
+        if (m_pRobInterface)
+            m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
+        return true;
+    }
+
+    // Keep the damaged file for inspection, out of the way of the next save, which would otherwise replace it.
+    QString aside;
+    for (int n = 0; aside.isEmpty() && n < 1000; ++n) {
+        const QString candidate = QorFormat(QStringLiteral("%s.damaged-%02d"), path, n);
+        if (!QFileInfo::exists(candidate) && QFile::rename(path, candidate))
+            aside = candidate;
+    }
+    if (m_pCalDataMap->GetCount() == 0)
+        UseDefaultContext();
+    if (m_pRobInterface)
+        m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
+    QString text = QorFormat(QStringLiteral("The context file %s could not be read (%s); the calibrations in use "
+                                            "were kept."),
+                             path, failure);
+    if (!aside.isEmpty())
+        text += QorFormat(QStringLiteral(" The file was renamed to %s."), aside);
+    ReportContextError(text, error);
+    return false;
+}
+
+bool CTarvixApp::SaveContext(const QString& fileName, QString* error)
+{
+    const QString path = fileName.isEmpty() ? m_contextFile : fileName;
+    CriticalSectionLock lock(m_calLock);
+    if (!m_pCalDataMap)
+        return false;
+
+    // The old file stays in place until the new one is complete.
+    QSaveFile file(path);
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly)) {
+        failure = file.errorString();
+    } else {
+        try {
+            CArchive ar(&file, CArchive::store, path);
+            ar << qint32(kContextMarker);
+            m_pCalDataMap->Serialize(ar);
+            ar.Close();
+            if (!file.commit())
+                failure = file.errorString();
+        } catch (const CException& e) {
+            failure = exceptionText(e);
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    }
+    if (failure.isEmpty())
+        return true;
+    const QString text = QorFormat(QStringLiteral("The context file %s could not be saved (%s)."), path, failure);
+    m_log.ErrorF(text);
+    if (error)
+        *error = text;
+    return false;
+}
+
+void CTarvixApp::StartSolveThread()
+{
+    std::lock_guard<std::mutex> guard(m_solveThreadsLock);
+    if (m_shuttingDown)
+        return;
+    JoinFinishedSolveThreads();
+    SolveWorker& worker = m_solveThreads.emplace_back();
+    worker.thread = std::thread([this, &worker] { SolveThread(worker); });
+}
+
+void CTarvixApp::JoinFinishedSolveThreads()
+{
+    // Threads that have posted their result are joined when the next solve starts, so the list stays short.
+    for (auto it = m_solveThreads.begin(); it != m_solveThreads.end();) {
+        if (it->finished) {
+            if (it->thread.joinable())
+                it->thread.join();
+            it = m_solveThreads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CTarvixApp::SolveThread(SolveWorker& worker)
+{
+    CCrashHandler::SetThreadExceptionHandlers();
+    bool result = false;
+    bool solved = false;
+    {
+        CriticalSectionLock lock(m_calLock);
+        // A solve that got the lock only after CleanUp began has nothing left to work on.
+        if (!m_shuttingDown && m_pCalDataMap) {
+            result = Solve();
+            solved = true;
+        }
+    }
+    if (solved)
+        PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, result ? 1 : 0, 0);
+    worker.finished = true;
+}
+
+bool CTarvixApp::Solve()
+{
+    ZKCalibration& cal = m_pCalDataMap->ActiveCal();
+    bool result = false;
+    try {
+        for (quint64 i = 0; i < cal.poses.GetSize(); ++i)
+            cal.poses.Get(i).Active = true;
+        cal.showProgress = false;
+        cal.BestFitToolTipsToNominals();
+
+        int removed = 0;
+        for (;;) {
+            result = cal.RunCalibration(false, false);
+            QString line;
+            cal.GetResultsString(line);
+            m_log.InfoF(line);
+            if (cal.maxTolerance < 0.001 || cal.avgTolerance < 0.001 || cal.maxOutlierCount == 0)
+                break;
+            if (cal.CheckTolerance())
+                break;
+            result = false;
+            if (removed >= cal.maxOutlierCount)
+                break;
+            QString outlier;
+            if (!cal.UnCheckWorstOutlier(outlier))
+                break;
+            ++removed;
+            m_log.InfoF(outlier);
+        }
+    } catch (const CException& e) {
+        // A model the engine cannot work on fails the solve; it never ends the program.
+        result = false;
+        m_log.ErrorF(QStringLiteral("Solve failed: ") + exceptionText(e));
+    } catch (const std::exception& e) {
+        result = false;
+        m_log.ErrorF(QStringLiteral("Solve failed: ") + QString::fromLocal8Bit(e.what()));
+    }
+    ArchiveCalibration();
+    cal.showProgress = true;
+    return result;
+}
+
+void CTarvixApp::ArchiveCalibration()
+{
+    CriticalSectionLock lock(m_calLock);
+    if (!m_pCalDataMap)
+        return;
+    PurgeCalFiles(kSavedCalFiles);
+
+    ZKCalibration& cal = m_pCalDataMap->ActiveCal();
+    const ZKTimeStamp& t = cal.m_timestamp;
+    const QString base = QorFormat(QStringLiteral("CAL_%04d-%02d-%02d_%02d-%02d-%02d_ID-%d-%s"), t.year, t.month,
+                                   t.day, t.hour, t.minute, t.second, int(cal.m_calibrationId),
+                                   cal.m_valid ? QStringLiteral("Valid") : QStringLiteral("Not Valid"));
+    auto logError = [this](const QString& reason) {
+        m_log.InfoF(QStringLiteral("Error saving calibration archive file"));
+        m_log.InfoF(reason.left(255));
+    };
+
+    // The first free serial. The file is made only where none exists, so a name taken meanwhile moves on to the
+    // next serial rather than overwriting another archive.
+    QFile file;
+    for (int n = 0;; ++n) {
+        const QString candidate = m_dataFolder + base + QorFormat(QStringLiteral("-%02d.rcal"), n);
+        if (QFileInfo::exists(candidate))
+            continue;
+        file.setFileName(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (!QFileInfo::exists(candidate)) {
+            logError(file.errorString());
+            return;
+        }
+    }
+    try {
+        CArchive ar(&file, CArchive::store, file.fileName());
+        cal.Serialize(ar);
+        ar.Close();
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            logError(file.errorString());
+    } catch (const CException& e) {
+        logError(exceptionText(e));
+    }
+}
+
+void CTarvixApp::SetMainWindow(MessageWindow* window)
+{
+    std::lock_guard<std::mutex> guard(m_mainWindowLock);
+    m_mainWindow = window;
+}
+
+bool CTarvixApp::PostToMainWindow(unsigned message, quint64 wParam, qint64 lParam)
+{
+    std::lock_guard<std::mutex> guard(m_mainWindowLock);
+    return m_mainWindow && m_mainWindow->PostMessage(message, wParam, lParam);
+}
+
+void CTarvixApp::SetRobotStatusHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard<std::mutex> guard(m_mainWindowLock);
+    m_robotStatusHandler = std::move(handler);
+}
+
+void CTarvixApp::SetRobotStatusText(const QString& text)
+{
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard<std::mutex> guard(m_mainWindowLock);
+        handler = m_robotStatusHandler;
+    }
+    if (handler)
+        handler(text);
+}

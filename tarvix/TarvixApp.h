@@ -1,0 +1,104 @@
+#pragma once
+// The application object: owns, for the whole run, the calibration lock, the calibration map, the robot interface,
+// the folders and the application log; prepares them at start-up, runs the main window and frees them at exit.
+// Other objects reach it through theApp().
+#include "qorcore/foundation/CriticalSectionWrapper.h"
+#include "qorcore/foundation/QorLog.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class MessageWindow;
+class RobInterface;
+class ZKCalDataMap;
+
+class CTarvixApp
+{
+public:
+    // Solve archives kept in the data folder, counting the one about to be written; log files kept at start-up.
+    static constexpr int kSavedCalFiles = 200;
+    static constexpr int kSavedLogFiles = 20;
+
+    CTarvixApp();
+    ~CTarvixApp();
+    CTarvixApp(const CTarvixApp&) = delete;
+    CTarvixApp& operator=(const CTarvixApp&) = delete;
+
+    // Start-up up to the main window: crash hooks, folders, log, purge of old logs. False when the program must
+    // end. dataRoot: where "Quorvane/Tarvix/Data/" is made (the per-user data location unless given).
+    bool Startup(const QString& programPath, const QString& dataRoot = {});
+    // Builds the robot interface (and with it the instrument link) on the data folder; the program calls it after
+    // Startup and before the main window opens. Kept apart from Startup so that code and tests that need no
+    // robot link do not pull the drivers in.
+    void CreateRobInterface();
+    // Stops the solve threads (a solve still waiting for the lock is dropped, a running one finishes) and joins
+    // them, then deletes the robot interface and the map under the calibration lock.
+    void CleanUp();
+    void PurgeLogFiles(int saveCount);
+    void PurgeCalFiles(int saveCount);
+    // Reads the context file (the default one unless given) into the map. A missing file gives the default KUKA
+    // context and false. A damaged file is renamed aside (".damaged" and a serial), the map in use is kept (or,
+    // when it is empty, the defaults of a missing file are used), the error is logged, shown and returned in
+    // error, and the result is false. Never throws.
+    bool LoadContext(const QString& fileName = {}, QString* error = nullptr);
+    // Writes the context through a temporary file that replaces the old one only once complete. False, with the
+    // old file untouched, when it cannot be written; the error is logged and returned in error. Never throws.
+    bool SaveContext(const QString& fileName = {}, QString* error = nullptr);
+    // Starts a solve of the active calibration on a worker thread and returns at once (nothing is started once
+    // CleanUp began).
+    void StartSolveThread();
+    // True once CleanUp began: no solve starts any more, and objects that outlive the exit should drop their work.
+    bool IsShuttingDown() const { return m_shuttingDown; }
+    // Writes the active calibration to a new archive in the data folder; callers hold the calibration lock.
+    void ArchiveCalibration();
+
+    // The main window's receiver of posted messages (1124-1127) and its robot and host status lines; set by the
+    // main dialog (or a headless runner), and cleared by it before it goes. Posting without a main window is
+    // dropped. Safe from any thread.
+    void SetMainWindow(MessageWindow* window);
+    bool PostToMainWindow(unsigned message, quint64 wParam = 0, qint64 lParam = 0);
+    void SetRobotStatusHandler(std::function<void(const QString&)> handler);
+    void SetRobotStatusText(const QString& text);
+
+    CriticalSectionWrapper m_calLock;
+    std::unique_ptr<ZKCalDataMap> m_pCalDataMap;
+    std::unique_ptr<RobInterface> m_pRobInterface;
+    QString m_programFolder;
+    QString m_reportFolder;
+    QString m_contextFile;
+    QString m_dataFolder;
+    Qorcore::Log m_log;
+
+private:
+    struct SolveWorker
+    {
+        std::thread thread;
+        std::atomic<bool> finished { false };
+    };
+
+    void SolveThread(SolveWorker& worker);
+    // The solve itself, under the calibration lock; true when it succeeded.
+    bool Solve();
+    void JoinFinishedSolveThreads();
+    // Names matching the pattern in the data folder, full paths in ascending name order.
+    QStringList DataFilesInNameOrder(const QString& pattern) const;
+    void PurgeFiles(const QString& pattern, int saveCount);
+    // The defaults of a missing context file.
+    void UseDefaultContext();
+    void ReportContextError(const QString& text, QString* error);
+
+    std::mutex m_mainWindowLock;
+    MessageWindow* m_mainWindow = nullptr;
+    std::function<void(const QString&)> m_robotStatusHandler;
+    std::mutex m_solveThreadsLock;
+    std::list<SolveWorker> m_solveThreads;
+    std::atomic<bool> m_shuttingDown { false };
+};
+
+// The single application object of the process (set while one exists).
+CTarvixApp& theApp();

@@ -1,0 +1,85 @@
+#include "tarvix/TarvixAppServices.h"
+
+#include "qorcore/foundation/FreeHelpers.h"
+#include "tarvix/RobInterface.h"
+#include "tarvix/TarvixApp.h"
+#include "tarvix/ZKCalDataMap.h"
+#include "tarvix/ZKCalibration.h"
+
+void TarvixAppServices::SetMainWindow(MessageWindow* window)
+{
+    m_app.SetMainWindow(window);
+}
+
+void TarvixAppServices::SetRobotStatusHandler(std::function<void(const QString&)> handler)
+{
+    m_app.SetRobotStatusHandler(std::move(handler));
+}
+
+bool TarvixAppServices::LoadContext()
+{
+    return m_app.LoadContext();
+}
+
+bool TarvixAppServices::SaveContext()
+{
+    CriticalSectionLock lock(m_app.m_calLock);
+    return m_app.SaveContext();
+}
+
+bool TarvixAppServices::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
+{
+    return m_app.m_pRobInterface && m_app.m_pRobInterface->ConnectRobot(robotSysInfo, promptUser);
+}
+
+void TarvixAppServices::DisconnectRobot()
+{
+    if (m_app.m_pRobInterface)
+        m_app.m_pRobInterface->DisconnectRobot();
+}
+
+bool TarvixAppServices::ConnectInstrument(QStringList& robotSysInfo)
+{
+    return m_app.m_pRobInterface && m_app.m_pRobInterface->ConnectInstrument(robotSysInfo);
+}
+
+void TarvixAppServices::SolutionComplete(bool success)
+{
+    if (m_app.m_pRobInterface)
+        m_app.m_pRobInterface->SolutionComplete(success);
+}
+
+void TarvixAppServices::CalibrationMeasurementComplete(bool success)
+{
+    if (m_app.m_pRobInterface)
+        m_app.m_pRobInterface->CalibrationMeasurementComplete(success);
+}
+
+bool TarvixAppServices::RunCalibration()
+{
+    CriticalSectionLock lock(m_app.m_calLock);
+    if (!m_app.m_pCalDataMap)
+        return false;
+    return m_app.m_pCalDataMap->ActiveCal().RunCalibration(false, false);
+}
+
+void TarvixAppServices::StartSolveThreadFromZeroOffsets()
+{
+    {
+        CriticalSectionLock lock(m_app.m_calLock);
+        if (!m_app.m_pCalDataMap)
+            return;
+        m_app.m_pCalDataMap->ActiveCal().Model().ZeroAllOffsets();
+    }
+    m_app.StartSolveThread();
+}
+
+bool TarvixAppServices::IsDevFlagSet(const QString& name)
+{
+    return ::IsDevFlagSet(name) != 0;
+}
+
+void TarvixAppServices::LogInfo(const QString& text)
+{
+    m_app.m_log.InfoF(text);
+}

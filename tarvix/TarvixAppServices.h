@@ -1,0 +1,29 @@
+#pragma once
+// The main dialog's services from the application object (theApp()): its context file, its robot interface and
+// its calibration map under the calibration lock, its developer switches and its log.
+#include "tarvix/TarvixDlgServices.h"
+
+class CTarvixApp;
+
+class TarvixAppServices : public TarvixDlgServices
+{
+public:
+    explicit TarvixAppServices(CTarvixApp& app) : m_app(app) {}
+
+    void SetMainWindow(MessageWindow* window) override;
+    void SetRobotStatusHandler(std::function<void(const QString&)> handler) override;
+    bool LoadContext() override;
+    bool SaveContext() override;
+    bool ConnectRobot(QStringList& robotSysInfo, bool promptUser) override;
+    void DisconnectRobot() override;
+    bool ConnectInstrument(QStringList& robotSysInfo) override;
+    void SolutionComplete(bool success) override;
+    void CalibrationMeasurementComplete(bool success) override;
+    bool RunCalibration() override;
+    void StartSolveThreadFromZeroOffsets() override;
+    bool IsDevFlagSet(const QString& name) override;
+    void LogInfo(const QString& text) override;
+
+private:
+    CTarvixApp& m_app;
+};

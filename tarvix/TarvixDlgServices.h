@@ -1,0 +1,38 @@
+#pragma once
+// What the main dialog asks of the rest of the application: the context file, the robot and instrument links,
+// the completions it hands back to the robot interface, the calibration run and the solve thread, the developer
+// switches and the log. The program passes the application object's services (TarvixAppServices); tests pass a
+// recording stand-in, so the dialog's logic runs without a robot or a host.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class MessageWindow;
+
+class TarvixDlgServices
+{
+public:
+    virtual ~TarvixDlgServices() = default;
+
+    // The receiver of the posted messages 1124-1127 and the robot status line (null / empty when the dialog goes).
+    virtual void SetMainWindow(MessageWindow* window) = 0;
+    virtual void SetRobotStatusHandler(std::function<void(const QString&)> handler) = 0;
+
+    // The default context file; the save takes the calibration lock.
+    virtual bool LoadContext() = 0;
+    virtual bool SaveContext() = 0;
+
+    virtual bool ConnectRobot(QStringList& robotSysInfo, bool promptUser) = 0;
+    virtual void DisconnectRobot() = 0;
+    virtual bool ConnectInstrument(QStringList& robotSysInfo) = 0;
+    virtual void SolutionComplete(bool success) = 0;
+    virtual void CalibrationMeasurementComplete(bool success) = 0;
+
+    // RunCalibration (no direct search, no largest residual) on the active calibration under the lock.
+    virtual bool RunCalibration() = 0;
+    // Zeroes every offset of the active model under the lock, then starts the solve thread.
+    virtual void StartSolveThreadFromZeroOffsets() = 0;
+
+    virtual bool IsDevFlagSet(const QString& name) = 0;
+    virtual void LogInfo(const QString& text) = 0;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// Tarvix's end of the calibration link to the measuring host. Tarvix is the server: the first connection an
+// admitted host opens stays open as the heartbeat (nothing is read from it; its closing means the host is gone),
+// and every later connection from that host carries one packet batch. Measurement and frame requests go out
+// through the packet socket; measurement results come back and become calibration poses of the active
+// calibration, and the main window hears of each through MANIPULATOR_MEASUREMENT_DONE.
+//
+// Sockets, batch reading and pose addition run on the user-interface thread. Requests may come from any thread
+// (the FANUC and KUKA drivers call from their components' threads): the pending request is guarded by its own
+// lock and the connected flag is atomic.
+#include "qorcore/link/SockAddress.h"
+#include "qorcore/link/ZKRequestMeasurement.h"
+#include "tarvix/ZKQuickSock.h"
+
+#include "platform/CObject.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class CriticalSectionWrapper;
+class KVIPUserName;
+class QTcpServer;
+class QTcpSocket;
+class QuickHeader;
+class RobInterface;
+class ZKCalDataMap;
+class ZKMeasurementResult;
+class ZKRequestFrame;
+
+class ZKInstrument : public CObject
+{
+    DECLARE_DYNAMIC(ZKInstrument)
+public:
+    static constexpr quint16 kDefaultPort = 63000;
+
+    // Where the link listens and whom it admits: QSettings "Quorvane"/"Tarvix", section "Network Connections":
+    // "IP Address" (empty: every local IPv4 address), "Instrument Port" (63000), "Instrument Allowed Peers"
+    // (comma-separated addresses; empty admits every peer).
+    struct ListenSettings
+    {
+        QHostAddress address = QHostAddress(QHostAddress::AnyIPv4);
+        quint16 port = kDefaultPort;
+        QStringList allowedPeers;
+    };
+    static ListenSettings ReadListenSettings();
+
+    // ri may be null (the link then reports heartbeat loss to nobody); the map and the lock outlive this object.
+    ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs);
+    ~ZKInstrument() override;
+    ZKInstrument(const ZKInstrument&) = delete;
+    ZKInstrument& operator=(const ZKInstrument&) = delete;
+
+    // Replaces the settings read at ActivateVirtualLink (tests and embedding programs).
+    void SetListenSettings(const ListenSettings& settings) { m_listenSettings = settings; }
+
+    // Starts listening; on success instInfo holds only "Listening at <address>:<port>". On failure a message box
+    // gives the socket error and false is returned. A second call listens anew.
+    bool ActivateVirtualLink(QStringList& instInfo);
+    quint16 ListeningPort() const;
+    bool IsConnected() const { return m_connected.load() != 0; }
+    // False (nothing sent) while the heartbeat is down; else whether the batch went out.
+    bool SendPacket(const CObject* object);
+    // Keeps a copy as the pending request, then sends it (or, with "ZK_SIM", answers it at once). False when it
+    // could not be sent now; it is then sent when the host next logs on.
+    bool RequestMeasurement(const ZKRequestMeasurement& request);
+    bool RequestFrame(const ZKRequestFrame& request);
+    // The pending request is no longer awaited (its copy stays).
+    void ClearMeasurementRequest();
+    bool IsRequestPending() const;
+    SockAddress GetHostAddress() const;
+    const ZKQuickSock& GetQuickSock() const { return m_quickSock; }
+
+    // Events of the link (called by its sockets; public for the packet socket).
+    void ProcessPendingAccept();
+    void OnConnectionClosed();
+    void OnKVIPUserName(const KVIPUserName& logOn);
+    void OnQuickHeader(const QuickHeader& header);
+    void OnZKMeasurementResult(ZKMeasurementResult& result);
+    // The first batch after a heartbeat tells where the host listens.
+    void SetHostAddress(const SockAddress& address);
+
+private:
+    void AcceptHeartbeat(QTcpSocket* socket);
+    void DropHeartbeat();
+    bool IsHeartbeatAlive() const;
+    bool IsAdmitted(const QHostAddress& peer) const;
+    static void SimulateMeasurement(ZKMeasurementResult& result);
+
+    ZKCalDataMap& m_calDataMap;       // not owned
+    RobInterface* m_robInterface;     // not owned
+    std::unique_ptr<QTcpServer> m_listener;
+    QPointer<QTcpSocket> m_heartbeat; // owned; deleted late, as it may close inside its own events
+    QHostAddress m_heartbeatPeer;
+    std::atomic<int> m_connected { 0 };
+    ZKQuickSock m_quickSock;
+    mutable std::mutex m_hostLock;
+    SockAddress m_hostAddress;
+    CriticalSectionWrapper& m_calLock; // not owned
+    mutable std::mutex m_pendingLock;
+    ZKRequestMeasurement m_pendingRequest;
+    bool m_requestPending = false;
+    std::optional<ListenSettings> m_listenSettings;
+    QStringList m_allowedPeers;
+};

@@ -1,0 +1,69 @@
+#include "tarvix/ZKQuickSock.h"
+
+#include "tarvix/TarvixApp.h"
+#include "tarvix/ZKInstrument.h"
+
+#include "qorcore/foundation/FreeHelpers.h"
+#include "qorcore/link/KVIPUserName.h"
+#include "qorcore/link/QuickHeader.h"
+#include "qorcore/link/ZKMeasurementResult.h"
+
+IMPLEMENT_DYNAMIC(ZKQuickSock, QuickSock)
+
+namespace {
+void Trace(const char* text)
+{
+    if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
+        theApp().m_log.InfoF(QString::fromLatin1(text));
+}
+} // namespace
+
+ZKQuickSock::ZKQuickSock(ZKInstrument* owner) : QuickSock(0), m_owner(owner)
+{
+    // The host sends its log-on, headers and measurement results; a batch naming any other class is not from it
+    // and is dropped whole before anything in it is made.
+    SetAcceptedClasses({ RUNTIME_CLASS(KVIPUserName), RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(ZKMeasurementResult) });
+}
+
+void ZKQuickSock::ProcessPacket(PacketBatch batch)
+{
+    Trace("ZKQuickSock::ProcessPacket -> start");
+    if (m_firstBatch.exchange(false)) {
+        if (QuickHeader* header = ProcessPacketHeader(batch))
+            m_owner->SetHostAddress(header->GetAddress());
+    }
+    ProcessObArray(batch);
+    batch.clear();
+    Trace("ZKQuickSock::ProcessPacket -> end");
+}
+
+void ZKQuickSock::ProcessObArray(PacketBatch& batch)
+{
+    Trace("ZKQuickSock::ProcessObArray -> start");
+    for (auto& item : batch) {
+        if (!item || SomeoneIsWaitingForThisPacket(item))
+            continue;
+        try {
+            if (item->IsKindOf(RUNTIME_CLASS(KVIPUserName)))
+                m_owner->OnKVIPUserName(static_cast<const KVIPUserName&>(*item));
+            else if (item->IsKindOf(RUNTIME_CLASS(QuickHeader)))
+                m_owner->OnQuickHeader(static_cast<const QuickHeader&>(*item));
+            else if (item->IsKindOf(RUNTIME_CLASS(ZKMeasurementResult)))
+                m_owner->OnZKMeasurementResult(static_cast<ZKMeasurementResult&>(*item));
+        } catch (const std::exception& e) {
+            // Called from the event loop: a failing handler is logged and the batch goes on.
+            theApp().m_log.Error(QStringLiteral("ZKQuickSock: handling a received %s failed: %s"),
+                                 QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName),
+                                 QString::fromLocal8Bit(e.what()));
+        }
+        item.reset();
+    }
+    Trace("ZKQuickSock::ProcessObArray -> end");
+}
+
+int ZKQuickSock::SendPacket(const CObject* object)
+{
+    if (!m_owner->IsConnected())
+        return 0;
+    return QuickSock::SendPacket(object);
+}

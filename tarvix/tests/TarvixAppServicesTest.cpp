@@ -1,0 +1,49 @@
+// The main dialog on the real application object: the context written by the exit sequence is the one the next
+// opening loads, and the application's posts reach the dialog.
+#include "TarvixTestSupport.h"
+
+#include "brontal/ManipulatorCalibration.h"
+#include "tarvix/TarvixAppServices.h"
+#include "tarvix/TarvixDlg.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+using TarvixDlgOnApp = AppFixture;
+
+TEST_F(TarvixDlgOnApp, ExitSavesTheContextThatTheNextOpeningLoads)
+{
+    CTarvixApp& app = startApp();
+    TarvixAppServices services(app);
+    {
+        CTarvixDlg dialog(services);
+        dialog.OnInitDialog();
+        EXPECT_FALSE(dialog.IsReconnectTimerArmed()) << "no context yet";
+        ASSERT_FALSE(QFileInfo::exists(app.m_contextFile));
+        dialog.OnFileExit();
+        EXPECT_TRUE(QFileInfo::exists(app.m_contextFile));
+    }
+    CTarvixDlg reopened(services);
+    reopened.OnInitDialog();
+    EXPECT_TRUE(reopened.IsReconnectTimerArmed());
+}
+
+TEST_F(TarvixDlgOnApp, TheApplicationsPostsReachTheDialogOnlyWhileItExists)
+{
+    CTarvixApp& app = startApp();
+    TarvixAppServices services(app);
+    {
+        CTarvixDlg dialog(services);
+        dialog.OnInitDialog();
+        EXPECT_TRUE(app.PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 1));
+        QCoreApplication::sendPostedEvents(&dialog.Messages());
+        EXPECT_TRUE(dialog.CalDialogResult());
+        app.SetRobotStatusText(QStringLiteral("No Robot Connected (KUKA)"));
+        EXPECT_EQ(dialog.RobotStatusText(), QStringLiteral("No Robot Connected (KUKA)"));
+    }
+    EXPECT_FALSE(app.PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 1));
+}
+
+} // namespace
