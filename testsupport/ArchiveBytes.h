@@ -60,6 +60,11 @@ inline void LoadDamaged(const QByteArray& bytes, const std::function<void(CArchi
     static_cast<void>(Load(bytes, read));
 }
 
+inline void LoadDamaged(const QByteArray& bytes, CObject& object)
+{
+    LoadDamaged(bytes, [&](CArchive& ar) { object.Serialize(ar); });
+}
+
 // A read-only device that hands out its bytes in order and cannot tell how many remain, as a pipe or a socket
 // does; after the last byte it reports the end of the stream.
 class SequentialBytes : public QIODevice

@@ -118,7 +118,7 @@ TEST_F(ZKCalDataMapTest, DamagedStreamLeavesMapAndDefaultAsTheyWere)
     map.SetActiveCal(8);
     ZKCalDataMap::DefaultCal().maxOutlierCount = 5;
     for (qsizetype cut : { qsizetype(10), bytes.size() / 2, bytes.size() - 3 }) {
-        EXPECT_THROW(TestBytes::LoadObject(bytes.left(cut), map), CArchiveException) << cut;
+        EXPECT_THROW(TestBytes::LoadDamaged(bytes.left(cut), map), CArchiveException) << cut;
         EXPECT_EQ(map.GetCount(), 1);
         EXPECT_EQ(map.ActiveCal().m_calibrationId, 8);
         EXPECT_EQ(ZKCalDataMap::DefaultCal().maxOutlierCount, 5);

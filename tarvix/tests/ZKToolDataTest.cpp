@@ -103,11 +103,11 @@ TEST(ZKToolDataMap, DamagedStreamLeavesTheMapAsItWas)
     // Claims two records, holds one and a half.
     QByteArray bytes = Hex("00 02000000") + toolBytes(three, "0300", 1.0);
     bytes += bytes.mid(5, 20);
-    EXPECT_THROW(TestBytes::LoadObject(bytes, map), CArchiveException);
+    EXPECT_THROW(TestBytes::LoadDamaged(bytes, map), CArchiveException);
     EXPECT_EQ(map.GetCount(), 1);
     EXPECT_TRUE(map.HasToolData(4));
     // A negative count is refused too.
-    EXPECT_THROW(TestBytes::LoadObject(Hex("00 ffffffff"), map), CArchiveException);
+    EXPECT_THROW(TestBytes::LoadDamaged(Hex("00 ffffffff"), map), CArchiveException);
     EXPECT_TRUE(map.HasToolData(4));
 }
 
