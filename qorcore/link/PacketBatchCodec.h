@@ -11,7 +11,7 @@
 #include <QString>
 #include <vector>
 
-class CRuntimeClass;
+struct CRuntimeClass;
 
 class PacketBatchCodec
 {

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <functional>
 
-class CRuntimeClass;
+struct CRuntimeClass;
 
 class PacketBatchReader : public QObject
 {
