@@ -202,7 +202,7 @@ const FailureCase kFailures[] = {
     {"WorkerFailedAllocation", DCrashTest::NewOperatorFault, DCrashTest::WorkerThread, 0, true},
 };
 INSTANTIATE_TEST_SUITE_P(EachWay, FailingChild, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A reader of the standard layout opens the dump and stops in the thread that failed.
 TEST(CrashDumpReader, LldbShowsTheFailingWorkerThread)

@@ -9,8 +9,10 @@
 #include "platform/CArchive.h"
 
 #include <cmath>
+#include <numbers>
 
-constinit const double DTR = std::acos(-1.0) / 180.0;
+// std::acos is not a constant expression for every compiler; the constant is the same double.
+constinit const double DTR = std::numbers::pi / 180.0;
 
 IMPLEMENT_SERIAL(Vector, CObject, 0)
 

@@ -185,7 +185,8 @@ TEST(CMemFileSer, AssignmentCopiesAndSelfAssignmentKeepsTheContent)
     EXPECT_EQ(b.Data(), QByteArray("hello"));
     EXPECT_EQ(a.GetPosition(), 2);
     EXPECT_EQ(b.GetPosition(), 5);
-    b = b;
+    auto& same = b; // through a reference, so the compiler does not flag the deliberate self-assignment
+    b = same;
     EXPECT_EQ(b.Data(), QByteArray("hello"));
 }
 

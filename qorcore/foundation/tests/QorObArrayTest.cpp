@@ -86,7 +86,8 @@ TEST_F(QorObArrayTest, SharedElementsAreDeletedOnce)
     b.RemoveAllWithoutDeleting();
     QorObArray<Item> c(a);
     EXPECT_EQ(values(c), (std::vector<int>{ 1, 2, 3 }));
-    c = c;
+    const auto& same = c; // through a reference, so the compiler does not flag the deliberate self-assignment
+    c = same;
     EXPECT_EQ(c.GetSize(), 3u);
 }
 
