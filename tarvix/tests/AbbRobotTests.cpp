@@ -139,7 +139,7 @@ TEST_P(AbbMessageTypes, RequestAndReplyBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachType, AbbMessageTypes, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& param) { return "case" + std::to_string(param.index); });
 
 using AbbRobotTest = AbbRobotFixture;
 

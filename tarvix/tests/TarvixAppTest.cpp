@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutlierCase { "PassesAfterOneRemoval", 0.05, 0.02, 2, 0.0, 6, 2, 1, true },
         // A negative allowance counts as configured and fails at the first failed test.
         OutlierCase { "NegativeAllowance", 0.001, 0.001, -1, 0.5, -1, 1, 0, false }),
-    [](const ::testing::TestParamInfo<OutlierCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OutlierCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TarvixSolveThread, CleanUpJoinsASolveStillWaitingForTheLock)
 {

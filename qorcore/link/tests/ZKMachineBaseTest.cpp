@@ -284,5 +284,5 @@ TEST(ZKMachineBase, AListenerThatCannotStartEndsTheConnection)
     EXPECT_EQ(shown[0].text, QStringLiteral("Unable to listen For QuickSock connections."));
     EXPECT_EQ(shown[1].text, QStringLiteral("Could not connect socket to Calibration Application."));
     // No half-open link is left behind: the server sees its heartbeat go.
-    EXPECT_TRUE(server.Until([](CalibrationServer& s) { return s.heartbeat && !s.HeartbeatUp(); }));
+    EXPECT_TRUE(server.Until([](CalibrationServer& peer) { return peer.heartbeat && !peer.HeartbeatUp(); }));
 }
