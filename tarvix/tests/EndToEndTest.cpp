@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using namespace EndToEnd;
@@ -22,6 +25,11 @@ struct Variant
     Options options;
     const char* rejectedPose; // the pose the outlier loop must drop, or null
 };
+
+void PrintTo(const Variant& variant, std::ostream* os)
+{
+    *os << variant.name;
+}
 
 Options Make(void (*tweak)(Options&))
 {
@@ -103,8 +111,9 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
     EXPECT_EQ(outcome.measured, 30);
     EXPECT_EQ(outcome.solve.Status(), 1);
     EXPECT_LT(outcome.solve.Float(AbbMessage::kValue1), 0.001) << "RMS of the solve (mm)";
-    if (variant.options.hostRestartAfterPose >= 0)
+    if (variant.options.hostRestartAfterPose >= 0) {
         EXPECT_EQ(rig.Host()->GetRestartCount(), 1);
+    }
 
     // The target: the true robot at the joints Tarvix worked out reaches it.
     const Vector target(outcome.targetPose[0], outcome.targetPose[1], outcome.targetPose[2]);
@@ -117,14 +126,15 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
                       outcome.toolFrame.Float(AbbMessage::kZ));
     EXPECT_LT((tool - trueTool).Length(), 0.05) << tool.x << " " << tool.y << " " << tool.z;
 
-    // The refined TCP frame at the probe joints is where the true robot's tool is.
+    // The refined TCP frame at the probe joints is where the instrument sees the true robot's tool.
     GenVec probe(6, 1);
     for (int i = 0; i < 6; ++i)
         probe[i] = outcome.probeJoints[std::size_t(i)];
+    Transform trueTcp;
+    ASSERT_TRUE(rig.Truth().TrueToolInPart(probe, trueTcp));
     const Vector tcp(outcome.tcpFrame.Float(AbbMessage::kX), outcome.tcpFrame.Float(AbbMessage::kY),
                      outcome.tcpFrame.Float(AbbMessage::kZ));
-    EXPECT_LT((tcp - TrueToolInBase(rig.Truth(), probe)).Length(), 0.05)
-        << "TCP frame " << tcp.x << " " << tcp.y << " " << tcp.z;
+    EXPECT_LT((tcp - trueTcp.GetTranslation()).Length(), 0.05) << "TCP frame " << tcp.x << " " << tcp.y << " " << tcp.z;
 
     rig.Exit();
 
@@ -156,7 +166,8 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
 INSTANTIATE_TEST_SUITE_P(Variants, EndToEndCalibration, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
-// Without a host ("ZK_SIM") the application measures the nominal TCP the controller reports, with a little noise.
+// Without a host ("ZK_SIM") the application measures the nominal TCP the controller reports, each coordinate within
+// 0.05 mm.
 TEST(EndToEndSimulatedInstrument, PosesArePointsNearTheReportedTcp)
 {
     DefaultCalGuard defaultGuard;
@@ -185,7 +196,8 @@ TEST(EndToEndSimulatedInstrument, PosesArePointsNearTheReportedTcp)
         EXPECT_EQ(pose.Name, QStringLiteral("Point_%1").arg(i + 1));
         nominal.SetJointValues(joints[i]);
         nominal.ForwardKinematics();
-        EXPECT_LT((pose.MeasuredPoint - nominal.ToolInBase.GetTranslation()).Length(), 0.05) << i;
+        const Vector off = pose.MeasuredPoint - nominal.ToolInBase.GetTranslation();
+        EXPECT_LE(std::max({ std::abs(off.x), std::abs(off.y), std::abs(off.z) }), 0.05) << i;
     }
 }
 

@@ -4,8 +4,8 @@
 //   tarvixctx setup --model <file.ManipKin> [--robot-type <n>] [--bind <ip>] [--robot-port <n>]
 //                   [--instrument-port <n>] [--max-outliers <n>] [--avg-tolerance <mm>] [--max-tolerance <mm>]
 //       Writes the calibration model (the six-axis default with its full-calibration flags) to the model file, a
-//       Tarvix context file with that model and the robot type (1, ABB, unless given) into the per-user data
-//       folder, and the network settings given.
+//       Tarvix context file with that model and the robot type (1, ABB, unless given) and the robot interface's
+//       settings file of that type into the per-user data folder, and the network settings given.
 //   tarvixctx free-port
 //       Prints a TCP port of 127.0.0.1 that is free.
 //   tarvixctx report --model <file.ManipKin> --errors <file.ini> [--tool x,y,z] [--context <file>] [--poses <n>]
@@ -13,6 +13,7 @@
 //       calibration of the context file (the per-user one unless given) with the true robot (the model file with
 //       the errors) at joint sets away from the measured ones.
 #include "brontal/SegmentDH.h"
+#include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/ZKCalDataMap.h"
 #include "tools/tarvixctx/CalibrationSetup.h"
@@ -77,6 +78,13 @@ int Setup(const QCommandLineParser& args)
     QString error;
     if (!app.SaveContext(context, &error))
         return Fail(error);
+    // The robot interface's settings file of that type, as the program writes it when it restores its defaults;
+    // without it a first start stops at the message saying so until someone answers it.
+    {
+        RobInterface robInterface(*app.m_pCalDataMap, app.m_calLock, folder);
+        if (robInterface.SetRobotTypeAndEstablish(robotType))
+            robInterface.SaveSettings();
+    }
 
     QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
     settings.beginGroup(QStringLiteral("Network Connections"));
