@@ -27,6 +27,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -159,9 +160,12 @@ int Report(const QCommandLineParser& args)
         for (int p = 0; p < 4; ++p) {
             if (!flags[p] && truthValues[p] == 0.0)
                 continue;
-            std::printf("  %-9s %-6s %+9.4f -> %+9.4f %s%s\n", qPrintable(dh->Name), names[p], truthValues[p],
-                        truthValues[p] - offsets[p], p == 1 || p == 2 ? "mm " : "deg",
-                        flags[p] ? "" : "  (not solved: the base or tool frame takes it)");
+            const char* unit = p == 1 || p == 2 ? "mm" : "deg";
+            std::printf("  %-9s %-6s %+9.4f -> %+9.4f %s", qPrintable(dh->Name), names[p], truthValues[p],
+                        truthValues[p] - offsets[p], unit);
+            if (!flags[p])
+                std::printf("%*s(not solved: the base or tool frame takes it)", int(5 - std::strlen(unit)), "");
+            std::printf("\n");
         }
     }
 
