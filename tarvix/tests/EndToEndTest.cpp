@@ -7,6 +7,7 @@
 #include "TarvixTestSupport.h"
 
 #include "brontal/SegmentDH.h"
+#include "brontal/SixDOFVector.h"
 #include "platform/CArchive.h"
 
 #include <QDir>
@@ -125,6 +126,16 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
     const Vector tool(outcome.toolFrame.Float(AbbMessage::kX), outcome.toolFrame.Float(AbbMessage::kY),
                       outcome.toolFrame.Float(AbbMessage::kZ));
     EXPECT_LT((tool - trueTool).Length(), 0.05) << tool.x << " " << tool.y << " " << tool.z;
+
+    // The refined base frame is the true robot's, in the controller's sense (the inverse of the base link).
+    SixDOFVector trueBaseLink = rig.Truth().GetTrue().GetBase().nominalValues;
+    trueBaseLink += rig.Truth().GetTrue().GetBase().offsetValues;
+    Transform trueBase;
+    trueBaseLink.ComputeTransform(trueBase);
+    trueBase.Invert(&trueBase);
+    const Vector base(outcome.baseFrame.Float(AbbMessage::kX), outcome.baseFrame.Float(AbbMessage::kY),
+                      outcome.baseFrame.Float(AbbMessage::kZ));
+    EXPECT_LT((base - trueBase.GetTranslation()).Length(), 0.05) << base.x << " " << base.y << " " << base.z;
 
     // The refined TCP frame at the probe joints is where the instrument sees the true robot's tool.
     GenVec probe(6, 1);
