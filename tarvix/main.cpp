@@ -2,6 +2,7 @@
 // dialog until the operator leaves it, then frees what the application owns. It runs without a display as well
 // (QT_QPA_PLATFORM=offscreen); there SIGINT or SIGTERM leaves through the dialog's exit sequence, so the robot is
 // disconnected and the context saved as when the operator chooses Exit.
+#include "platform/Prompts.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/DlgFontCode.h"
 #include "tarvix/TarvixApp.h"
@@ -13,6 +14,7 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,11 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tarvix"));
     // Numbers in files and texts are read and written in the C locale, whatever the user's.
     std::setlocale(LC_NUMERIC, "C");
+    // Offscreen nobody sees a message box, so a box shown there could never be answered and would hold the
+    // program (and its exit on SIGTERM) for good: each one is written to standard error and answered by its
+    // default button instead.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QorPrompts::Install(std::make_unique<HeadlessPrompts>());
 
     CTarvixApp app;
     if (!app.Startup(QCoreApplication::applicationFilePath()))

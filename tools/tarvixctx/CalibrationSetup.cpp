@@ -1,0 +1,163 @@
+#include "tools/tarvixctx/CalibrationSetup.h"
+
+#include "brontal/SegmentDH.h"
+#include "platform/CArchive.h"
+#include "tarvix/ZKCalDataMap.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numeric>
+#include <random>
+
+namespace TarvixSetup {
+
+namespace {
+
+// The context file starts with this number before the map (a lower number is a robot type of the old form).
+constexpr qint32 kContextMarker = 1000;
+
+struct LinkFlags
+{
+    bool alpha, a, d, theta;
+};
+
+} // namespace
+
+void BuildCalibrationModel(Manipulator& model)
+{
+    model.BuildDefault();
+    // Points measured at the tool see the model only up to what the base and tool frames absorb, so a flag on
+    // anything they absorb would leave the solve without a unique answer:
+    // - the waist link lies wholly before the first joint's motion or along its axis: the base frame holds all of it;
+    // - the shoulder and elbow axes are parallel, so a shift along one equals a shift along the other (d of the
+    //   elbow stays fixed);
+    // - the last link's theta and d turn and move the tool point about and along the last axis: the tool's
+    //   translation holds them.
+    // Everything else - 18 link parameters - is solved together with the base (6) and tool translation (3).
+    static const LinkFlags arm[] = {
+        { false, false, false, false }, // waist
+        { true, true, true, true },     // shoulder
+        { true, true, false, true },    // elbow
+        { true, true, true, true },     // roll
+        { true, true, true, true },     // pitch
+        { true, true, false, false },   // yaw
+    };
+    int link = 0;
+    for (int i = 0; i < model.GetSegmentCount(); ++i) {
+        auto* dh = dynamic_cast<SegmentDH*>(&model.GetSegment(i));
+        if (!dh || link >= int(std::size(arm)))
+            continue;
+        const LinkFlags& f = arm[link++];
+        dh->fullCalFlags.Alpha = f.alpha;
+        dh->fullCalFlags.A = f.a;
+        dh->fullCalFlags.D = f.d;
+        dh->fullCalFlags.Theta = f.theta;
+    }
+}
+
+std::vector<GenVec> SpreadJoints(const Manipulator& model, int count, unsigned seed)
+{
+    const int joints = model.GetNumJointValues();
+    GenVec minimum, maximum;
+    model.GetJointLimits(minimum, maximum);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<GenVec> sets(std::size_t(std::max(count, 0)), GenVec(joints, 1));
+    std::vector<int> strata(sets.size());
+    for (int j = 0; j < joints; ++j) {
+        std::iota(strata.begin(), strata.end(), 0);
+        std::shuffle(strata.begin(), strata.end(), random);
+        const double lo = j < minimum.GetSize() ? minimum[j] : -170.0;
+        const double hi = j < maximum.GetSize() ? maximum[j] : 170.0;
+        for (std::size_t n = 0; n < sets.size(); ++n) {
+            const double u = (strata[n] + unit(random)) / double(sets.size());
+            sets[n][j] = lo + (hi - lo) * (0.1 + 0.8 * u);
+        }
+    }
+    return sets;
+}
+
+PointErrors ComparePoints(const Manipulator& model, const Manipulator& truth, const std::vector<GenVec>& joints)
+{
+    Manipulator a;
+    a = model;
+    Manipulator b;
+    b = truth;
+    PointErrors result;
+    double sum = 0.0;
+    for (const GenVec& values : joints) {
+        a.SetJointValues(values);
+        b.SetJointValues(values);
+        a.ForwardKinematics();
+        b.ForwardKinematics();
+        const double d = (a.ToolInPart.GetTranslation() - b.ToolInPart.GetTranslation()).Length();
+        sum += d * d;
+        result.max = std::max(result.max, d);
+        ++result.count;
+    }
+    if (result.count > 0)
+        result.rms = std::sqrt(sum / result.count);
+    return result;
+}
+
+void PrepareContext(ZKCalDataMap& map, const Manipulator& model, int robotType, int maxOutliers,
+                    double avgTolerance, double maxTolerance)
+{
+    map.Clear();
+    map.m_robotType = robotType;
+    ZKCalibration& active = map.ActiveCal();
+    active.Model() = model;
+    active.robotCalMode = 1;
+    active.maxOutlierCount = maxOutliers;
+    active.avgTolerance = avgTolerance;
+    active.maxTolerance = maxTolerance;
+    active.StoreRobot();
+    map.SaveCalibration();
+}
+
+bool ReadContext(const QString& path, ZKCalDataMap& map, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    try {
+        CArchive ar(&file, CArchive::load, path);
+        qint32 marker = 0;
+        ar >> marker;
+        if (marker != kContextMarker) {
+            if (reason)
+                *reason = QStringLiteral("not a context file of this form");
+            return false;
+        }
+        map.Serialize(ar);
+    } catch (const CException& e) {
+        if (reason) {
+            QString text;
+            *reason = e.GetErrorMessage(text) ? text : QString::fromLatin1(e.ClassName());
+        }
+        return false;
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    return true;
+}
+
+quint16 FreeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace TarvixSetup
