@@ -1,8 +1,10 @@
 // The simulated measuring host against the application's own instrument link: the poses it adds are the true
-// robot's, and a host that restarts gets the request it left unanswered again when it logs on.
+// robot's, and a host that restarts gets the request it left unanswered again when it logs on. The host runs on a
+// thread of its own, as the separate process it is (a send waits until its receiver has read it).
 #include "TarvixTestSupport.h"
 
 #include "qorcore/link/LinkSettings.h"
+#include "qorcore/link/tests/LinkTestUtil.h"
 #include "qorcore/link/ZKRequestMeasurement.h"
 #include "qorcore/link/ZKMeasurementResult.h"
 #include "tarvix/ZKCalibration.h"
@@ -10,22 +12,11 @@
 #include "tools/zkhost/SimHost.h"
 #include "tools/zkhost/TrueRobot.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 10000)
+bool WaitUntil(const std::function<bool()>& condition)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return linktest::waitUntil(condition, 10000);
 }
 
 using SimHostOverInstrumentLink = AppFixture;
@@ -48,13 +39,17 @@ TEST_F(SimHostOverInstrumentLink, PosesAreTheTrueRobotsAndARestartedHostIsAskedA
     TrueRobot reference;
     reference.SetNominal(cal.Model());
 
-    SimHost host(robot);
-    LinkSettings loopback;
-    loopback.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    host.GetQuickSock().SetLinkSettings(loopback);
-    host.SetRestartAfterPose(2);
-    host.SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), link.ListeningPort()));
-    ASSERT_TRUE(host.ConnectToZK());
+    linktest::PeerThread peer;
+    const auto host = peer.Make<SimHost>(robot);
+    const SockAddress appAddress(QStringLiteral("127.0.0.1"), link.ListeningPort());
+    ASSERT_TRUE(peer.Run([&] {
+        LinkSettings loopback;
+        loopback.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        host->GetQuickSock().SetLinkSettings(loopback);
+        host->SetRestartAfterPose(2);
+        host->SetCalibrationAppAddress(appAddress);
+        return host->ConnectToZK();
+    }));
     ASSERT_TRUE(WaitUntil([&] { return link.IsConnected() && link.GetHostAddress().GetPort() != 0; }));
 
     const int joints = cal.Model().GetNumJointValues();
@@ -69,8 +64,8 @@ TEST_F(SimHostOverInstrumentLink, PosesAreTheTrueRobotsAndARestartedHostIsAskedA
             request.m_jointValues[j] = 7.0 * (j + 1) - 3.0 * pose;
         ASSERT_TRUE(link.RequestMeasurement(request));
         ASSERT_TRUE(WaitUntil([&] { return cal.poses.GetSize() == quint64(pose); }))
-            << "pose " << pose << ", restarts " << host.GetRestartCount() << ", measured "
-            << host.GetMeasurementCount();
+            << "pose " << pose << ", restarts " << peer.Run([&] { return host->GetRestartCount(); })
+            << ", measured " << peer.Run([&] { return host->GetMeasurementCount(); });
 
         const ZKMeasurementResult expected = reference.Measure(request);
         const ManipCalPose& added = cal.poses.Get(quint64(pose - 1));
@@ -79,8 +74,9 @@ TEST_F(SimHostOverInstrumentLink, PosesAreTheTrueRobotsAndARestartedHostIsAskedA
         EXPECT_NEAR(added.MeasuredPoint.y, expected.m_measuredPoint.y, 1e-9);
         EXPECT_NEAR(added.MeasuredPoint.z, expected.m_measuredPoint.z, 1e-9);
     }
-    EXPECT_EQ(host.GetRestartCount(), 1);
-    EXPECT_EQ(host.GetMeasurementCount(), 3) << "the restart left one request unanswered until the new log-on";
+    EXPECT_EQ(peer.Run([&] { return host->GetRestartCount(); }), 1);
+    EXPECT_EQ(peer.Run([&] { return host->GetMeasurementCount(); }), 3)
+        << "the restart left one request unanswered until the new log-on";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The instrument link end to end over loopback: the host side of the calibration link (ZKMachineBase) connects,
-// logs on and answers requests in the same thread, and its results become poses of the active calibration.
+// logs on and answers requests, and its results become poses of the active calibration. The host runs on a thread
+// of its own, as the separate process it is: a send counts only once its receiver has read it, so the two ends
+// cannot take turns on one thread.
 #include "RobotInterfaceTestSupport.h"
 
 #include "qorcore/link/QuickSockListen.h"
@@ -10,6 +12,7 @@
 
 #include <QTcpSocket>
 
+using linktest::PeerThread;
 using linktest::waitUntil;
 
 namespace {
@@ -41,6 +44,23 @@ protected:
 
     ZKInstrument& link() { return ri->GetInstrument(); }
 
+    // The host lives on the peer thread; everything the test does with it runs there.
+    PeerThread peer;
+    PeerThread::Ptr<RecordingHost> host;
+
+    void TearDown() override
+    {
+        host.reset();
+        RobInterfaceFixture::TearDown();
+    }
+
+    void MakeHost() { host = peer.Make<RecordingHost>(); }
+
+    QList<int> HostRequests()
+    {
+        return peer.Run([this] { return host->requests; });
+    }
+
     void Listen(const QStringList& allowedPeers = {})
     {
         link().SetListenSettings({ QHostAddress(QHostAddress::LocalHost), 0, allowedPeers });
@@ -50,12 +70,16 @@ protected:
         EXPECT_EQ(info, QStringList({ QStringLiteral("Listening at 127.0.0.1:%1").arg(link().ListeningPort()) }));
     }
 
-    void ConnectHost(RecordingHost& host)
+    void ConnectHost()
     {
-        host.SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), link().ListeningPort()));
-        ASSERT_TRUE(host.ConnectToZK());
+        const SockAddress app(QStringLiteral("127.0.0.1"), link().ListeningPort());
+        ASSERT_TRUE(peer.Run([&] {
+            host->SetCalibrationAppAddress(app);
+            return host->ConnectToZK();
+        }));
+        const SockAddress listening = peer.Run([this] { return host->GetQuickSock().GetListeningAddress(); });
         // Logged on once the host's first batch named where it listens.
-        ASSERT_TRUE(waitUntil([&] { return link().GetHostAddress() == host.GetQuickSock().GetListeningAddress(); }));
+        ASSERT_TRUE(waitUntil([&] { return link().GetHostAddress() == listening; }));
         EXPECT_TRUE(link().IsConnected());
     }
 
@@ -77,12 +101,12 @@ protected:
 TEST_F(ZKInstrumentLink, AResultOfTheHostBecomesAPoseAndIsReported)
 {
     Listen();
-    RecordingHost host;
-    ConnectHost(host);
+    MakeHost();
+    ConnectHost();
 
     ASSERT_TRUE(RequestPose(7));
     ASSERT_TRUE(waitUntil([&] { return MeasurementDonePosts(1) == 1; }));
-    EXPECT_EQ(host.requests, QList<int>({ 7 }));
+    EXPECT_EQ(HostRequests(), QList<int>({ 7 }));
     EXPECT_FALSE(link().IsRequestPending());
     int index = -1;
     ASSERT_TRUE(active().FindPose(QStringLiteral("calPose7"), index));
@@ -95,18 +119,18 @@ TEST_F(ZKInstrumentLink, AResultOfTheHostBecomesAPoseAndIsReported)
 TEST_F(ZKInstrumentLink, ARequestMadeWhileTheHostIsAwayIsSentOnceAtItsNextLogOn)
 {
     Listen();
-    RecordingHost host;
-    ConnectHost(host);
-    host.DisconnectFromZK();
+    MakeHost();
+    ConnectHost();
+    peer.Run([this] { host->DisconnectFromZK(); });
     ASSERT_TRUE(waitUntil([&] { return !link().IsConnected(); }));
 
     EXPECT_FALSE(RequestPose(3));
     EXPECT_TRUE(link().IsRequestPending());
 
     // The host comes back: its heartbeat is taken anew and its log-on brings the request.
-    ConnectHost(host);
+    ConnectHost();
     ASSERT_TRUE(waitUntil([&] { return MeasurementDonePosts(1) == 1; }));
-    EXPECT_EQ(host.requests, QList<int>({ 3 }));
+    EXPECT_EQ(HostRequests(), QList<int>({ 3 }));
     int index = -1;
     EXPECT_TRUE(active().FindPose(QStringLiteral("calPose3"), index));
 }
@@ -114,26 +138,26 @@ TEST_F(ZKInstrumentLink, ARequestMadeWhileTheHostIsAwayIsSentOnceAtItsNextLogOn)
 TEST_F(ZKInstrumentLink, ARequestThatCouldNotBeSentIsNotRetriedBehindTheControllersBack)
 {
     Listen();
-    RecordingHost host;
-    ConnectHost(host);
+    MakeHost();
+    ConnectHost();
     // The host's listener is gone but its heartbeat stays: the send fails and is reported as failed.
-    host.GetQuickSock().GetListener()->close();
+    peer.Run([this] { host->GetQuickSock().GetListener()->close(); });
     EXPECT_FALSE(RequestPose(4));
     EXPECT_EQ(link().GetQuickSock().GetBufferedCount(), 0);
     EXPECT_TRUE(link().IsRequestPending());
 
     // Only the host's next log-on brings it, once.
-    ConnectHost(host);
+    ConnectHost();
     ASSERT_TRUE(waitUntil([&] { return MeasurementDonePosts(1) == 1; }));
-    EXPECT_EQ(host.requests, QList<int>({ 4 }));
+    EXPECT_EQ(HostRequests(), QList<int>({ 4 }));
 }
 
 TEST_F(ZKInstrumentLink, AResultNobodyAskedForIsIgnored)
 {
     Listen();
-    RecordingHost host;
-    host.answer = false;
-    ConnectHost(host);
+    MakeHost();
+    peer.Run([this] { host->answer = false; });
+    ConnectHost();
 
     // A result for a request that was cleared (here: never made), then the answer to a real one.
     ZKRequestMeasurement stray;
@@ -143,16 +167,16 @@ TEST_F(ZKInstrumentLink, AResultNobodyAskedForIsIgnored)
     ZKMeasurementResult strayResult(stray);
     strayResult.m_valid = true;
     strayResult.m_pointName = QStringLiteral("stray");
-    ASSERT_TRUE(host.SendPacketToZK(&strayResult));
+    ASSERT_TRUE(peer.Run([&] { return host->SendPacketToZK(&strayResult); }));
 
     ASSERT_TRUE(RequestPose(5));
-    ASSERT_TRUE(waitUntil([&] { return host.requests.size() == 1; }));
+    ASSERT_TRUE(peer.Until([this] { return host->requests.size() == 1; }));
     ZKRequestMeasurement asked = stray;
     asked.m_poseIndex = 5;
     ZKMeasurementResult answer(asked);
     answer.m_valid = true;
     answer.m_pointName = QStringLiteral("answer");
-    ASSERT_TRUE(host.SendPacketToZK(&answer));
+    ASSERT_TRUE(peer.Run([&] { return host->SendPacketToZK(&answer); }));
     ASSERT_TRUE(waitUntil([&] { return MeasurementDonePosts(1) == 1; }));
 
     EXPECT_EQ(active().poses.GetSize(), 1);
@@ -190,8 +214,8 @@ TEST_F(ZKInstrumentLink, SimulatedMeasurementsLieWithinTheirBoundsAndNothingIsSe
 {
     SetDevFlagCommandLine({ QStringLiteral("-DEV:ZK_SIM"), QStringLiteral("-DEV:DEBUG_VERBOSE") });
     Listen();
-    RecordingHost host;
-    ConnectHost(host);
+    MakeHost();
+    ConnectHost();
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(RequestPose(7));
         int index = -1;
@@ -212,8 +236,7 @@ TEST_F(ZKInstrumentLink, SimulatedMeasurementsLieWithinTheirBoundsAndNothingIsSe
     // One pose of that name (each replaced the last), a report per request, and the host was never asked.
     EXPECT_EQ(active().poses.GetSize(), 1);
     EXPECT_EQ(MeasurementDonePosts(1), 20);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_TRUE(HostRequests().isEmpty());
     // The trace of one request, in order.
     EXPECT_EQ(countLogLines(QStringLiteral("RobInterface::RequestMeasurement -> use TCP")), 20);
     EXPECT_EQ(countLogLines(QStringLiteral("ZKInstrument::OnZKMeasurementResult -> simulate")), 20);

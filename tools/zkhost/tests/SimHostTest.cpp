@@ -1,5 +1,6 @@
 // The simulated host over a real loopback link, against a small server that behaves as the calibration
-// application's instrument link: the first connection is the heartbeat, every later one a batch.
+// application's instrument link: the first connection is the heartbeat, every later one a batch. The host runs on
+// a thread of its own, as the separate process it is (a send waits until its receiver has read it).
 #include "tools/zkhost/SimHost.h"
 #include "tools/zkhost/TrueRobot.h"
 
@@ -11,37 +12,19 @@
 #include "qorcore/link/ZKMeasurementResult.h"
 #include "qorcore/link/ZKRequestFrame.h"
 #include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/tests/LinkTestUtil.h"
 #include "qorcore/math/GenVec.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-LinkSettings Loopback()
-{
-    LinkSettings s;
-    s.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    s.connectTimeoutMs = 2000;
-    return s;
-}
+using linktest::PeerThread;
+using linktest::waitUntil;
+using linktest::loopbackSettings;
 
 class CalibrationServer
 {
@@ -72,7 +55,7 @@ public:
 
     CalibrationServer() : packets(this)
     {
-        packets.SetLinkSettings(Loopback());
+        packets.SetLinkSettings(loopbackSettings());
         QObject::connect(&listener, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = listener.nextPendingConnection()) {
                 // A host that drops its heartbeat closes it before connecting again, so the close is already
@@ -120,19 +103,27 @@ TEST(SimHost, AnswersWithTheTrueRobotAndRecordsFrames)
     auto prompts = QorPrompts::Install(std::make_unique<ScriptedPrompts>());
     CalibrationServer server;
     TrueRobot robot;
-    SimHost host(robot);
-    host.GetQuickSock().SetLinkSettings(Loopback());
-    QStringList lines;
-    host.SetReporter([&](const QString& line) { lines << line; });
-    host.SetCalibrationAppAddress(server.Address());
-    ASSERT_TRUE(host.ConnectToZK());
-    ASSERT_TRUE(WaitUntil([&] { return server.logOns == QStringList{ QStringLiteral("KV") }; }));
+    PeerThread peer;
+    const auto host = peer.Make<SimHost>(robot);
+    const SockAddress app = server.Address();
+    QStringList lines; // written on the peer's thread
+    ASSERT_TRUE(peer.Run([&] {
+        host->GetQuickSock().SetLinkSettings(loopbackSettings());
+        host->SetReporter([&](const QString& line) { lines << line; });
+        host->SetCalibrationAppAddress(app);
+        return host->ConnectToZK();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return server.logOns == QStringList{ QStringLiteral("KV") }; }));
 
     const ZKRequestMeasurement request = Request(3);
     ZKRequestFrame frame;
     frame.m_frame = Transform(0, 0, 90, 100, 200, 300);
     ASSERT_EQ(server.packets.SendPackets(std::vector<const CObject*>{ &request, &frame }), 1);
-    ASSERT_TRUE(WaitUntil([&] { return server.results.size() == 1 && host.GetReceivedFrames().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return server.results.size() == 1 && peer.Run([&] { return host->GetReceivedFrames().size(); }) == 1;
+    }));
+    const std::vector<Transform> frames = peer.Run([&] { return host->GetReceivedFrames(); });
+    const QStringList reported = peer.Run([&] { return lines; });
 
     TrueRobot reference;
     const ZKMeasurementResult expected = reference.Measure(request);
@@ -142,9 +133,9 @@ TEST(SimHost, AnswersWithTheTrueRobotAndRecordsFrames)
     EXPECT_NEAR(got.m_measuredPoint.x, expected.m_measuredPoint.x, 1e-9);
     EXPECT_NEAR(got.m_measuredPoint.y, expected.m_measuredPoint.y, 1e-9);
     EXPECT_NEAR(got.m_measuredPoint.z, expected.m_measuredPoint.z, 1e-9);
-    EXPECT_TRUE(host.GetReceivedFrames()[0] == frame.m_frame);
-    EXPECT_TRUE(lines.contains(QStringLiteral("measured calPose3 (calibration 5, tool 1)")));
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("frame received: 100 200 300")));
+    EXPECT_TRUE(frames[0] == frame.m_frame);
+    EXPECT_TRUE(reported.contains(QStringLiteral("measured calPose3 (calibration 5, tool 1)")));
+    EXPECT_TRUE(reported.last().startsWith(QStringLiteral("frame received: 100 200 300")));
     QorPrompts::Install(std::move(prompts));
 }
 
@@ -153,12 +144,16 @@ TEST(SimHost, RestartsOnceAfterTheChosenPoseAndLogsOnAgain)
     auto prompts = QorPrompts::Install(std::make_unique<ScriptedPrompts>());
     CalibrationServer server;
     TrueRobot robot;
-    SimHost host(robot);
-    host.GetQuickSock().SetLinkSettings(Loopback());
-    host.SetRestartAfterPose(2);
-    host.SetCalibrationAppAddress(server.Address());
-    ASSERT_TRUE(host.ConnectToZK());
-    ASSERT_TRUE(WaitUntil([&] { return server.logOns.size() == 1; }));
+    PeerThread peer;
+    const auto host = peer.Make<SimHost>(robot);
+    const SockAddress app = server.Address();
+    ASSERT_TRUE(peer.Run([&] {
+        host->GetQuickSock().SetLinkSettings(loopbackSettings());
+        host->SetRestartAfterPose(2);
+        host->SetCalibrationAppAddress(app);
+        return host->ConnectToZK();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return server.logOns.size() == 1; }));
 
     for (int pose = 1; pose <= 3; ++pose) {
         const ZKRequestMeasurement request = Request(pose);
@@ -166,14 +161,14 @@ TEST(SimHost, RestartsOnceAfterTheChosenPoseAndLogsOnAgain)
         if (pose == 3) {
             // The request after the chosen pose finds the host restarting: heartbeat down, a new log-on, and no
             // answer until the application sends its pending request again.
-            ASSERT_TRUE(WaitUntil([&] { return server.heartbeatLosses == 1 && server.logOns.size() == 2; }));
-            ASSERT_TRUE(WaitUntil([&] { return host.IsConnectedToZK(); }));
+            ASSERT_TRUE(waitUntil([&] { return server.heartbeatLosses == 1 && server.logOns.size() == 2; }));
+            ASSERT_TRUE(peer.Until([&] { return host->IsConnectedToZK(); }));
             EXPECT_EQ(server.results.size(), 2u);
             ASSERT_EQ(server.packets.SendPacket(&request), 1);
         }
-        ASSERT_TRUE(WaitUntil([&] { return int(server.results.size()) == pose; })) << pose;
+        ASSERT_TRUE(waitUntil([&] { return int(server.results.size()) == pose; })) << pose;
     }
-    EXPECT_EQ(host.GetRestartCount(), 1);
+    EXPECT_EQ(peer.Run([&] { return host->GetRestartCount(); }), 1);
     EXPECT_EQ(server.heartbeats, 2);
     EXPECT_EQ(server.results[2].m_pointName, QStringLiteral("calPose3"));
     QorPrompts::Install(std::move(prompts));
