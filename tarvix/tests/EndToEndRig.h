@@ -1,13 +1,15 @@
 #pragma once
 // A whole calibration in one process over real loopback sockets: the application object, its robot interface and
 // the main dialog's logic turn on this thread's event loop, as in the program; the simulated measuring host (a
-// true robot with known errors) turns on the same loop; the simulated ABB controller runs its scripted calibration
+// true robot with known errors) turns on a thread of its own, as the other process of the link does (a send waits
+// for its receiver to read, which an end on the same loop could not do); the simulated ABB controller runs its scripted calibration
 // on a thread of its own, because its client blocks on its socket as a controller's program would. Shared by the
 // end-to-end tests and the benchmark; nothing in it asserts.
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/link/LinkSettings.h"
+#include "qorcore/link/tests/LinkTestUtil.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/TarvixAppServices.h"
@@ -149,13 +151,16 @@ public:
         const quint16 instrumentPort = m_app->m_pRobInterface->GetInstrument().ListeningPort();
         if (instrumentPort == 0)
             return Fail(why, "the instrument link does not listen");
-        m_host = std::make_unique<SimHost>(m_truth);
-        LinkSettings loopback;
-        loopback.bindAddress = QHostAddress(QHostAddress::LocalHost);
-        m_host->GetQuickSock().SetLinkSettings(loopback);
-        m_host->SetRestartAfterPose(options.hostRestartAfterPose);
-        m_host->SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), instrumentPort));
-        if (!m_host->ConnectToZK())
+        m_host = m_hostThread.Make<SimHost>(m_truth);
+        const bool loggedOn = m_hostThread.Run([&] {
+            LinkSettings loopback;
+            loopback.bindAddress = QHostAddress(QHostAddress::LocalHost);
+            m_host->GetQuickSock().SetLinkSettings(loopback);
+            m_host->SetRestartAfterPose(options.hostRestartAfterPose);
+            m_host->SetCalibrationAppAddress(SockAddress(QStringLiteral("127.0.0.1"), instrumentPort));
+            return m_host->ConnectToZK();
+        });
+        if (!loggedOn)
             return Fail(why, "the host did not log on");
         if (!PumpUntil([&] { return m_app->m_pRobInterface->GetInstrument().IsConnected(); }, 10s))
             return Fail(why, "the application did not see the host");
@@ -203,7 +208,8 @@ public:
 
     CTarvixApp& App() { return *m_app; }
     TrueRobot& Truth() { return m_truth; }
-    SimHost* Host() { return m_host.get(); }
+    // How often the host dropped its heartbeat and logged on again (read on the host's thread).
+    int HostRestartCount() { return m_host ? m_hostThread.Run([&] { return m_host->GetRestartCount(); }) : 0; }
     const Manipulator& Model() const { return m_model; }
     QString DataFolder() const { return m_app->m_dataFolder; }
     // The controller's poses (joint sets), the same ones each run.
@@ -367,7 +373,8 @@ private:
     std::unique_ptr<CTarvixApp> m_app;
     std::unique_ptr<TarvixAppServices> m_services;
     std::unique_ptr<CTarvixDlg> m_dialog;
-    std::unique_ptr<SimHost> m_host;
+    linktest::PeerThread m_hostThread;
+    linktest::PeerThread::Ptr<SimHost> m_host { nullptr, { &m_hostThread } };
     quint16 m_robotPort = 0;
     abbsim::AbbController m_link; // used by the controller's thread only, while it runs
 };

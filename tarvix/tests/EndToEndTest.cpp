@@ -113,7 +113,7 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
     EXPECT_EQ(outcome.solve.Status(), 1);
     EXPECT_LT(outcome.solve.Float(AbbMessage::kValue1), 0.001) << "RMS of the solve (mm)";
     if (variant.options.hostRestartAfterPose >= 0) {
-        EXPECT_EQ(rig.Host()->GetRestartCount(), 1);
+        EXPECT_EQ(rig.HostRestartCount(), 1);
     }
 
     // The target: the true robot at the joints Tarvix worked out reaches it.
