@@ -250,6 +250,21 @@ void AbbRobot::ClearFrame()
         m_reply.SetFloat(offset, 0.0f);
 }
 
+// The reply of the tool-frame questions (types 32 and 34): the frame and the moment polarity, or -1002 with both
+// cleared.
+void AbbRobot::WriteToolFrameReply(qint32 calId, bool ok, const Vector& t, const Vector& r, int momentPolarity)
+{
+    m_reply.SetInt(SAbbMessage::kCalibrationId, calId);
+    if (ok) {
+        WriteFrame(t, r);
+        m_reply.SetInt(SAbbMessage::kData, momentPolarity);
+    } else {
+        m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
+        ClearFrame();
+        m_reply.SetInt(SAbbMessage::kData, 0);
+    }
+}
+
 void AbbRobot::OnJointRangeInfo()
 {
     static constexpr int kOffsets[14] = {24, 28, 32, 36, 40, 44, 52, 56, 60, 64, 68, 72, 76, 80};
@@ -400,15 +415,7 @@ void AbbRobot::OnGetRefinedTcpFrame()
                                                        m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
                                                        m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t,
                                                        r, momentPolarity);
-    m_reply.SetInt(SAbbMessage::kCalibrationId, calId);
-    if (ok) {
-        WriteFrame(t, r);
-        m_reply.SetInt(SAbbMessage::kData, momentPolarity);
-    } else {
-        m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
-        ClearFrame();
-        m_reply.SetInt(SAbbMessage::kData, 0);
-    }
+    WriteToolFrameReply(calId, ok, t, r, momentPolarity);
 }
 
 void AbbRobot::OnSetRefinedFlangeFrame()
@@ -437,15 +444,7 @@ void AbbRobot::OnGetDeflectionData()
                                                       m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
                                                       m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t,
                                                       r, momentPolarity);
-    m_reply.SetInt(SAbbMessage::kCalibrationId, calId);
-    if (ok) {
-        WriteFrame(t, r);
-        m_reply.SetInt(SAbbMessage::kData, momentPolarity);
-    } else {
-        m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
-        ClearFrame();
-        m_reply.SetInt(SAbbMessage::kData, 0);
-    }
+    WriteToolFrameReply(calId, ok, t, r, momentPolarity);
 }
 
 void AbbRobot::CalibrationMeasurementComplete(bool success)

@@ -90,6 +90,7 @@ private:
     void RequestMeasurementFor(int pointId);
     void WriteFrame(const Vector& translation, const Vector& rotation);
     void ClearFrame();
+    void WriteToolFrameReply(qint32 calId, bool ok, const Vector& t, const Vector& r, int momentPolarity);
     // Ends the connection on purpose (a malformed message, a peer that does not read its replies) the way a
     // peer's close ends it, so the main dialog reconnects.
     void DropConnection(const QString& why);
