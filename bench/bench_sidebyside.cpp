@@ -33,7 +33,8 @@
 namespace {
 
 constexpr double kMetresPerMm = 0.001;
-constexpr double kFrameTolerance = 1e-9; // mm, and rotation entries relative to a 1 m reach: 1e-12
+constexpr double kFrameTolerance = 1e-9; // mm
+constexpr double kReachMm = 1000.0;      // rotation entries count as their effect at this distance
 constexpr double kCalibrationTolerance = 1e-6; // mm between the two fits' tool points
 
 [[noreturn]] void abortRun(const char* format, ...)
@@ -91,7 +92,8 @@ KDL::Chain kdlChain(const Manipulator& model)
         return KDL::Frame::DH_Craig1989(p.A * kMetresPerMm, p.Alpha * DTR, 0.0, 0.0);
     };
     KDL::Chain chain;
-    chain.addSegment(KDL::Segment("[ Base ]", KDL::Joint(KDL::Joint::Fixed), sixDofFrame(model.GetBase()) * alphaA(1)));
+    const KDL::Joint fixed(KDL::Joint::Fixed);
+    chain.addSegment(KDL::Segment("[ Base ]", fixed, sixDofFrame(model.GetBase()) * alphaA(1)));
     for (int i = 1; i < n - 1; ++i) {
         const SegmentDH& link = armLink(model, i);
         const JointVariable& joint = link.JointVar;
@@ -107,7 +109,7 @@ KDL::Chain kdlChain(const Manipulator& model)
         // A segment takes its tip as it stands with the joint at zero, where the joint's offset has turned it.
         chain.addSegment(KDL::Segment(link.Name.toStdString(), rotation, rotation.pose(0.0) * tip));
     }
-    chain.addSegment(KDL::Segment("[ Tool ]", KDL::Joint(KDL::Joint::Fixed), sixDofFrame(model.GetTool())));
+    chain.addSegment(KDL::Segment("[ Tool ]", fixed, sixDofFrame(model.GetTool())));
     return chain;
 }
 
@@ -134,7 +136,7 @@ double frameDifference(const Transform& ours, const KDL::Frame& theirs)
     for (int r = 0; r < 3; ++r) {
         worst = std::max(worst, std::fabs(ours.m[r][3] - theirs.p(r) / kMetresPerMm));
         for (int c = 0; c < 3; ++c)
-            worst = std::max(worst, std::fabs(ours.m[r][c] - theirs.M(r, c)) * 1000.0);
+            worst = std::max(worst, std::fabs(ours.m[r][c] - theirs.M(r, c)) * kReachMm);
     }
     return worst;
 }
@@ -188,7 +190,7 @@ struct KinematicsSetup
                         angular += base.m[k][r] * theirs(unsigned(k + 3), unsigned(c));
                     }
                     worstJacobian = std::max(worstJacobian, std::fabs(ours[r][c] - linear / kMetresPerMm * DTR));
-                    worstJacobian = std::max(worstJacobian, std::fabs(ours[r + 3][c] - angular) * 1000.0);
+                    worstJacobian = std::max(worstJacobian, std::fabs(ours[r + 3][c] - angular) * kReachMm);
                 }
         }
         if (worstFrame > kFrameTolerance || worstJacobian > kFrameTolerance)
@@ -318,7 +320,6 @@ void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
     state.counters["mean_iterations"] = double(iterations) / double(s.targets.size());
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Kdl)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 
 // ---------------------------------------------------------------------------------------------------------------
 // The calibration as a Ceres problem
@@ -471,7 +472,10 @@ struct CalibrationSetup
         }
         for (quint64 i = 0; i < start->poses.GetSize(); ++i) {
             const ManipCalPose& pose = start->poses.Get(i);
-            if (pose.Active && !pose.OwnToolLoadUsed)
+            if (pose.OrientationMeasured || pose.OwnToolLoadUsed)
+                abortRun("pose %llu has a measured orientation or a load of its own; the Ceres problem fits "
+                         "positions with one load", static_cast<unsigned long long>(i + 1));
+            if (pose.Active)
                 poses.push_back(&pose);
         }
         checkVariables();
