@@ -586,7 +586,7 @@ void BM_Calibration100Poses_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(run.RunCalibration(false, false));
     }
 }
-BENCHMARK(BM_Calibration100Poses_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calibration100Poses_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Calibration100Poses_Ceres(benchmark::State& state)
 {
@@ -597,13 +597,14 @@ void BM_Calibration100Poses_Ceres(benchmark::State& state)
         benchmark::DoNotOptimize(summary.final_cost);
     }
 }
-BENCHMARK(BM_Calibration100Poses_Ceres)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calibration100Poses_Ceres)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------------------------------
 // The ratios
 
 // The console output as usual, then one line per workload with both times and their ratio. A workload timed per
-// solve compares the median solve; the others compare the time per iteration.
+// solve compares the median solve; the others compare the CPU time per iteration: every workload runs on one
+// thread, and CPU time holds steadier than wall time while other work shares the machine.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -619,7 +620,7 @@ public:
             const auto success = run.counters.find("success_rate");
             Figure& f = m_figures[run.run_name.function_name];
             f.micros = median != run.counters.end() ? double(median->second)
-                                                    : run.GetAdjustedRealTime() * toMicros(run.time_unit);
+                                                    : run.GetAdjustedCPUTime() * toMicros(run.time_unit);
             f.success = success != run.counters.end() ? double(success->second) : -1.0;
         }
         ConsoleReporter::ReportRuns(runs);
