@@ -1,11 +1,10 @@
 // Speed of the calibration: a Gauss-Newton solve of 100 poses with the full robot mode (time to converge on one
 // core, with the number of iterations as a counter), and the multi-start search's rate of solves with one job
 // against one job per processor (the speed-up as a counter).
+#include "CalibrationWorkload.h"
 #include "brontal/KickoutResolver.h"
 #include "brontal/ManipCalSystem.h"
 #include "brontal/ManipulatorCalibration.h"
-#include "brontal/Segment6DOF.h"
-#include "brontal/SegmentDH.h"
 #include "qorcore/foundation/StopNow.h"
 
 #include <QCoreApplication>
@@ -15,65 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <random>
 #include <thread>
 
 namespace {
 
-SegmentDH& dh(Manipulator& model, int link)
-{
-    return static_cast<SegmentDH&>(model.GetSegment(link));
-}
-
-// A robot with errors in every arm link, its base and its tool, measured at random joint sets; the model to
-// calibrate is the default with the base and tool roughly known and every DH parameter of links 2 to 6 free.
-std::unique_ptr<ManipulatorCalibration> makeCalibration(int poseCount)
-{
-    Manipulator truth;
-    truth.BuildDefault();
-    truth.GetBase().SetNominalTransform(Transform(0.3, -0.2, 1.5, 1500.0, -250.0, 40.0));
-    truth.GetTool().nominalValues.Translation = Vector(12.0, -7.0, 180.0);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> small(-0.5, 0.5);
-    for (int link = 2; link <= 6; ++link) {
-        DHVector& offsets = dh(truth, link).offsetValues;
-        offsets.Theta = small(rng) * 0.1;
-        offsets.Alpha = small(rng) * 0.05;
-        offsets.A = small(rng);
-        offsets.D = small(rng);
-    }
-
-    auto calibration = std::make_unique<ManipulatorCalibration>();
-    Manipulator& model = calibration->Model();
-    model.BuildDefault();
-    model.GetBase().SetNominalTransform(Transform(0.25, -0.1, 1.4, 1501.0, -251.0, 41.0));
-    model.GetTool().nominalValues.Translation = Vector(10.0, -5.0, 178.0);
-    for (int link = 2; link <= 6; ++link) {
-        DHFlags& flags = dh(model, link).fullCalFlags;
-        flags.Theta = true;
-        flags.Alpha = true;
-        flags.A = true;
-        flags.D = true;
-    }
-    calibration->robotCalMode = 1;
-    calibration->baseCalMode = 1;
-    calibration->toolCalMode = 2;
-    calibration->showProgress = false;
-
-    std::uniform_real_distribution<double> joint(-60.0, 60.0);
-    for (int i = 0; i < poseCount; ++i) {
-        auto pose = std::make_unique<ManipCalPose>();
-        pose->Name = QStringLiteral("P%1").arg(i + 1);
-        pose->JointValues.Create(6, 1);
-        for (int j = 0; j < 6; ++j)
-            pose->JointValues[j] = joint(rng);
-        truth.SetJointValues(pose->JointValues);
-        truth.ForwardKinematics();
-        pose->MeasuredPoint = truth.ToolInPart * Vector();
-        calibration->poses.Add(std::move(pose));
-    }
-    return calibration;
-}
+using bench::makeCalibration;
 
 // The solve as the calibration runs it, on a system of our own so that its iteration count can be read.
 int countIterations(ManipulatorCalibration& calibration)

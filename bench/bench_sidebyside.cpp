@@ -1,0 +1,688 @@
+// Side by side with two open libraries, in one run and on the same workloads: forward kinematics, the Jacobian
+// and inverse kinematics from near starts against Orocos KDL, and the 100-pose calibration against Ceres Solver
+// on one thread. Each library gets the model in the form it is built for (a KDL chain in metres and radians; a
+// Ceres cost function with automatic derivatives), and the start-up checks abort the run unless both sides compute
+// the same results, so that the times compare the same work. A table of the ratios (ours / theirs) ends the run.
+#include "CalibrationWorkload.h"
+#include "KinematicsWorkload.h"
+#include "brontal/ManipCalPose.h"
+#include "brontal/ManipulatorInverseSolverParameters.h"
+#include "qorcore/math/QorMatrix.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <ceres/ceres.h>
+#include <kdl/chain.hpp>
+#include <kdl/chainfksolverpos_recursive.hpp>
+#include <kdl/chainiksolverpos_lma.hpp>
+#include <kdl/chainjnttojacsolver.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr double kMetresPerMm = 0.001;
+constexpr double kFrameTolerance = 1e-9; // mm
+constexpr double kReachMm = 1000.0;      // rotation entries count as their effect at this distance
+constexpr double kCalibrationTolerance = 1e-6; // mm between the two fits' tool points
+
+[[noreturn]] void abortRun(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("bench_sidebyside: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputs("\n", stderr);
+    va_end(args);
+    std::exit(2);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The model as a KDL chain
+
+SegmentDH& armLink(const Manipulator& model, int index)
+{
+    auto* link = dynamic_cast<SegmentDH*>(&model.GetSegment(index));
+    if (!link)
+        abortRun("link %d of the model is not a DH link; only DH arms translate into the KDL chain", index);
+    return *link;
+}
+
+// The link's DH parameters without its joint value: nominal plus offset, with the joint's shift in Theta.
+DHVector fixedParameters(const SegmentDH& link)
+{
+    DHVector sum = link.nominalValues;
+    sum += link.offsetValues;
+    sum.Theta += link.JointVar.shiftValue;
+    return sum;
+}
+
+KDL::Frame sixDofFrame(const Segment6DOF& segment)
+{
+    const Vector t = segment.nominalValues.Translation + segment.offsetValues.Translation;
+    const Vector r = segment.nominalValues.Rotation + segment.offsetValues.Rotation;
+    // RPY(x, y, z) is Rz(z) Ry(y) Rx(x), the order of the model's own rotation angles.
+    return KDL::Frame(KDL::Rotation::RPY(r.x * DTR, r.y * DTR, r.z * DTR),
+                      KDL::Vector(t.x, t.y, t.z) * kMetresPerMm);
+}
+
+// KDL turns a segment's joint before the segment's fixed frame, while a modified DH link turns about Z after its
+// Alpha and A. So each joint segment holds its link's Theta and D followed by the next link's Alpha and A; the
+// first link's Alpha and A go with the base segment, and the tool segment follows the last link.
+KDL::Chain kdlChain(const Manipulator& model)
+{
+    const int n = model.GetSegmentCount();
+    if (n < 3)
+        abortRun("the model has no arm links");
+    if (model.ToolLoad.Mass != 0.0)
+        abortRun("the model carries a tool load; its deflection has no counterpart in the KDL chain");
+    auto alphaA = [&](int index) {
+        const DHVector p = fixedParameters(armLink(model, index));
+        return KDL::Frame::DH_Craig1989(p.A * kMetresPerMm, p.Alpha * DTR, 0.0, 0.0);
+    };
+    KDL::Chain chain;
+    const KDL::Joint fixed(KDL::Joint::Fixed);
+    chain.addSegment(KDL::Segment("[ Base ]", fixed, sixDofFrame(model.GetBase()) * alphaA(1)));
+    for (int i = 1; i < n - 1; ++i) {
+        const SegmentDH& link = armLink(model, i);
+        const JointVariable& joint = link.JointVar;
+        if (!joint.IsVariable() || !joint.IsComponentTheta() || joint.useAnotherEncoderAlso)
+            abortRun("link %d is not a plain revolute joint", i);
+        if (link.JointMass != 0.0 || link.LinkMass != 0.0)
+            abortRun("link %d has a mass; its deflection has no counterpart in the KDL chain", i);
+        const DHVector p = fixedParameters(link);
+        const KDL::Joint rotation(KDL::Joint::RotZ, joint.IsEncoderMinus() ? -1.0 : 1.0, p.Theta * DTR);
+        KDL::Frame tip(KDL::Vector(0.0, 0.0, p.D * kMetresPerMm));
+        if (i + 1 < n - 1)
+            tip = tip * alphaA(i + 1);
+        // A segment takes its tip as it stands with the joint at zero, where the joint's offset has turned it.
+        chain.addSegment(KDL::Segment(link.Name.toStdString(), rotation, rotation.pose(0.0) * tip));
+    }
+    chain.addSegment(KDL::Segment("[ Tool ]", fixed, sixDofFrame(model.GetTool())));
+    return chain;
+}
+
+KDL::JntArray kdlJoints(const GenVec& degrees)
+{
+    KDL::JntArray q(unsigned(degrees.GetSize()));
+    for (int i = 0; i < degrees.GetSize(); ++i)
+        q(unsigned(i)) = degrees[i] * DTR;
+    return q;
+}
+
+// The goal of a target in the KDL chain's root frame (the part frame, as the chain starts with the base).
+KDL::Frame kdlGoal(const Manipulator& model, const Transform& toolInBase)
+{
+    const Transform t = model.BaseInPart * toolInBase;
+    return KDL::Frame(KDL::Rotation(t.m[0][0], t.m[0][1], t.m[0][2], t.m[1][0], t.m[1][1], t.m[1][2], t.m[2][0],
+                                    t.m[2][1], t.m[2][2]),
+                      KDL::Vector(t.m[0][3], t.m[1][3], t.m[2][3]) * kMetresPerMm);
+}
+
+double frameDifference(const Transform& ours, const KDL::Frame& theirs)
+{
+    double worst = 0.0;
+    for (int r = 0; r < 3; ++r) {
+        worst = std::max(worst, std::fabs(ours.m[r][3] - theirs.p(r) / kMetresPerMm));
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::fabs(ours.m[r][c] - theirs.M(r, c)) * kReachMm);
+    }
+    return worst;
+}
+
+// Everything the kinematics benchmarks share, built and checked once.
+struct KinematicsSetup
+{
+    Manipulator model = bench::defaultModel();
+    std::vector<bench::KinematicsTarget> targets;
+    KDL::Chain chain;
+    std::vector<KDL::JntArray> joints;
+    std::vector<KDL::JntArray> nearStarts;
+    std::vector<KDL::Frame> goals;
+
+    KinematicsSetup()
+    {
+        targets = bench::makeTargets(model);
+        model.ForwardKinematics();
+        chain = kdlChain(model);
+        for (const bench::KinematicsTarget& t : targets) {
+            joints.push_back(kdlJoints(t.joints));
+            nearStarts.push_back(kdlJoints(t.nearStart));
+            goals.push_back(kdlGoal(model, t.tool));
+        }
+        checkFramesAndJacobians();
+    }
+
+    // Tool frames and Jacobians of both sides on every joint set. Our Jacobian is in the base frame, per degree and
+    // in millimetres; KDL's is in its root (the part frame), per radian and in metres.
+    void checkFramesAndJacobians()
+    {
+        KDL::ChainFkSolverPos_recursive fk(chain);
+        KDL::ChainJntToJacSolver jacobianSolver(chain);
+        KDL::Frame frame;
+        KDL::Jacobian theirs(chain.getNrOfJoints());
+        QorMatrix ours(6, 6);
+        double worstFrame = 0.0, worstJacobian = 0.0;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            model.SetJointValues(targets[i].joints);
+            model.ForwardKinematics();
+            if (fk.JntToCart(joints[i], frame) < 0 || jacobianSolver.JntToJac(joints[i], theirs) < 0)
+                abortRun("KDL could not evaluate joint set %zu", i);
+            worstFrame = std::max(worstFrame, frameDifference(model.ToolInPart, frame));
+            model.GetJacobianInBase(ours);
+            const Transform& base = model.BaseInPart;
+            for (int c = 0; c < ours.GetColumns(); ++c)
+                for (int r = 0; r < 3; ++r) {
+                    double linear = 0.0, angular = 0.0;
+                    for (int k = 0; k < 3; ++k) {
+                        linear += base.m[k][r] * theirs(unsigned(k), unsigned(c));
+                        angular += base.m[k][r] * theirs(unsigned(k + 3), unsigned(c));
+                    }
+                    worstJacobian = std::max(worstJacobian, std::fabs(ours[r][c] - linear / kMetresPerMm * DTR));
+                    worstJacobian = std::max(worstJacobian, std::fabs(ours[r + 3][c] - angular) * kReachMm);
+                }
+        }
+        if (worstFrame > kFrameTolerance || worstJacobian > kFrameTolerance)
+            abortRun("the KDL chain does not match the model: tool frames differ by up to %g mm, Jacobians by up to "
+                     "%g mm (limit %g)", worstFrame, worstJacobian, kFrameTolerance);
+        std::printf("KDL chain matches the model on %zu joint sets: tool frames within %.2g mm, Jacobians within "
+                    "%.2g mm\n", targets.size(), worstFrame, worstJacobian);
+    }
+};
+
+KinematicsSetup& kinematics()
+{
+    static KinematicsSetup setup;
+    return setup;
+}
+
+void BM_ForwardKinematics_Ours(benchmark::State& state)
+{
+    KinematicsSetup& s = kinematics();
+    size_t i = 0;
+    for (auto _ : state) {
+        s.model.SetJointValues(s.targets[i].joints);
+        s.model.ForwardKinematics();
+        benchmark::DoNotOptimize(s.model.ToolInPart.m[0][3]);
+        i = (i + 1) % s.targets.size();
+    }
+}
+BENCHMARK(BM_ForwardKinematics_Ours);
+
+void BM_ForwardKinematics_Kdl(benchmark::State& state)
+{
+    KinematicsSetup& s = kinematics();
+    KDL::ChainFkSolverPos_recursive fk(s.chain);
+    KDL::Frame frame;
+    size_t i = 0;
+    for (auto _ : state) {
+        fk.JntToCart(s.joints[i], frame);
+        benchmark::DoNotOptimize(frame.p(0));
+        i = (i + 1) % s.joints.size();
+    }
+}
+BENCHMARK(BM_ForwardKinematics_Kdl);
+
+// From joint values to the Jacobian on both sides: KDL's solver runs its own forward pass, ours needs the frames
+// of a forward-kinematics run.
+void BM_Jacobian_Ours(benchmark::State& state)
+{
+    KinematicsSetup& s = kinematics();
+    QorMatrix jacobian(6, 6);
+    size_t i = 0;
+    for (auto _ : state) {
+        s.model.SetJointValues(s.targets[i].joints);
+        s.model.ForwardKinematics();
+        s.model.GetJacobianInBase(jacobian);
+        benchmark::DoNotOptimize(jacobian[0][0]);
+        i = (i + 1) % s.targets.size();
+    }
+}
+BENCHMARK(BM_Jacobian_Ours);
+
+void BM_Jacobian_Kdl(benchmark::State& state)
+{
+    KinematicsSetup& s = kinematics();
+    KDL::ChainJntToJacSolver solver(s.chain);
+    KDL::Jacobian jacobian(s.chain.getNrOfJoints());
+    size_t i = 0;
+    for (auto _ : state) {
+        solver.JntToJac(s.joints[i], jacobian);
+        benchmark::DoNotOptimize(jacobian(0, 0));
+        i = (i + 1) % s.joints.size();
+    }
+}
+BENCHMARK(BM_Jacobian_Kdl);
+
+// A solve counts when the solver reports success and the tool is within 2.54 mm of the goal on both sides; the
+// largest distance left by a successful solve shows how far each side converges.
+void BM_InverseKinematicsNearStart_Ours(benchmark::State& state)
+{
+    KinematicsSetup& s = kinematics();
+    ManipulatorInverseSolverParameters settings;
+    CStringArray messages;
+    double worst = 0.0;
+    bench::timeSolves(
+        state, s.targets,
+        [&](const bench::KinematicsTarget& t) {
+            s.model.SetJointValues(t.nearStart);
+            settings = ManipulatorInverseSolverParameters();
+            settings.Scale(25.4);
+            messages.RemoveAll();
+        },
+        [&](const bench::KinematicsTarget& t) { return s.model.InverseKinematics(t.tool, settings, messages); },
+        [&](const bench::KinematicsTarget& t, bool ok) {
+            const double error = s.model.ToolInBase.GetTranslation().Distance(t.tool.GetTranslation());
+            worst = std::max(worst, ok ? error : 0.0);
+            return ok && error < 2.54;
+        });
+    state.counters["worst_mm"] = worst;
+}
+BENCHMARK(BM_InverseKinematicsNearStart_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// KDL's Levenberg-Marquardt solver with its defaults for industrial robots in metres: weights 1 on position and
+// 0.01 on rotation, done below 1e-5 (a hundredth of a millimetre).
+void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
+{
+    KinematicsSetup& s = kinematics();
+    KDL::ChainIkSolverPos_LMA solver(s.chain);
+    KDL::ChainFkSolverPos_recursive fk(s.chain);
+    KDL::JntArray result(s.chain.getNrOfJoints());
+    auto index = [&](const bench::KinematicsTarget& t) { return size_t(&t - s.targets.data()); };
+    double worst = 0.0;
+    long iterations = 0;
+    bench::timeSolves(
+        state, s.targets, [](const bench::KinematicsTarget&) {},
+        [&](const bench::KinematicsTarget& t) {
+            const size_t i = index(t);
+            return solver.CartToJnt(s.nearStarts[i], s.goals[i], result) == KDL::SolverI::E_NOERROR;
+        },
+        [&](const bench::KinematicsTarget& t, bool ok) {
+            KDL::Frame reached;
+            fk.JntToCart(result, reached);
+            const double error = (reached.p - s.goals[index(t)].p).Norm() / kMetresPerMm;
+            worst = std::max(worst, ok ? error : 0.0);
+            iterations += solver.lastNrOfIter;
+            return ok && error < 2.54;
+        });
+    state.counters["worst_mm"] = worst;
+    state.counters["mean_iterations"] = double(iterations) / double(s.targets.size());
+}
+BENCHMARK(BM_InverseKinematicsNearStart_Kdl)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The calibration as a Ceres problem
+
+// The arm links whose DH offsets are free, in the order the calibration registers its variables.
+constexpr int kFirstFreeLink = 2;
+constexpr int kFreeLinks = 5;
+
+// The tool point of one pose in the part frame for given offsets, minus the measured point: the model's forward
+// kinematics for a position residual, carried from the tool point back through the chain (rotate and shift a
+// point rather than multiply frames). The offsets: base (X, Y, Z, Rx, Ry, Rz), five links (Alpha, A, D, Theta),
+// the tool's position (X, Y, Z).
+class PoseResidual
+{
+public:
+    struct Chain
+    {
+        Vector baseTranslation, baseRotation; // nominal, to which the free offsets add
+        std::array<DHVector, 7> links;        // fixed parameters of links 1 to 6 (index 0 unused), shift in Theta
+        std::array<double, 7> jointSign {};   // +1 or -1 per link
+        Vector toolTranslation, toolRotation; // nominal translation; nominal plus offset rotation
+    };
+
+    PoseResidual(const Chain& chain, const ManipCalPose& pose) : m_chain(&chain)
+    {
+        for (int i = 0; i < 6; ++i)
+            m_joints[size_t(i)] = pose.JointValues[i];
+        m_toolPoint = pose.ToolPoint;
+        m_measured = pose.MeasuredPoint;
+    }
+
+    template <class T>
+    bool operator()(const T* base, const T* l2, const T* l3, const T* l4, const T* l5, const T* l6, const T* tool,
+                    T* residual) const
+    {
+        const Chain& c = *m_chain;
+        const T* free[7] = { nullptr, nullptr, l2, l3, l4, l5, l6 };
+        const Vector& ct = c.toolRotation;
+        T p[3] = { T(m_toolPoint.x), T(m_toolPoint.y), T(m_toolPoint.z) };
+        rotateZYX(T(ct.x), T(ct.y), T(ct.z), p);
+        p[0] += c.toolTranslation.x + tool[0];
+        p[1] += c.toolTranslation.y + tool[1];
+        p[2] += c.toolTranslation.z + tool[2];
+        for (int i = 6; i >= 1; --i) {
+            const DHVector& d = c.links[size_t(i)];
+            const double theta = d.Theta + c.jointSign[size_t(i)] * m_joints[size_t(i - 1)];
+            if (free[i]) {
+                const T* o = free[i];
+                applyDH(T(d.Alpha) + o[0], T(d.A) + o[1], T(d.D) + o[2], T(theta) + o[3], p);
+            } else {
+                applyDH(T(d.Alpha), T(d.A), T(d.D), T(theta), p);
+            }
+        }
+        const Vector& bt = c.baseTranslation;
+        const Vector& br = c.baseRotation;
+        rotateZYX(T(br.x) + base[3], T(br.y) + base[4], T(br.z) + base[5], p);
+        residual[0] = p[0] + (bt.x + base[0]) - m_measured.x;
+        residual[1] = p[1] + (bt.y + base[1]) - m_measured.y;
+        residual[2] = p[2] + (bt.z + base[2]) - m_measured.z;
+        return true;
+    }
+
+private:
+    // Rz(z) Ry(y) Rx(x) applied to p, angles in degrees.
+    template <class T>
+    static void rotateZYX(const T& x, const T& y, const T& z, T* p)
+    {
+        using std::cos;
+        using std::sin;
+        const T cx = cos(x * DTR), sx = sin(x * DTR), cy = cos(y * DTR), sy = sin(y * DTR);
+        const T cz = cos(z * DTR), sz = sin(z * DTR);
+        const T y1 = cx * p[1] - sx * p[2], z1 = sx * p[1] + cx * p[2];
+        const T x2 = cy * p[0] + sy * z1, z2 = -sy * p[0] + cy * z1;
+        p[0] = cz * x2 - sz * y1;
+        p[1] = sz * x2 + cz * y1;
+        p[2] = z2;
+    }
+
+    // Rx(alpha) Tx(a) Rz(theta) Tz(d) applied to p.
+    template <class T>
+    static void applyDH(const T& alpha, const T& a, const T& d, const T& theta, T* p)
+    {
+        using std::cos;
+        using std::sin;
+        const T ct = cos(theta * DTR), st = sin(theta * DTR), ca = cos(alpha * DTR), sa = sin(alpha * DTR);
+        const T z0 = p[2] + d;
+        const T x1 = ct * p[0] - st * p[1], y1 = st * p[0] + ct * p[1];
+        p[0] = x1 + a;
+        p[1] = ca * y1 - sa * z0;
+        p[2] = sa * y1 + ca * z0;
+    }
+
+    const Chain* m_chain;
+    std::array<double, 6> m_joints {};
+    Vector m_toolPoint;
+    Vector m_measured;
+};
+
+using PoseCost = ceres::AutoDiffCostFunction<PoseResidual, 3, 6, 4, 4, 4, 4, 4, 3>;
+
+// The free offsets as Ceres parameter blocks, in the calibration's own order.
+struct Offsets
+{
+    std::array<double, 6> base {};
+    std::array<std::array<double, 4>, kFreeLinks> links {};
+    std::array<double, 3> tool {};
+};
+
+struct CalibrationSetup
+{
+    std::unique_ptr<ManipulatorCalibration> start = bench::makeCalibration(100);
+    PoseResidual::Chain chain;
+    Offsets startOffsets;
+    std::vector<const ManipCalPose*> poses;
+
+    CalibrationSetup()
+    {
+        const Manipulator& model = start->Model();
+        const int n = model.GetSegmentCount();
+        if (n != 8)
+            abortRun("the calibration model has %d links; the Ceres problem is written for six arm links", n - 2);
+        const Segment6DOF& base = model.GetBase();
+        const Segment6DOF& tool = model.GetTool();
+        chain.baseTranslation = base.nominalValues.Translation;
+        chain.baseRotation = base.nominalValues.Rotation;
+        chain.toolTranslation = tool.nominalValues.Translation;
+        chain.toolRotation = tool.nominalValues.Rotation + tool.offsetValues.Rotation;
+        startOffsets.base = { base.offsetValues.Translation.x, base.offsetValues.Translation.y,
+                              base.offsetValues.Translation.z, base.offsetValues.Rotation.x,
+                              base.offsetValues.Rotation.y, base.offsetValues.Rotation.z };
+        startOffsets.tool = { tool.offsetValues.Translation.x, tool.offsetValues.Translation.y,
+                              tool.offsetValues.Translation.z };
+        for (int i = 1; i <= 6; ++i) {
+            const SegmentDH& link = armLink(model, i);
+            const JointVariable& joint = link.JointVar;
+            if (!joint.IsVariable() || !joint.IsComponentTheta() || joint.useAnotherEncoderAlso)
+                abortRun("link %d is not a plain revolute joint", i);
+            if (link.JointMass != 0.0 || link.LinkMass != 0.0 || model.ToolLoad.Mass != 0.0)
+                abortRun("the calibration model carries masses; the Ceres problem has no deflection");
+            chain.jointSign[size_t(i)] = joint.IsEncoderMinus() ? -1.0 : 1.0;
+            if (i < kFirstFreeLink) {
+                chain.links[size_t(i)] = fixedParameters(link);
+                continue;
+            }
+            DHVector& fixed = chain.links[size_t(i)];
+            fixed = link.nominalValues;
+            fixed.Theta += joint.shiftValue;
+            const DHVector& o = link.offsetValues;
+            startOffsets.links[size_t(i - kFirstFreeLink)] = { o.Alpha, o.A, o.D, o.Theta };
+        }
+        for (quint64 i = 0; i < start->poses.GetSize(); ++i) {
+            const ManipCalPose& pose = start->poses.Get(i);
+            if (pose.OrientationMeasured || pose.OwnToolLoadUsed)
+                abortRun("pose %llu has a measured orientation or a load of its own; the Ceres problem fits "
+                         "positions with one load", static_cast<unsigned long long>(i + 1));
+            if (pose.Active)
+                poses.push_back(&pose);
+        }
+        checkVariables();
+        checkResiduals();
+    }
+
+    // The calibration's free variables, in its order, are exactly the offsets the Ceres problem frees.
+    void checkVariables() const
+    {
+        ManipulatorCalibration copy(*start);
+        copy.ApplyBaseAndToolDOFToManip();
+        copy.Variables().Clear();
+        copy.Model().ExtractCalibrationVariables(copy.robotCalMode, copy.Variables());
+        Manipulator& model = copy.Model();
+        Segment6DOF& base = model.GetBase();
+        Segment6DOF& tool = model.GetTool();
+        std::vector<double*> expected = { &base.offsetValues.Translation.x, &base.offsetValues.Translation.y,
+                                          &base.offsetValues.Translation.z, &base.offsetValues.Rotation.x,
+                                          &base.offsetValues.Rotation.y,    &base.offsetValues.Rotation.z };
+        for (int i = kFirstFreeLink; i < kFirstFreeLink + kFreeLinks; ++i) {
+            DHVector& o = armLink(model, i).offsetValues;
+            expected.insert(expected.end(), { &o.Alpha, &o.A, &o.D, &o.Theta });
+        }
+        expected.insert(expected.end(), { &tool.offsetValues.Translation.x, &tool.offsetValues.Translation.y,
+                                           &tool.offsetValues.Translation.z });
+        bool same = copy.Variables().GetSize() == int(expected.size());
+        for (int i = 0; same && i < copy.Variables().GetSize(); ++i)
+            same = copy.Variables().Get(i).Target == expected[size_t(i)];
+        if (!same)
+            abortRun("the calibration frees %d variables other than the Ceres problem's %zu (base, links 2 to 6, "
+                     "tool position)", copy.Variables().GetSize(), expected.size());
+    }
+
+    // At the start values the cost function gives the calibration's own residuals.
+    void checkResiduals() const
+    {
+        ManipulatorCalibration copy(*start);
+        copy.EvaluatePoses();
+        double worst = 0.0;
+        for (quint64 i = 0; i < copy.poses.GetSize(); ++i)
+            worst = std::max(worst, pointDifference(copy.poses.Get(i).ComputedPoint, startOffsets, i));
+        if (worst > kFrameTolerance)
+            abortRun("the Ceres residuals differ from the calibration's by up to %g mm at the start", worst);
+    }
+
+    // The distance between a point and the tool point the Ceres model puts pose i at for the given offsets.
+    double pointDifference(const Vector& point, const Offsets& offsets, quint64 i) const
+    {
+        const PoseResidual residual(chain, start->poses.Get(i));
+        const ManipCalPose& pose = start->poses.Get(i);
+        double r[3];
+        residual(offsets.base.data(), offsets.links[0].data(), offsets.links[1].data(), offsets.links[2].data(),
+                 offsets.links[3].data(), offsets.links[4].data(), offsets.tool.data(), r);
+        return (Vector(r[0], r[1], r[2]) + pose.MeasuredPoint).Distance(point);
+    }
+
+    ceres::Solver::Summary solve(Offsets& offsets) const
+    {
+        ceres::Problem problem;
+        for (const ManipCalPose* pose : poses)
+            problem.AddResidualBlock(new PoseCost(new PoseResidual(chain, *pose)), nullptr, offsets.base.data(),
+                                     offsets.links[0].data(), offsets.links[1].data(), offsets.links[2].data(),
+                                     offsets.links[3].data(), offsets.links[4].data(), offsets.tool.data());
+        ceres::Solver::Options options;
+        options.linear_solver_type = ceres::DENSE_QR;
+        options.num_threads = 1;
+        options.logging_type = ceres::SILENT;
+        ceres::Solver::Summary summary;
+        ceres::Solve(options, &problem, &summary);
+        return summary;
+    }
+};
+
+CalibrationSetup& calibration()
+{
+    static CalibrationSetup setup;
+    return setup;
+}
+
+// Both solvers end at the same fit: every pose's tool point agrees. The offsets themselves need not, because some
+// are interchangeable on this arm (the D of the two parallel joints, the last link's D and Theta against the tool).
+void checkSameFit()
+{
+    CalibrationSetup& s = calibration();
+    ManipulatorCalibration ours(*s.start);
+    if (!ours.RunCalibration(false, false))
+        abortRun("our calibration did not converge");
+    Offsets theirs = s.startOffsets;
+    const ceres::Solver::Summary summary = s.solve(theirs);
+    if (summary.termination_type != ceres::CONVERGENCE)
+        abortRun("Ceres did not converge: %s", summary.BriefReport().c_str());
+    double worst = 0.0;
+    for (quint64 i = 0; i < ours.poses.GetSize(); ++i)
+        worst = std::max(worst, s.pointDifference(ours.poses.Get(i).ComputedPoint, theirs, i));
+    if (worst > kCalibrationTolerance)
+        abortRun("the fits differ: tool points up to %g mm apart (limit %g mm)", worst, kCalibrationTolerance);
+    std::printf("Ceres fit matches ours on %zu poses: tool points within %.2g mm (RMS %.2g mm, %d Ceres "
+                "iterations)\n", s.poses.size(), worst, ours.posRMS, int(summary.iterations.size()) - 1);
+}
+
+void BM_Calibration100Poses_Ours(benchmark::State& state)
+{
+    CalibrationSetup& s = calibration();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ManipulatorCalibration run(*s.start);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(run.RunCalibration(false, false));
+    }
+}
+BENCHMARK(BM_Calibration100Poses_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_Calibration100Poses_Ceres(benchmark::State& state)
+{
+    CalibrationSetup& s = calibration();
+    for (auto _ : state) {
+        Offsets offsets = s.startOffsets;
+        const ceres::Solver::Summary summary = s.solve(offsets);
+        benchmark::DoNotOptimize(summary.final_cost);
+    }
+}
+BENCHMARK(BM_Calibration100Poses_Ceres)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The ratios
+
+// The console output as usual, then one line per workload with both times and their ratio. A workload timed per
+// solve compares the median solve; the others compare the CPU time per iteration: every workload runs on one
+// thread, and CPU time holds steadier than wall time while other work shares the machine.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, so that a log written to a file stays plain text.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            const auto median = run.counters.find("median_us");
+            const auto success = run.counters.find("success_rate");
+            Figure& f = m_figures[run.run_name.function_name];
+            f.micros = median != run.counters.end() ? double(median->second)
+                                                    : run.GetAdjustedCPUTime() * toMicros(run.time_unit);
+            f.success = success != run.counters.end() ? double(success->second) : -1.0;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        static const char* const workloads[][3] = {
+            { "forward kinematics", "BM_ForwardKinematics_Ours", "BM_ForwardKinematics_Kdl" },
+            { "Jacobian from joint values", "BM_Jacobian_Ours", "BM_Jacobian_Kdl" },
+            { "inverse kinematics, near start (median)", "BM_InverseKinematicsNearStart_Ours",
+              "BM_InverseKinematicsNearStart_Kdl" },
+            { "100-pose calibration", "BM_Calibration100Poses_Ours", "BM_Calibration100Poses_Ceres" },
+        };
+        std::printf("\n%-42s %12s %12s %8s\n", "workload", "ours (us)", "theirs (us)", "ratio");
+        for (const auto& w : workloads) {
+            const auto ours = m_figures.find(w[1]);
+            const auto theirs = m_figures.find(w[2]);
+            if (ours == m_figures.end() || theirs == m_figures.end())
+                continue;
+            std::printf("%-42s %12.3f %12.3f %8.2f", w[0], ours->second.micros, theirs->second.micros,
+                        ours->second.micros / theirs->second.micros);
+            if (ours->second.success >= 0.0)
+                std::printf("   solved %.1f %% / %.1f %%", ours->second.success * 100.0,
+                            theirs->second.success * 100.0);
+            std::printf("\n");
+        }
+    }
+
+private:
+    struct Figure
+    {
+        double micros = 0.0;
+        double success = -1.0;
+    };
+
+    static double toMicros(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-3;
+        case benchmark::kMicrosecond: return 1.0;
+        case benchmark::kMillisecond: return 1e3;
+        default: return 1e6;
+        }
+    }
+
+    std::map<std::string, Figure> m_figures;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // The checks run before anything is timed; a mismatch ends the run with its reason.
+    kinematics();
+    calibration();
+    checkSameFit();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
