@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -65,6 +67,32 @@ void SetControlFont(QWidget& control, int points, const QString& face)
         font.setPointSize(points);
     control.setFont(font);
     control.update();
+}
+
+namespace {
+
+void UpdateMenu(QMenu& menu)
+{
+    emit menu.aboutToShow();
+    const auto actions = menu.actions();
+    for (QAction* action : actions)
+        if (QMenu* sub = action->menu())
+            UpdateMenu(*sub);
+}
+
+} // namespace
+
+void DoWindowOnUpdateProcessing(QWidget* window)
+{
+    if (!window)
+        return;
+    auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return;
+    const auto actions = bar->actions();
+    for (QAction* action : actions)
+        if (QMenu* menu = action->menu())
+            UpdateMenu(*menu);
 }
 
 void EnableTransparency(QWidget* window)

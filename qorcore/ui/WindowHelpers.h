@@ -18,6 +18,11 @@ void PasteFromClipboard(QString& text);
 // Gives the control that face at that point size and repaints it. Qt keeps the font with the control.
 void SetControlFont(QWidget& control, int points, const QString& face);
 
+// Lets a window's menus bring their items' enabled and checked states up to date as a frame window's do before
+// they open: every menu of the window's menu bar, depth first through the submenus, announces that it is about to
+// show. Nothing for a null window or one without a menu bar.
+void DoWindowOnUpdateProcessing(QWidget* window);
+
 // Window transparency. Alpha runs from 0 (invisible) to 255 (opaque); values outside are ignored. The colour key
 // is kept with the window for GetWindowTransparency: the window systems Qt runs on have no colour-key windows.
 void EnableTransparency(QWidget* window);

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -74,4 +76,21 @@ TEST(WindowHelpers, BrightnessAndAspectScaling)
     // A wide picture fits the box's width, a tall one its height.
     EXPECT_DOUBLE_EQ(GetAspectRatioPreservingScalingFactor(Vector2D(200, 100), Vector2D(100, 100)), 0.5);
     EXPECT_DOUBLE_EQ(GetAspectRatioPreservingScalingFactor(Vector2D(100, 400), Vector2D(100, 100)), 0.25);
+}
+
+TEST(WindowHelpers, MenuUpdatesRunMenuByMenuDepthFirst)
+{
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* recent = file->addMenu(QStringLiteral("Recent"));
+    QMenu* edit = window.menuBar()->addMenu(QStringLiteral("Edit"));
+    QStringList updated;
+    for (QMenu* menu : {file, recent, edit})
+        QObject::connect(menu, &QMenu::aboutToShow, [&updated, menu] { updated << menu->title(); });
+    DoWindowOnUpdateProcessing(&window);
+    EXPECT_EQ(updated, (QStringList{"File", "Recent", "Edit"}));
+
+    QWidget plain; // no menu bar: nothing to do
+    DoWindowOnUpdateProcessing(&plain);
+    DoWindowOnUpdateProcessing(nullptr);
 }
