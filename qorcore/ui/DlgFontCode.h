@@ -21,4 +21,9 @@ public:
     static bool PreModelessWithFont(QDialog& dialog, unsigned templateId, int pointSize, const QString& faceName);
     // The template identifier a dialog was prepared with; 0 when it was not prepared.
     static unsigned TemplateId(const QWidget& dialog);
+    // The next message box that opens on the user-interface thread takes the dialog font of QorLang (the face and
+    // size given here are not used). One pending request at a time: a second call before a box opened changes
+    // nothing, and only a message box ever takes the font, never another dialog.
+    static void SetHookForMessageBoxWithFont(const QString& faceName, int pointSize);
+    static bool MessageBoxHookPending();
 };

@@ -1,7 +1,19 @@
 #include "qorcore/ui/FancyList.h"
 
+#include "platform/Prompts.h"
+#include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/StringHelper.h"
+#include "qorcore/foundation/TextFileContainer.h"
+#include "qorcore/ui/QorDDXFunctions.h"
+#include "qorcore/ui/WindowHelpers.h"
+
+#include <QCursor>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 #include <vector>
 
@@ -16,8 +28,52 @@ int CheckIndex(const QTreeWidgetItem& item)
 }
 } // namespace
 
+// Draws each cell with the colours and font the list's hook gives it, and hands an edited label to the list's
+// hook instead of writing it into the cell.
+class FancyListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit FancyListDelegate(FancyList& list) : QStyledItemDelegate(&list), m_list(list) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (index.column() != 0)
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit)
+            return;
+        m_list.OnLabelEdited(index.data(kRowRole).value<quint32>(), edit->text());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DWORD row = index.sibling(index.row(), 0).data(kRowRole).value<quint32>();
+        QColor text(Qt::black);
+        QColor back(Qt::white);
+        QFont* font = nullptr;
+        const int specified = m_list.GetItemCustomDrawSpecs(row, index.column(), text, back, font);
+        option->palette.setColor(QPalette::Text, text);
+        option->backgroundBrush = back;
+        if (specified && font)
+            option->font = *font;
+    }
+
+private:
+    FancyList& m_list;
+};
+
 FancyList::FancyList(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new FancyListDelegate(*this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -78,6 +134,8 @@ int FancyList::InsertItem(int index, const QString& text, DWORD row)
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, kLastCheckRole, 0);
     }
+    if (m_labelEditing)
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     const QSignalBlocker quiet(this);
     insertTopLevelItem(index, item);
     return index;
@@ -242,19 +300,34 @@ void FancyList::Sort(int column, bool ascending)
     CDWordArray selected;
     GetSelectedRows(selected);
     std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        items.push_back(item);
+        m_sortItems.emplace(item->data(0, kRowRole).value<quint32>(), item);
+    }
+    // The comparison may read the rows' cells, so the items stay in the list until the order is known.
+    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return SortCompareOperator(column, a->data(0, kRowRole).value<quint32>(),
+                                   b->data(0, kRowRole).value<quint32>(), ascending) < 0;
+    });
+    m_sortItems.clear();
     {
         const QSignalBlocker quiet(this);
         while (topLevelItemCount() > 0)
-            items.push_back(takeTopLevelItem(0));
-        std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-            return SortCompareOperator(column, a->data(0, kRowRole).value<quint32>(),
-                                       b->data(0, kRowRole).value<quint32>(), ascending) < 0;
-        });
+            takeTopLevelItem(0);
         for (QTreeWidgetItem* item : items)
             addTopLevelItem(item);
         SetSelectedRows(selected);
     }
     FinishedSorting();
+}
+
+QString FancyList::CellText(DWORD row, int column) const
+{
+    const auto found = m_sortItems.find(row);
+    if (found != m_sortItems.end())
+        return found->second->text(column);
+    return GetItemText(GetItemFromRow(row), column);
 }
 
 void FancyList::OnColumnClick(int column)
@@ -265,9 +338,31 @@ void FancyList::OnColumnClick(int column)
         Sort(column, false);
 }
 
-int FancyList::SortCompareOperator(int, DWORD, DWORD, bool)
+void FancyList::SetColumnSortType(int column, SortType type)
 {
-    return 0;
+    m_sortTypes[column] = type;
+}
+
+int FancyList::SortCompareOperator(int column, DWORD row1, DWORD row2, bool ascending)
+{
+    const auto type = m_sortTypes.find(column);
+    if (type == m_sortTypes.end() || type->second == NoSort)
+        return 0;
+    const QString a = CellText(row1, column);
+    const QString b = CellText(row2, column);
+    int result = 0;
+    if (type->second == TextSort) {
+        result = a.compare(b, Qt::CaseInsensitive);
+    } else {
+        double x = 0.0, y = 0.0;
+        const bool xNumber = QorDDXFunctions::ScanDouble(a, x);
+        const bool yNumber = QorDDXFunctions::ScanDouble(b, y);
+        if (xNumber != yNumber)
+            result = xNumber ? -1 : 1;
+        else if (xNumber)
+            result = x < y ? -1 : x > y ? 1 : 0;
+    }
+    return ascending ? result : -result;
 }
 
 void FancyList::OnCheckChange(DWORD, int)
@@ -303,4 +398,263 @@ void FancyList::mousePressEvent(QMouseEvent* event)
             OnRClick(viewport()->mapToGlobal(at), item->data(0, kRowRole).value<quint32>(), column);
     }
     QTreeWidget::mousePressEvent(event);
+}
+
+int FancyList::GetItemCustomDrawSpecs(DWORD, int, QColor& textColour, QColor& backColour, QFont*& font)
+{
+    textColour = QColor(Qt::black);
+    backColour = QColor(Qt::white);
+    font = nullptr;
+    return 1;
+}
+
+int FancyList::GetToolTip(DWORD, int, QString&)
+{
+    return 0;
+}
+
+void FancyList::OnLabelEdited(DWORD, const QString&)
+{
+}
+
+void FancyList::EnableLabelEditing(bool on)
+{
+    m_labelEditing = on;
+    const QSignalBlocker quiet(this);
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        item->setFlags(on ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+    }
+    setEditTriggers(on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+bool FancyList::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_toolTips)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QTreeWidgetItem* item = itemAt(help->pos());
+    const int column = columnAt(help->pos().x());
+    QString text;
+    if (!item || column < 0 || !GetToolTip(item->data(0, kRowRole).value<quint32>(), column, text) ||
+        text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text.left(kMaxToolTipLength), viewport(), visualItemRect(item));
+    return true;
+}
+
+int FancyList::GetColumnText(int column, QString& text) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    text = headerItem()->text(column).left(255);
+    return 1;
+}
+
+int FancyList::GetWholeItemText(int item, QString& text) const
+{
+    for (int column = 0; column < columnCount(); ++column)
+        text += GetItemText(item, column) + QLatin1Char(' ');
+    return 1;
+}
+
+void FancyList::DeleteAllColumns()
+{
+    clear();
+    setColumnCount(0);
+    setHeaderLabels({});
+}
+
+int FancyList::CopyRowsToClipboard(const CDWordArray& rows) const
+{
+    QString text;
+    for (const DWORD row : rows.values()) {
+        const int item = GetItemFromRow(row);
+        if (item < 0)
+            continue;
+        GetWholeItemText(item, text);
+        text += QLatin1String("\r\n");
+    }
+    CopyToClipboard(text);
+    return 1;
+}
+
+int FancyList::CopySelectionsToClipboard()
+{
+    QString text;
+    bool any = false;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (!topLevelItem(i)->isSelected())
+            continue;
+        any = true;
+        GetWholeItemText(i, text);
+        text += QLatin1String("\r\n");
+    }
+    if (!any && QorPrompts::Instance().AskYesNo(
+                    QorLang[QStringLiteral("Nothing selected.  Do you wish to copy everything to the clipboard?")])) {
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            GetWholeItemText(i, text);
+            text += QLatin1String("\r\n");
+        }
+    }
+    if (text.isEmpty())
+        return 0;
+    CopyToClipboard(text);
+    return 1;
+}
+
+bool FancyList::GetSelectedRowCol(QPoint& screenPoint, DWORD& row, int& column) const
+{
+    screenPoint = QCursor::pos();
+    const QPoint at = viewport()->mapFromGlobal(screenPoint);
+    QTreeWidgetItem* item = itemAt(at);
+    const int hitColumn = columnAt(at.x());
+    if (!item || hitColumn < 0)
+        return false;
+    row = item->data(0, kRowRole).value<quint32>();
+    column = hitColumn;
+    return true;
+}
+
+QString FancyList::ItemLine(int item, const QString& separator) const
+{
+    QString line;
+    if (m_checkBoxes)
+        line += (GetCheck(item) ? QStringLiteral("X ") : QStringLiteral(" ")) + separator;
+    const int columns = columnCount();
+    for (int column = 0; column < columns; ++column)
+        line += GetItemText(item, column) + (column + 1 == columns ? QStringLiteral("\n") : separator);
+    return line;
+}
+
+void FancyList::GetAsStringArray(ListFmt format, CStringArray& lines) const
+{
+    lines.RemoveAll();
+    const QString separator = format == DoubleTab   ? QStringLiteral("\t\t")
+                              : format == SingleTab ? QStringLiteral("\t")
+                              : format == Comma     ? QStringLiteral(",")
+                                                    : QStringLiteral(" ");
+    const int columns = columnCount();
+    const auto ending = [&](int column) { return column + 1 == columns ? QStringLiteral("\n") : separator; };
+    QString title;
+    if (m_checkBoxes)
+        title += QorLang[QStringLiteral("Check")] + separator;
+    for (int column = 0; column < columns; ++column) {
+        QString text;
+        if (GetColumnText(column, text))
+            title += text;
+        title += ending(column);
+    }
+    lines.Add(title);
+    for (int item = 0; item < topLevelItemCount(); ++item)
+        lines.Add(ItemLine(item, separator));
+    QString blank;
+    for (int column = 0; column < columns; ++column)
+        blank += ending(column);
+    for (int i = 0; i < 3; ++i)
+        lines.Add(blank);
+}
+
+void FancyList::GetAsCSVFile(TextFileContainer& file) const
+{
+    const int columns = columnCount();
+    CStringArray cells;
+    if (m_checkBoxes)
+        cells.Add(QStringLiteral("Check"));
+    for (int column = 0; column < columns; ++column) {
+        QString text;
+        if (GetColumnText(column, text))
+            cells.Add(text);
+    }
+    QString row;
+    StringHelper::SetCSVItemsIntoRow(cells, row);
+    file.AddLine(row);
+    for (int item = 0; item < topLevelItemCount(); ++item) {
+        cells.RemoveAll();
+        if (m_checkBoxes)
+            cells.Add(GetCheck(item) ? QStringLiteral("X") : QString());
+        for (int column = 0; column < columns; ++column)
+            cells.Add(GetItemText(item, column));
+        row.clear();
+        StringHelper::SetCSVItemsIntoRow(cells, row);
+        file.AddLine(row);
+    }
+}
+
+bool FancyTree::TreeWalkerProcess::Walk(QTreeWidgetItem* item)
+{
+    if (!item)
+        return true;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (!Walk(item->child(i)))
+            return false;
+    return process(item);
+}
+
+namespace {
+
+class Expander : public FancyTree::TreeWalkerProcess
+{
+public:
+    Expander(FancyTree& tree, bool expand) : TreeWalkerProcess(tree), m_expand(expand) {}
+    bool process(QTreeWidgetItem* item) override
+    {
+        item->setExpanded(m_expand);
+        return true;
+    }
+
+private:
+    bool m_expand;
+};
+
+constexpr int kObjectRole = Qt::UserRole;
+
+} // namespace
+
+FancyTree::FancyTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+}
+
+QTreeWidgetItem* FancyTree::AddTreeItem(QTreeWidgetItem* parent, QTreeWidgetItem* insertAfter, const QString& text,
+                                        int image, CObject* data, int hasChildren)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, kObjectRole, QVariant::fromValue<void*>(data));
+    if (image >= 0 && image < m_images.size())
+        item->setIcon(0, m_images.at(image));
+    if (hasChildren)
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    const int siblings = parent ? parent->childCount() : topLevelItemCount();
+    int at = siblings;
+    if (insertAfter) {
+        const int after = parent ? parent->indexOfChild(insertAfter) : indexOfTopLevelItem(insertAfter);
+        if (after >= 0)
+            at = after + 1;
+    }
+    if (parent)
+        parent->insertChild(at, item);
+    else
+        insertTopLevelItem(at, item);
+    return item;
+}
+
+CObject* FancyTree::GetItemData(const QTreeWidgetItem* item)
+{
+    return item ? static_cast<CObject*>(item->data(0, kObjectRole).value<void*>()) : nullptr;
+}
+
+void FancyTree::ExpandItems(QTreeWidgetItem* item, bool expand)
+{
+    if (!item)
+        return;
+    setUpdatesEnabled(false);
+    Expander(*this, expand).Walk(item);
+    setUpdatesEnabled(true);
 }

@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 #include "qorcore/foundation/NumericHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/QorDataExchange.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ constexpr int kMaxTextLength = 400;
 
 void ShowInvalid(const char* text)
 {
-    QorPrompts::Instance().MessageBox(QString::fromLatin1(text), QString(),
+    QorPrompts::Instance().MessageBox(QorLang[QString::fromLatin1(text)], QString(),
                                       Prompt::MB_OK | Prompt::MB_ICONWARNING);
 }
 
