@@ -58,13 +58,8 @@ void ManipulatorCalibration::EvaluatePoses()
         }
         pose.ComputedPoint = model.ToolInPart * pose.ToolPoint;
         pose.PositionResidual = pose.ComputedPoint - pose.MeasuredPoint;
-        if (pose.OrientationMeasured) {
-            Transform inverse;
-            model.ToolInPart.Invert(&inverse);
-            Transform delta = inverse * pose.MeasuredToolTransform;
-            delta.SetTranslation(Vector(0.0, 0.0, 0.0));
-            delta.GetRotationDeltasAsAngleAxisDeg(pose.OrientationResidual);
-        }
+        if (pose.OrientationMeasured)
+            pose.OrientationResidual = pose.OrientationResidualFor(model.ToolInPart);
         pose.ComputedToolTransform = model.ToolInPart;
         if (pose.Active) {
             const double length = pose.PositionResidual.Length();
