@@ -23,9 +23,10 @@ public:
 
     // Forward differences with the solver's steps. A variable that moves only its own link k is differenced per
     // pose from the frame before link k and the part of the chain after it, both taken from one forward
-    // kinematics of the pose, so that it costs one link instead of a whole chain for every pose. Variables that
-    // can move other links (joint flexibilities while the arm carries mass, anything not found in a link) are
-    // differenced from full evaluations, as is every variable while any of them needs that with mass on the arm.
+    // kinematics of the pose, so that it costs one link instead of a whole chain for every pose. Joint
+    // flexibilities (they act through the bending under load) and variables found in no link are differenced from
+    // full evaluations. With mass on the arm every column is, once any of them needs it or a joint is flexible: an
+    // evaluation under load then depends on the frames the one before it left behind.
     void Jacobian() override;
 
     // Off: every column from full evaluations of all poses.
