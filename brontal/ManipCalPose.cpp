@@ -38,6 +38,17 @@ ManipCalPose& ManipCalPose::operator=(const ManipCalPose& other)
     return *this;
 }
 
+Vector ManipCalPose::OrientationResidualFor(const Transform& toolInPart) const
+{
+    Transform inverse;
+    toolInPart.Invert(&inverse);
+    Transform delta = inverse * MeasuredToolTransform;
+    delta.SetTranslation(Vector(0.0, 0.0, 0.0));
+    Vector residual;
+    delta.GetRotationDeltasAsAngleAxisDeg(residual);
+    return residual;
+}
+
 void ManipCalPose::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

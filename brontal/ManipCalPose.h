@@ -24,6 +24,9 @@ public:
     // Version 1: every field; version 0 (read only) has no own tool load.
     void Serialize(CArchive& ar) override;
 
+    // The rotation from a computed tool frame to the measured one, as an angle-axis vector in degrees.
+    Vector OrientationResidualFor(const Transform& toolInPart) const;
+
     QString Name;
     bool Active = true;
     GenVec JointValues;

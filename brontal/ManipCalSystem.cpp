@@ -6,10 +6,7 @@
 void ManipCalSystem::Evaluate(double* residuals)
 {
     ManipulatorCalibration& cal = *m_calibration;
-    GenVec values(n, 1);
-    for (int i = 0; i < n; ++i)
-        values[i] = x[i];
-    cal.Variables().SetVariables(values);
+    cal.Variables().SetVariables(x, n);
     cal.EvaluatePoses();
 
     const int equations = cal.GetEquationCount();
@@ -32,4 +29,185 @@ void ManipCalSystem::Evaluate(double* residuals)
             put(pose.OrientationResidual.z * cal.orientationWeight);
         }
     }
+}
+
+void ManipCalSystem::Jacobian()
+{
+    if (!localColumns || !MapLocalVariables()) {
+        SystemWithHookeJeeves::Jacobian();
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (m_variableLink[size_t(i)] < 0 && !DifferenceColumn(i))
+            return;
+    LocalColumns();
+    UpdateProgressBar(n);
+}
+
+bool ManipCalSystem::MapLocalVariables()
+{
+    ManipulatorCalibration& cal = *m_calibration;
+    const Manipulator& model = cal.Model();
+    const ManipCalVariableManager& variables = cal.Variables();
+    const int links = model.GetSegmentCount();
+    // Forward kinematics needs a chain of two links; the local columns fill exactly the rows Evaluate fills.
+    if (links < 2 || variables.GetSize() != n || cal.GetEquationCount() != GetActualEquationCount())
+        return false;
+
+    // With mass on the arm a flexible joint bends under the load, and the bend depends on the whole chain.
+    bool mass = model.ToolLoad.Mass != 0.0;
+    bool flexible = false;
+    for (int k = 0; k < links; ++k) {
+        const Segment& segment = model.GetSegment(k);
+        mass = mass || segment.JointMass != 0.0 || segment.LinkMass != 0.0;
+        Vector flexibility;
+        segment.GetCurrentFlexibilityValue(flexibility);
+        flexible = flexible || !flexibility.IsZero();
+    }
+    for (quint64 p = 0; p < cal.poses.GetSize() && !mass; ++p) {
+        const ManipCalPose& pose = cal.poses.Get(p);
+        mass = pose.OwnToolLoadUsed && pose.OwnToolLoad->Mass != 0.0;
+    }
+    if (mass && flexible)
+        return false;
+
+    m_variableLink.assign(size_t(n), -1);
+    ManipCalVariableManager found;
+    for (int k = 0; k < links; ++k) {
+        for (int mode = 1; mode <= 3; ++mode) {
+            found.Clear();
+            model.GetSegment(k).ExtractVariables(mode, found);
+            for (int e = 0; e < found.GetSize(); ++e)
+                for (int i = 0; i < n; ++i)
+                    if (variables.Get(i).Target == found.Get(e).Target)
+                        m_variableLink[size_t(i)] = k;
+        }
+    }
+    bool anyLocal = false;
+    for (int i = 0; i < n; ++i) {
+        const ManipCalVariableManager::CalVarPointer& entry = variables.Get(i);
+        // A flexibility only acts through the deflection step; two entries on one parameter overwrite each
+        // other in Evaluate. Both keep the full evaluation.
+        bool local = m_variableLink[size_t(i)] >= 0 && !entry.OneSided;
+        for (int j = 0; j < n && local; ++j)
+            local = j == i || variables.Get(j).Target != entry.Target;
+        if (!local) {
+            // Under load, a full evaluation between the local columns would differ from the plain sequence of
+            // evaluations: the loading reads the base frame the previous run left behind.
+            if (mass)
+                return false;
+            m_variableLink[size_t(i)] = -1;
+        }
+        anyLocal = anyLocal || local;
+    }
+    if (!anyLocal)
+        return false;
+
+    m_linkVariables.resize(size_t(links));
+    for (std::vector<int>& list : m_linkVariables)
+        list.clear();
+    for (int i = 0; i < n; ++i)
+        if (m_variableLink[size_t(i)] >= 0)
+            m_linkVariables[size_t(m_variableLink[size_t(i)])].push_back(i);
+    return true;
+}
+
+void ManipCalSystem::LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, bool orientation,
+                                    double* residuals) const
+{
+    const ManipulatorCalibration& cal = *m_calibration;
+    const Transform* before = k > 0 ? &cal.Model().GetSegment(k - 1).segmentToPart : nullptr;
+    Vector point = link * m_suffixPoint[size_t(k)];
+    if (before)
+        point = *before * point;
+    const Vector position = point - pose.MeasuredPoint;
+    residuals[0] = position.x;
+    residuals[1] = position.y;
+    residuals[2] = position.z;
+    if (!orientation)
+        return;
+    Transform tool;
+    tool.Multiply(link, m_suffixFrame[size_t(k)]);
+    if (before)
+        tool.Multiply(*before, tool);
+    tool.Normalize();
+    const Vector rotation = pose.OrientationResidualFor(tool);
+    residuals[3] = rotation.x * cal.orientationWeight;
+    residuals[4] = rotation.y * cal.orientationWeight;
+    residuals[5] = rotation.z * cal.orientationWeight;
+}
+
+void ManipCalSystem::LocalColumns()
+{
+    ManipulatorCalibration& cal = *m_calibration;
+    Manipulator& model = cal.Model();
+    ManipCalVariableManager& variables = cal.Variables();
+    const int links = model.GetSegmentCount();
+    const int actual = GetActualEquationCount();
+
+    int lowest = 0;
+    while (m_linkVariables[size_t(lowest)].empty())
+        ++lowest;
+    int localCount = 0;
+    for (int i = 0; i < n; ++i) {
+        if (m_variableLink[size_t(i)] < 0)
+            continue;
+        ++localCount;
+        for (int j = actual; j < m; ++j)
+            svd.A[j][i] = 0.0;
+    }
+
+    variables.SetVariables(x, n);
+    GenVec rememberedJoints;
+    model.GetJointValues(rememberedJoints);
+    m_suffixPoint.resize(size_t(links));
+    m_suffixFrame.resize(size_t(links));
+    const GenVec* lastJoints = nullptr;
+    int row = 0;
+    double unmoved[6];
+    double moved[6];
+    for (quint64 p = 0; p < cal.poses.GetSize() && !Cancelled(); ++p) {
+        const ManipCalPose& pose = cal.poses.Get(p);
+        if (!pose.Active)
+            continue;
+        // Poses measured at one robot position share one forward-kinematics run, as in the evaluation.
+        if (!lastJoints || pose.JointValues != *lastJoints) {
+            model.SetJointValues(pose.JointValues);
+            model.ForwardKinematics();
+            lastJoints = &pose.JointValues;
+        }
+        const bool orientation = pose.OrientationMeasured && cal.orientationWeight != 0.0;
+        const int rows = orientation ? 6 : 3;
+
+        // The tool point and the tool frame carried back link by link into the frame of each link.
+        m_suffixPoint[size_t(links - 1)] = pose.ToolPoint;
+        m_suffixFrame[size_t(links - 1)].SetIdentity();
+        for (int k = links - 1; k > lowest; --k) {
+            const Transform& link = model.GetSegment(k).segmentToPrevious;
+            m_suffixPoint[size_t(k - 1)] = link * m_suffixPoint[size_t(k)];
+            if (orientation)
+                m_suffixFrame[size_t(k - 1)].Multiply(link, m_suffixFrame[size_t(k)]);
+        }
+
+        for (int k = lowest; k < links; ++k) {
+            if (m_linkVariables[size_t(k)].empty())
+                continue;
+            Segment& segment = model.GetSegment(k);
+            LocalResiduals(pose, k, segment.segmentToPrevious, orientation, unmoved);
+            for (int i : m_linkVariables[size_t(k)]) {
+                double* target = variables.Get(i).Target;
+                *target = x[i] + dx[i];
+                segment.ComputeSegmentToPrevious();
+                LocalResiduals(pose, k, segment.segmentToPrevious, orientation, moved);
+                *target = x[i];
+                for (int r = 0; r < rows; ++r)
+                    svd.A[row + r][i] = (moved[r] - unmoved[r]) / dx[i];
+            }
+            // The link's own frame for this pose again, as the forward kinematics left it.
+            segment.ComputeSegmentToPrevious();
+        }
+        row += rows;
+    }
+    model.SetJointValues(rememberedJoints);
+    evaluationCount += localCount;
 }

@@ -2,7 +2,13 @@
 // The equation system of a calibration solve: the residuals of every active pose for the variables the
 // calibration registered, on the least-squares solver (Gauss-Newton or the direct search).
 #include "qorcore/math/SystemWithHookeJeeves.h"
+#include "qorcore/math/Transform.h"
+#include "qorcore/math/Vector.h"
 
+#include <vector>
+
+class ManipCalPose;
+class Manipulator;
 class ManipulatorCalibration;
 
 class ManipCalSystem : public SystemWithHookeJeeves
@@ -15,6 +21,30 @@ public:
     // measured orientation) the weighted orientation residual.
     void Evaluate(double* residuals) override;
 
+    // Forward differences with the solver's steps. A variable that moves only its own link k is differenced per
+    // pose from the frame before link k and the part of the chain after it, both taken from one forward
+    // kinematics of the pose, so that it costs one link instead of a whole chain for every pose. Joint
+    // flexibilities (they act through the bending under load) and variables found in no link are differenced from
+    // full evaluations. With mass on the arm every column is, once any of them needs it or a joint is flexible: an
+    // evaluation under load then depends on the frames the one before it left behind.
+    void Jacobian() override;
+
+    // Off: every column from full evaluations of all poses.
+    bool localColumns = true;
+
 private:
+    // Finds the link of each variable whose change stays local to that link; false when none is.
+    bool MapLocalVariables();
+    void LocalColumns();
+    // The residuals of one pose with link k's frame replaced by link: position, then the weighted orientation.
+    void LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, bool orientation,
+                        double* residuals) const;
+
     ManipulatorCalibration* m_calibration;
+    // Kept between iterations: per variable its link (-1: full evaluation), per link its variables, and per link
+    // the tool point and frame carried back into that link's frame for the pose in hand.
+    std::vector<int> m_variableLink;
+    std::vector<std::vector<int>> m_linkVariables;
+    std::vector<Vector> m_suffixPoint;
+    std::vector<Transform> m_suffixFrame;
 };

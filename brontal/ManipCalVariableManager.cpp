@@ -16,6 +16,11 @@ void ManipCalVariableManager::GetVariables(GenVec& values) const
 
 void ManipCalVariableManager::SetVariables(const GenVec& values)
 {
-    for (int i = 0; i < values.GetSize() && i < GetSize(); ++i)
+    SetVariables(values.values, values.GetSize());
+}
+
+void ManipCalVariableManager::SetVariables(const double* values, int count)
+{
+    for (int i = 0; i < count && i < GetSize(); ++i)
         *m_entries[size_t(i)]->Target = values[i];
 }

@@ -34,6 +34,7 @@ public:
     void GetVariables(GenVec& values) const;
     // Writes as many values as there are both values and entries.
     void SetVariables(const GenVec& values);
+    void SetVariables(const double* values, int count);
 
 private:
     std::vector<std::unique_ptr<CalVarPointer>> m_entries;

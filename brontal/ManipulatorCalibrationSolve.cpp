@@ -44,7 +44,7 @@ void ManipulatorCalibration::EvaluatePoses()
     DoubleArray positions;
     DoubleArray orientations;
     double largest = 0.0;
-    QString worst;
+    const ManipCalPose* worst = nullptr;
     for (quint64 i = 0; i < poses.GetSize(); ++i) {
         ManipCalPose& pose = poses.Get(i);
         const ManipulatorDeflection& load = pose.OwnToolLoadUsed ? *pose.OwnToolLoad : rememberedLoad;
@@ -58,20 +58,15 @@ void ManipulatorCalibration::EvaluatePoses()
         }
         pose.ComputedPoint = model.ToolInPart * pose.ToolPoint;
         pose.PositionResidual = pose.ComputedPoint - pose.MeasuredPoint;
-        if (pose.OrientationMeasured) {
-            Transform inverse;
-            model.ToolInPart.Invert(&inverse);
-            Transform delta = inverse * pose.MeasuredToolTransform;
-            delta.SetTranslation(Vector(0.0, 0.0, 0.0));
-            delta.GetRotationDeltasAsAngleAxisDeg(pose.OrientationResidual);
-        }
+        if (pose.OrientationMeasured)
+            pose.OrientationResidual = pose.OrientationResidualFor(model.ToolInPart);
         pose.ComputedToolTransform = model.ToolInPart;
         if (pose.Active) {
             const double length = pose.PositionResidual.Length();
             positions.Add(length);
             if (length > largest) {
                 largest = length;
-                worst = pose.Name;
+                worst = &pose;
             }
             if (pose.OrientationMeasured)
                 orientations.Add(pose.OrientationResidual.Length());
@@ -80,7 +75,12 @@ void ManipulatorCalibration::EvaluatePoses()
     posRMS = positions.RMS();
     posAvg = positions.AverageAbs();
     posMax = positions.AbsMax();
-    worstPoseName = worst;
+    // The jobs of a multi-start search hold copies of one calibration whose pose names share their text: only a
+    // name that changes is assigned, so that the jobs do not keep writing the text's shared reference count.
+    if (!worst)
+        worstPoseName = QString();
+    else if (worstPoseName != worst->Name)
+        worstPoseName = worst->Name;
     orientRMS = orientations.RMS();
     orientAvg = orientations.AverageAbs();
     orientMax = orientations.AbsMax();

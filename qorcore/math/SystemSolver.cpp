@@ -198,21 +198,28 @@ void SystemSolver::UpdateProgressBarMatrix(int step)
 
 void SystemSolver::Jacobian()
 {
-    const int actual = GetActualEquationCount();
     for (int i = 0; i < n; ++i) {
-        const double kept = x[i];
-        x[i] += dx[i];
-        Evaluate(deltas);
-        ++evaluationCount;
-        if (Cancelled()) {
-            x[i] = kept;
+        if (!DifferenceColumn(i))
             return;
-        }
-        for (int j = 0; j < m; ++j)
-            svd.A[j][i] = j >= actual ? 0.0 : (deltas[j] - rhs[j]) / dx[i];
-        x[i] = kept;
         UpdateProgressBar(i + 1);
     }
+}
+
+bool SystemSolver::DifferenceColumn(int i)
+{
+    const int actual = GetActualEquationCount();
+    const double kept = x[i];
+    x[i] += dx[i];
+    Evaluate(deltas);
+    ++evaluationCount;
+    if (Cancelled()) {
+        x[i] = kept;
+        return false;
+    }
+    for (int j = 0; j < m; ++j)
+        svd.A[j][i] = j >= actual ? 0.0 : (deltas[j] - rhs[j]) / dx[i];
+    x[i] = kept;
+    return true;
 }
 
 bool SystemSolver::DecomposeJacobian()

@@ -110,6 +110,8 @@ protected:
     // A zeroed work array of count doubles in the solver's memory context, freed by Clear; null on failure.
     double* AllocateWorkArray(int count);
     // Opens the progress report when show progress is on and a reporter is set.
+    // One forward-difference column from a full evaluation with x[i] moved by dx[i]; false when cancelled.
+    bool DifferenceColumn(int i);
     void StartProgress(const QString& title);
     void SetProgressMessage(const QString& message);
     void SetProgressPosition(int done, int total);
