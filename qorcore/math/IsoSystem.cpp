@@ -52,13 +52,20 @@ bool IsoSystem::Prepare(int equations, int variables)
     }
     if (noSubSolve)
         return true;
-    // The sub-problem gets the equations the problem actually writes: sized for the padded count, its mean would
-    // include rows nobody fills and would not compare with this object's objective.
-    subProblem.clearStopNowAtStart = false;
-    if (!subProblem.Prepare(GetActualEquationCount(), std::max(n - 1, 0))) {
+    if (!PrepareSubProblem()) {
         Clear();
         return false;
     }
+    return true;
+}
+
+bool IsoSystem::PrepareSubProblem()
+{
+    // The sub-problem gets the equations the problem actually writes: sized for the padded count, its mean would
+    // include rows nobody fills and would not compare with this object's objective.
+    subProblem.clearStopNowAtStart = false;
+    if (!subProblem.Prepare(GetActualEquationCount(), std::max(n - 1, 0)))
+        return false;
     subProblem.owner = this;
     subProblem.showProgress = 0;
     return true;
@@ -229,7 +236,8 @@ int IsoSystem::Solve()
     // A minimum that is not positive would never be reached: the halving would go on for ever.
     if (!(prec(minPerturbationGain, 8) > 0.0))
         minPerturbationGain = 1e-8;
-    if (!m_prepared)
+    // Sub-solves switched on after Prepare need their sub-problem now.
+    if (!m_prepared || (!noSubSolve && !PrepareSubProblem()))
         return 0;
 
     // Without iterations after it the conventional solve is all there is, and it reports on its own.

@@ -93,6 +93,7 @@ public:
     RandomDataGenerator random;
 
 private:
+    bool PrepareSubProblem();
     double MeanOf(const std::vector<double>& values, bool absolute) const;
     void Report(const QString& message, int done, int total);
 

@@ -107,6 +107,13 @@ TEST(IsoSystem, EscapesALocalMinimumThePlainSolverStaysIn)
     EXPECT_DOUBLE_EQ(iso.objective, iso.SumRhs(0));
     EXPECT_GT(iso.evaluationCount, plain.evaluationCount);
     EXPECT_GT(iso.matrixStepCount, 0);
+
+    // Judged by one evaluation, a push of either variable alone breaks the tie between them and is never kept.
+    FunctionIso alone(3, { -2, 0 }, TwoBasins, 0.2);
+    alone.noSubSolve = 1;
+    ASSERT_EQ(alone.Solve(), 1);
+    EXPECT_LT(alone.x[0], -0.5);
+    EXPECT_GT(alone.objective, 0.3);
 }
 
 TEST(IsoSystem, SolvedProblemHalvesTheGainEverySweep)
