@@ -31,6 +31,8 @@
 #include "qorcore/link/ZKMessageBase.h"
 #include "qorcore/link/ZKRequestFrame.h"
 #include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/math/CubicCurveSegment.h"
+#include "qorcore/math/LinearCurveSegment.h"
 #include "qorcore/math/Transform.h"
 #include "qorcore/math/Vector.h"
 
@@ -94,7 +96,8 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
            RUNTIME_CLASS(KVIPWindowPos), RUNTIME_CLASS(KVIPWindowState), RUNTIME_CLASS(MPResult),
            RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(QuickSockMessage), RUNTIME_CLASS(SockAddress),
            RUNTIME_CLASS(ZKMeasurementResult), RUNTIME_CLASS(ZKMessageBase), RUNTIME_CLASS(ZKRequestFrame),
-           RUNTIME_CLASS(ZKRequestMeasurement), RUNTIME_CLASS(Transform), RUNTIME_CLASS(Vector) }) {
+           RUNTIME_CLASS(ZKRequestMeasurement), RUNTIME_CLASS(Transform), RUNTIME_CLASS(Vector),
+           RUNTIME_CLASS(CurveSegment), RUNTIME_CLASS(LinearCurveSegment), RUNTIME_CLASS(CubicCurveSegment) }) {
         messages.emplace_back(cls->CreateObject());
         seeds.Add(QString::fromLatin1(cls->m_lpszClassName), PacketBatchCodec::Encode({ messages.back().get() }));
     }

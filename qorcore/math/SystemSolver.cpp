@@ -34,16 +34,8 @@ int SystemSolver::Update(double /*objective*/)
 bool SystemSolver::Prepare(int equations, int variables)
 {
     if (!m_context || HasSystemSizeChanged(equations, variables)) {
-        actualEquationCount = 0;
-        m_padded = false;
-        m = equations;
+        SizeRows(equations, variables, m, actualEquationCount, m_padded);
         n = variables;
-        if (equations < variables) {
-            // A system with no equation at all is padded too, and keeps its count of 0: it has nothing to solve.
-            actualEquationCount = equations;
-            m_padded = true;
-            m = variables;
-        }
         Clear();
         if (m < 0 || n < 0)
             return false;
@@ -69,6 +61,14 @@ bool SystemSolver::Prepare(int equations, int variables)
     }
     ignoredEquationCount = 0;
     return true;
+}
+
+void SystemSolver::SizeRows(int equations, int variables, int& rows, int& actual, bool& padded)
+{
+    // A system with no equation at all is padded too, and keeps its count of 0: it has nothing to solve.
+    padded = equations < variables;
+    actual = padded ? equations : 0;
+    rows = padded ? variables : equations;
 }
 
 void SystemSolver::Clear()

@@ -53,6 +53,10 @@ public:
     // Forward differences; an override may fill svd.A analytically (row j, column i = d residual j / d x i).
     virtual void Jacobian();
 
+    // The rows of a problem of equations in variables: fewer equations than variables are padded to variables
+    // rows, and then actual keeps the asked count (else it is 0 and the rows are the equations).
+    static void SizeRows(int equations, int variables, int& rows, int& actual, bool& padded);
+
     void SetSVDSingularValueTolerance(double tolerance) { svd.singularValueTolerance = tolerance; }
     void SetShowSingularValues(bool show) { svd.showSingularValues = show; }
     int GetActualEquationCount() const { return m_padded ? actualEquationCount : m; }
