@@ -57,7 +57,7 @@ void BM_ProximityCorrespond(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ProximityCorrespond)->RangeMultiplier(2)->Range(250, 2000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ProximityCorrespond)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNSquared);
 
 void BM_InterPointDistanceCorrespond(benchmark::State& state)
@@ -72,7 +72,7 @@ void BM_InterPointDistanceCorrespond(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_InterPointDistanceCorrespond)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_InterPointDistanceCorrespond)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_BuckFit(benchmark::State& state)
@@ -94,7 +94,7 @@ void BM_BuckFit(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BuckFit)->RangeMultiplier(2)->Range(25, 400)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_BuckFit)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond)->Complexity();
 
 } // namespace
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <utility>
 
 int AutoCorrespondVectors::Correspond()
@@ -110,60 +109,115 @@ void InterPointDistanceAutoCorrespondVectors::ListDistances(const VectorArray& s
 
 namespace {
 
-// The distances of B not yet matched, ordered by value and then by index, so that the nearest value to a distance
-// of A is found by a search instead of a pass over every distance of B.
+// The distances of B not yet matched, sorted by value and then by index, so that the nearest value to a distance
+// of A is found by a binary search instead of a pass over every distance of B. A matched entry stays in the array;
+// links to the next and previous unmatched entry (shortened as they are followed) step over it.
 class UnmatchedDistances
 {
 public:
     using Entry = std::pair<double, qint64>;
+    static constexpr qint64 kNone = -1;
 
-    void Insert(double value, qint64 index) { m_entries.emplace(value, index); }
-    void Erase(double value, qint64 index) { m_entries.erase(Entry(value, index)); }
+    explicit UnmatchedDistances(std::vector<Entry> entries) : m_entries(std::move(entries))
+    {
+        std::sort(m_entries.begin(), m_entries.end());
+        const qint64 size = Size();
+        // Slot size (and slot -1 through the offset) stand for "none left on this side".
+        m_next.resize(size_t(size) + 1);
+        m_previous.resize(size_t(size) + 1);
+        for (qint64 i = 0; i <= size; ++i) {
+            m_next[size_t(i)] = i;
+            m_previous[size_t(i)] = i;
+        }
+    }
 
-    // The index of the distance with the smallest |value - d| below the tolerance, the lowest index among equal
-    // differences; -1 when there is none.
-    qint64 Nearest(double d, double tolerance) const
+    // The position of the entry with the smallest |value - d| below the tolerance, the lowest index among equal
+    // differences; kNone when there is none.
+    qint64 Nearest(double d, double tolerance)
     {
         constexpr double inf = std::numeric_limits<double>::infinity();
         // Rounding keeps |value - d| monotonic on each side of d, so the candidates are the value groups next to
         // d, and further groups only while their difference equals the best one.
-        const auto up = GroupStart(m_entries.lower_bound(Entry(d, -1)));
-        const auto down = PreviousGroup(up);
-        const double diffUp = up != m_entries.end() ? std::fabs(d - up->first) : inf;
-        const double diffDown = down != m_entries.end() ? std::fabs(d - down->first) : inf;
+        const qint64 split = FirstAtLeast(d);
+        const qint64 up = NextAlive(split);
+        const qint64 down = GroupStart(PreviousAlive(split - 1));
+        const double diffUp = up != kNone ? std::fabs(d - Value(up)) : inf;
+        const double diffDown = down != kNone ? std::fabs(d - Value(down)) : inf;
         const double best = std::min(diffUp, diffDown);
         if (!(best < tolerance))
-            return -1;
+            return kNone;
 
-        qint64 chosen = std::numeric_limits<qint64>::max();
-        for (auto g = up; g != m_entries.end() && std::fabs(d - g->first) == best; g = NextGroup(g))
-            chosen = std::min(chosen, g->second);
-        for (auto g = down; g != m_entries.end() && std::fabs(d - g->first) == best; g = PreviousGroup(g))
-            chosen = std::min(chosen, g->second);
+        qint64 chosen = kNone;
+        auto consider = [&](qint64 position) {
+            if (chosen == kNone || Index(position) < Index(chosen))
+                chosen = position;
+        };
+        for (qint64 g = up; g != kNone && std::fabs(d - Value(g)) == best; g = NextAlive(FirstAbove(Value(g))))
+            consider(g);
+        for (qint64 g = down; g != kNone && std::fabs(d - Value(g)) == best;
+             g = GroupStart(PreviousAlive(FirstAtLeast(Value(g)) - 1)))
+            consider(g);
         return chosen;
     }
 
+    // Marks the entry at the position matched; returns its index.
+    qint64 Take(qint64 position)
+    {
+        m_next[size_t(position)] = position + 1;
+        m_previous[size_t(position)] = position - 1;
+        return Index(position);
+    }
+
 private:
-    using Iterator = std::set<Entry>::const_iterator;
+    qint64 Size() const { return qint64(m_entries.size()); }
+    double Value(qint64 position) const { return m_entries[size_t(position)].first; }
+    qint64 Index(qint64 position) const { return m_entries[size_t(position)].second; }
+    qint64 FirstAtLeast(double v) const
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), Entry(v, -1)) - m_entries.begin();
+    }
+    qint64 FirstAbove(double v) const
+    {
+        return std::upper_bound(m_entries.begin(), m_entries.end(), Entry(v, std::numeric_limits<qint64>::max())) -
+               m_entries.begin();
+    }
+    // The first unmatched entry at or after the position (kNone past the end).
+    qint64 NextAlive(qint64 position)
+    {
+        qint64 root = position;
+        while (m_next[size_t(root)] != root)
+            root = m_next[size_t(root)];
+        while (m_next[size_t(position)] != root) {
+            const qint64 following = m_next[size_t(position)];
+            m_next[size_t(position)] = root;
+            position = following;
+        }
+        return root == Size() ? kNone : root;
+    }
+    // The last unmatched entry at or before the position (kNone before the start).
+    qint64 PreviousAlive(qint64 position)
+    {
+        if (position < 0)
+            return kNone;
+        qint64 root = position;
+        while (root >= 0 && m_previous[size_t(root)] != root)
+            root = m_previous[size_t(root)];
+        while (position != root) {
+            const qint64 preceding = m_previous[size_t(position)];
+            m_previous[size_t(position)] = root;
+            position = preceding;
+        }
+        return root;
+    }
+    // The lowest-index unmatched entry with the value of the entry at the position.
+    qint64 GroupStart(qint64 position)
+    {
+        return position == kNone ? kNone : NextAlive(FirstAtLeast(Value(position)));
+    }
 
-    // The first (lowest index) entry of the group of equal values that it belongs to.
-    Iterator GroupStart(Iterator it) const
-    {
-        return it == m_entries.end() ? it : m_entries.lower_bound(Entry(it->first, -1));
-    }
-    Iterator NextGroup(Iterator groupStart) const
-    {
-        return m_entries.upper_bound(Entry(groupStart->first, std::numeric_limits<qint64>::max()));
-    }
-    // The start of the group of the next smaller value, or end() when there is none.
-    Iterator PreviousGroup(Iterator groupStart) const
-    {
-        if (groupStart == m_entries.begin())
-            return m_entries.end();
-        return GroupStart(std::prev(groupStart));
-    }
-
-    std::set<Entry> m_entries;
+    std::vector<Entry> m_entries;
+    std::vector<qint64> m_next;
+    std::vector<qint64> m_previous;
 };
 
 } // namespace
@@ -174,25 +228,26 @@ int InterPointDistanceAutoCorrespondVectors::MatchupIPDs(InterPointDistSet& a, I
     matches.clear();
     for (InterPointDistSet::size_type k = 0; k < a.GetSize(); ++k)
         a.Get(k).matched = false;
-    UnmatchedDistances unmatched;
+    std::vector<UnmatchedDistances::Entry> entries;
+    entries.reserve(b.GetSize());
     for (InterPointDistSet::size_type k = 0; k < b.GetSize(); ++k) {
         InterPointDist& d = b.Get(k);
         d.matched = false;
         // A distance that is not a number can never be close enough to another.
         if (std::isfinite(d.distance))
-            unmatched.Insert(d.distance, qint64(k));
+            entries.emplace_back(d.distance, qint64(k));
     }
+    UnmatchedDistances unmatched(std::move(entries));
 
     for (InterPointDistSet::size_type k = 0; k < a.GetSize(); ++k) {
         const double d = a.Get(k).distance;
         if (!std::isfinite(d))
             continue;
-        const qint64 partner = unmatched.Nearest(d, tolerance);
-        if (partner < 0)
+        const qint64 position = unmatched.Nearest(d, tolerance);
+        if (position == UnmatchedDistances::kNone)
             continue;
-        InterPointDist& matched = b.Get(InterPointDistSet::size_type(partner));
-        matched.matched = true;
-        unmatched.Erase(matched.distance, partner);
+        const qint64 partner = unmatched.Take(position);
+        b.Get(InterPointDistSet::size_type(partner)).matched = true;
         matches.push_back(DistanceMatch{qint64(k), partner});
     }
     return 1;
