@@ -332,9 +332,12 @@ double Transform::MeasureOrthoNormal() const
 
 void Transform::SetRotation(const Vector& r)
 {
-    const double cx = std::cos(r.x * DTR), sx = std::sin(r.x * DTR);
-    const double cy = std::cos(r.y * DTR), sy = std::sin(r.y * DTR);
-    const double cz = std::cos(r.z * DTR), sz = std::sin(r.z * DTR);
+    SetRotationFromSinesCosines(std::cos(r.x * DTR), std::sin(r.x * DTR), std::cos(r.y * DTR), std::sin(r.y * DTR),
+                                std::cos(r.z * DTR), std::sin(r.z * DTR));
+}
+
+void Transform::SetRotationFromSinesCosines(double cx, double sx, double cy, double sy, double cz, double sz)
+{
     m[0][0] = cz * cy;
     m[0][1] = cz * sy * sx - sz * cx;
     m[0][2] = cz * sy * cx + sz * sx;
@@ -567,8 +570,12 @@ void Transform::GetRotation(GenVec* q) const
 
 void Transform::SetDenavitHartenberg(const double& alpha, const double& a, const double& d, const double& theta)
 {
-    const double ca = std::cos(alpha * DTR), sa = std::sin(alpha * DTR);
-    const double ct = std::cos(theta * DTR), st = std::sin(theta * DTR);
+    SetDenavitHartenbergFromSinesCosines(std::cos(alpha * DTR), std::sin(alpha * DTR), a, d, std::cos(theta * DTR),
+                                         std::sin(theta * DTR));
+}
+
+void Transform::SetDenavitHartenbergFromSinesCosines(double ca, double sa, double a, double d, double ct, double st)
+{
     m[0][0] = ct;
     m[0][1] = -st;
     m[0][2] = 0.0;
@@ -767,6 +774,26 @@ Transform Transform::operator!() const
 }
 
 void Transform::Normalize()
+{
+    // Reading the three angles and setting them again only needs their sines and cosines, and those follow from
+    // the arguments of the same atan2 calls: sin(atan2(y, x)) = y / h and cos(atan2(y, x)) = x / h, h = |(x, y)|.
+    // That is the same rotation to rounding without a single trigonometric call. Near the gimbal lock (and for a
+    // matrix that is no rotation at all) the angles are read the careful way.
+    const double c0 = m[0][0] * m[0][0] + m[1][0] * m[1][0];
+    const double cosY = std::sqrt(c0);
+    const double hy = std::sqrt(m[2][0] * m[2][0] + c0);
+    const double hx = std::sqrt(m[2][1] * m[2][1] + m[2][2] * m[2][2]);
+    if (cosY / hy >= kNearLock && hx > 0.0 && std::isfinite(hx) && std::isfinite(hy)) {
+        const double cy = cosY / hy, sy = -m[2][0] / hy;
+        const double cz = m[0][0] / cosY, sz = m[1][0] / cosY;
+        const double cx = m[2][2] / hx, sx = m[2][1] / hx;
+        SetRotationFromSinesCosines(cx, sx, cy, sy, cz, sz);
+        return;
+    }
+    NormalizeThroughAngleValues();
+}
+
+void Transform::NormalizeThroughAngleValues()
 {
     Vector angles;
     GetRotation(&angles);
