@@ -1,6 +1,7 @@
 #include "brontal/Manipulator.h"
 
 #include "brontal/ManipCalVariableManager.h"
+#include "brontal/ManipulatorInverseKinematicsSystem.h"
 #include "brontal/SegmentDH.h"
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentReport.h"
@@ -21,10 +22,14 @@
 
 IMPLEMENT_SERIAL(Manipulator, CObject, 0)
 
+Manipulator::Manipulator() = default;
+
 Manipulator::Manipulator(const Manipulator& other) : CObject()
 {
     *this = other;
 }
+
+Manipulator::~Manipulator() = default;
 
 Manipulator& Manipulator::operator=(const Manipulator& other)
 {

@@ -241,6 +241,11 @@ bool SystemSolver::CheckStoppingCondition(double v) const
         return true;
     if (!checkXChange)
         return false;
+    return IsXChangeNegligible();
+}
+
+bool SystemSolver::IsXChangeNegligible() const
+{
     for (int i = 0; i < n; ++i)
         if (std::abs(x[i] - lastX[i]) > xChangeFraction * dx[i])
             return false;
@@ -291,6 +296,10 @@ double SystemSolver::Move()
     for (int trial = 3; trial <= 7; ++trial) {
         for (int i = 0; i < n; ++i)
             x[i] = oldX[i] - factor * deltas[i];
+        // The stopping test refuses a trial this close to the last x whatever its residuals, and every later
+        // trial is closer still.
+        if (skipTrialsTheXChangeRejects && checkXChange && IsXChangeNegligible())
+            break;
         Evaluate(rhs);
         UpdateProgressBarMatrix(trial);
         if (Cancelled())
