@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 IMPLEMENT_SERIAL(Transform, CObject, 0)
 
@@ -680,7 +681,9 @@ void Transform::Multiply(const Transform& a, const Transform& b)
             r[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
         }
     }
-    std::copy(&r[0][0], &r[0][0] + 12, &m[0][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] = r[i][j];
 }
 
 void Transform::MultiplyRot(const Transform& a, const Transform& b)
@@ -779,15 +782,18 @@ void Transform::Normalize()
     // the arguments of the same atan2 calls: sin(atan2(y, x)) = y / h and cos(atan2(y, x)) = x / h, h = |(x, y)|.
     // That is the same rotation to rounding without a single trigonometric call. Near the gimbal lock (and for a
     // matrix that is no rotation at all) the angles are read the careful way.
+    // Divisions rather than products with reciprocals: correctly rounded quotients match the library's sines
+    // and cosines to the last bit far more often, and near the lock the split between the first and last angle
+    // magnifies any last-bit difference of the frames multiplied before.
     const double c0 = m[0][0] * m[0][0] + m[1][0] * m[1][0];
     const double cosY = std::sqrt(c0);
     const double hy = std::sqrt(m[2][0] * m[2][0] + c0);
-    const double hx = std::sqrt(m[2][1] * m[2][1] + m[2][2] * m[2][2]);
-    if (cosY / hy >= kNearLock && hx > 0.0 && std::isfinite(hx) && std::isfinite(hy)) {
-        const double cy = cosY / hy, sy = -m[2][0] / hy;
-        const double cz = m[0][0] / cosY, sz = m[1][0] / cosY;
-        const double cx = m[2][2] / hx, sx = m[2][1] / hx;
-        SetRotationFromSinesCosines(cx, sx, cy, sy, cz, sz);
+    const double cy = cosY / hy;
+    const double hx2 = m[2][1] * m[2][1] + m[2][2] * m[2][2];
+    // Written so that a NaN or an infinity anywhere fails the test.
+    if (cy >= kNearLock && hx2 > 0.0 && hx2 <= std::numeric_limits<double>::max()) {
+        const double hx = std::sqrt(hx2);
+        SetRotationFromSinesCosines(m[2][2] / hx, m[2][1] / hx, cy, -m[2][0] / hy, m[0][0] / cosY, m[1][0] / cosY);
         return;
     }
     NormalizeThroughAngleValues();
