@@ -65,6 +65,21 @@ void Compose(void (*f1)(double, Mat3), double a1, void (*f2)(double, Mat3), doub
     Mul3(out, r3, out);
 }
 
+// R = Rz Ry Rx from the cosines and sines of the three angles. A local function, so that Normalize has it inline:
+// a member of a shared library is called through its symbol.
+inline void RotationFromSinesCosines(double (*m)[4], double cx, double sx, double cy, double sy, double cz, double sz)
+{
+    m[0][0] = cz * cy;
+    m[0][1] = cz * sy * sx - sz * cx;
+    m[0][2] = cz * sy * cx + sz * sx;
+    m[1][0] = sz * cy;
+    m[1][1] = sz * sy * sx + cz * cx;
+    m[1][2] = sz * sy * cx - cz * sx;
+    m[2][0] = -sy;
+    m[2][1] = cy * sx;
+    m[2][2] = cy * cx;
+}
+
 } // namespace
 
 Transform::Transform()
@@ -339,15 +354,7 @@ void Transform::SetRotation(const Vector& r)
 
 void Transform::SetRotationFromSinesCosines(double cx, double sx, double cy, double sy, double cz, double sz)
 {
-    m[0][0] = cz * cy;
-    m[0][1] = cz * sy * sx - sz * cx;
-    m[0][2] = cz * sy * cx + sz * sx;
-    m[1][0] = sz * cy;
-    m[1][1] = sz * sy * sx + cz * cx;
-    m[1][2] = sz * sy * cx - cz * sx;
-    m[2][0] = -sy;
-    m[2][1] = cy * sx;
-    m[2][2] = cy * cx;
+    RotationFromSinesCosines(m, cx, sx, cy, sy, cz, sz);
 }
 
 void Transform::GetRotation(Vector* r) const
@@ -793,7 +800,7 @@ void Transform::Normalize()
     // Written so that a NaN or an infinity anywhere fails the test.
     if (cy >= kNearLock && hx2 > 0.0 && hx2 <= std::numeric_limits<double>::max()) {
         const double hx = std::sqrt(hx2);
-        SetRotationFromSinesCosines(m[2][2] / hx, m[2][1] / hx, cy, -m[2][0] / hy, m[0][0] / cosY, m[1][0] / cosY);
+        RotationFromSinesCosines(m, m[2][2] / hx, m[2][1] / hx, cy, -m[2][0] / hy, m[0][0] / cosY, m[1][0] / cosY);
         return;
     }
     NormalizeThroughAngleValues();
