@@ -52,8 +52,8 @@ void SegmentDH::ComputeSegmentToPrevious()
         d += joint.D;
         theta += joint.Theta;
     }
-    // The flexibility only feeds the deflection step, never this transform. Alpha rarely changes between runs
-    // (theta only when the joint is not its own).
+    // The flexibility only feeds the deflection step, never this transform. The sines and cosines are kept while
+    // their angle stays the same: alpha's nearly always, theta's when the joint moves another parameter.
     double sa, ca, st, ct;
     m_alpha.Get(alpha, sa, ca);
     m_theta.Get(theta, st, ct);

@@ -296,10 +296,12 @@ double SystemSolver::Move()
     for (int trial = 3; trial <= 7; ++trial) {
         for (int i = 0; i < n; ++i)
             x[i] = oldX[i] - factor * deltas[i];
-        // The stopping test refuses a trial this close to the last x whatever its residuals, and every later
-        // trial is closer still.
-        if (skipTrialsTheXChangeRejects && checkXChange && IsXChangeNegligible())
-            break;
+        // The stopping test refuses a trial this close to the last x whatever its residuals.
+        if (skipTrialsTheXChangeRejects && checkXChange && IsXChangeNegligible()) {
+            UpdateProgressBarMatrix(trial);
+            factor *= 0.5;
+            continue;
+        }
         Evaluate(rhs);
         UpdateProgressBarMatrix(trial);
         if (Cancelled())
