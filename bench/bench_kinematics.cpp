@@ -4,6 +4,7 @@
 #include "KinematicsWorkload.h"
 #include "brontal/Manipulator.h"
 #include "brontal/ManipulatorInverseSolverParameters.h"
+#include "brontal/Segment6DOF.h"
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/QorMatrix.h"
 
@@ -17,17 +18,28 @@ namespace {
 using bench::defaultModel;
 using bench::randomJoints;
 
-void BM_ForwardKinematics(benchmark::State& state)
+// With a base and a tool that are not the identity every link's frame is built twice, in the base and in the part.
+void timeForwardKinematics(benchmark::State& state, bool baseAndTool)
 {
     Manipulator model = defaultModel();
+    if (baseAndTool) {
+        model.GetBase().nominalValues.Translation = Vector(100.0, -50.0, 300.0);
+        model.GetBase().nominalValues.Rotation = Vector(1.5, -2.0, 30.0);
+        model.GetTool().nominalValues.Translation = Vector(10.0, 20.0, 150.0);
+        model.GetTool().nominalValues.Rotation = Vector(0.0, 30.0, 5.0);
+    }
     std::mt19937 rng(1);
     model.SetJointValues(randomJoints(rng));
     for (auto _ : state) {
         model.ForwardKinematics();
-        benchmark::DoNotOptimize(model.ToolInBase.m[0][3]);
+        benchmark::DoNotOptimize(model.ToolInPart.m[0][3]);
     }
 }
+
+void BM_ForwardKinematics(benchmark::State& state) { timeForwardKinematics(state, false); }
+void BM_ForwardKinematicsBaseAndTool(benchmark::State& state) { timeForwardKinematics(state, true); }
 BENCHMARK(BM_ForwardKinematics);
+BENCHMARK(BM_ForwardKinematicsBaseAndTool);
 
 void BM_Jacobian(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "brontal/Manipulator.h"
 
 #include "brontal/ManipCalVariableManager.h"
+#include "brontal/ManipulatorInverseKinematicsSystem.h"
 #include "brontal/SegmentDH.h"
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentReport.h"
@@ -21,10 +22,14 @@
 
 IMPLEMENT_SERIAL(Manipulator, CObject, 0)
 
+Manipulator::Manipulator() = default;
+
 Manipulator::Manipulator(const Manipulator& other) : CObject()
 {
     *this = other;
 }
+
+Manipulator::~Manipulator() = default;
 
 Manipulator& Manipulator::operator=(const Manipulator& other)
 {
@@ -459,10 +464,12 @@ void Manipulator::GetJacobianInBase(double* const* rows) const
             continue;
         const double s = segment.JointVar.IsEncoderMinus() ? -1.0 : 1.0;
         const Transform& frame = segment.segmentToBase;
-        const Vector q = (!frame) * p;
         const Vector c0 = frame.GetXAxis();
         const Vector c1 = frame.GetYAxis();
         const Vector c2 = frame.GetZAxis();
+        // The tool point in the link's frame: R^T (p - t), without building the inverse frame.
+        const Vector r = p - frame.GetTranslation();
+        const Vector q(c0.Dot(r), c1.Dot(r), 0.0);
         // Velocity of the tool point per degree about the link's Z axis, and that axis itself.
         const Vector v = (c1 * q.x - c0 * q.y) * (DTR * s);
         rows[0][column] = v.x;

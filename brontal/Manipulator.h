@@ -15,10 +15,13 @@
 
 #include <QString>
 
+#include <memory>
+
 class GenVec;
 class QorMatrix;
 class Segment6DOF;
 class ManipCalVariableManager;
+class ManipulatorInverseKinematicsSystem;
 class ManipulatorInverseSolverParameters;
 class TextFileContainer;
 
@@ -27,9 +30,9 @@ class Manipulator : public CObject
     DECLARE_SERIAL(Manipulator)
 
 public:
-    Manipulator() = default;
+    Manipulator();
     Manipulator(const Manipulator& other);
-    ~Manipulator() override = default;
+    ~Manipulator() override;
     // Rebuilds the chain from copies of the other's links (same classes), then copies the tool load's mass and
     // centre of gravity, the name and the gravity direction. The result frames are not copied.
     Manipulator& operator=(const Manipulator& other);
@@ -126,4 +129,7 @@ private:
     void ComputeLoading();
     void ComputeDeflection();
     void ResetResultFrames();
+
+    // The inverse solver with its work arrays, kept from one solve to the next; never copied with the model.
+    std::unique_ptr<ManipulatorInverseKinematicsSystem> m_inverseSolver;
 };

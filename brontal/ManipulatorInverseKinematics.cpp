@@ -8,7 +8,11 @@
 bool Manipulator::InverseKinematics(const Transform& goal, ManipulatorInverseSolverParameters& settings,
                                     CStringArray& messages)
 {
-    ManipulatorInverseKinematicsSystem system(*this, settings);
+    if (!m_inverseSolver)
+        m_inverseSolver = std::make_unique<ManipulatorInverseKinematicsSystem>(*this, settings);
+    ManipulatorInverseKinematicsSystem& system = *m_inverseSolver;
+    system.Model = this;
+    system.Settings = &settings;
     auto fail = [&]() {
         SetJointValues(system.StartJointValues);
         ForwardKinematics();

@@ -8,6 +8,9 @@ ManipulatorInverseKinematicsSystem::ManipulatorInverseKinematicsSystem(Manipulat
     : Model(&model), Settings(&settings)
 {
     showProgress = 0;
+    // Near the answer the last step's trials are refused by the x-change test whatever their residuals; each would
+    // cost a forward kinematics run.
+    skipTrialsTheXChangeRejects = true;
 }
 
 bool ManipulatorInverseKinematicsSystem::Setup(const Transform& goal)
@@ -37,7 +40,10 @@ void ManipulatorInverseKinematicsSystem::Evaluate(double* residuals)
 
     Transform error;
     error.Multiply(GoalInverse, Model->ToolInBase);
-    error.Normalize();
+    // The error is a turn of a few thousandths of a degree at most near the answer, and the angle read from it
+    // below comes from the trace, where a last-bit change of the diagonal shows. The trigonometric functions
+    // round the cosines of such small angles to 1, which keeps the residuals as they have always been.
+    error.NormalizeThroughAngleValues();
     Vector dp;
     Goal.MultiplyRot(error.GetTranslation(), &dp);
     Vector rotation;

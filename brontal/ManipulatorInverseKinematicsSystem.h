@@ -1,7 +1,7 @@
 #pragma once
 // Inverse kinematics as a least-squares system: six residuals (tool position error in mm, orientation error in
-// degrees times the orientation weight, both in the base frame) in the joint values of the model. Built on the
-// stack for one solve.
+// degrees times the orientation weight, both in the base frame) in the joint values of the model. The model keeps
+// one between solves so that the work arrays are not rebuilt; Setup starts each solve afresh.
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/SystemSolver.h"
 #include "qorcore/math/Transform.h"

@@ -46,7 +46,8 @@ void Segment6DOF::ComputeSegmentToPrevious()
         t += joint.Translation;
         r += joint.Rotation;
     }
-    segmentToPrevious.SetTranslationRotation(t, r);
+    // The base and tool frames are the same run after run.
+    segmentToPrevious = m_frame.Get(t, r);
 }
 
 void Segment6DOF::ExtractVariables(int mode, ManipCalVariableManager& manager)

@@ -1,6 +1,7 @@
 #pragma once
 // A link given as a general frame: nominal and offset translation and rotation. The manipulator's base and tool
 // links are of this type.
+#include "brontal/LinkFrameCache.h"
 #include "brontal/Segment.h"
 #include "brontal/SegmentParameters.h"
 #include "brontal/SixDOFFlags.h"
@@ -28,4 +29,7 @@ public:
     Transform GetNominalTransform() const;
 
     void Serialize(CArchive& ar) override;
+
+private:
+    LinkFrameCache::TranslationRotationFrame m_frame;
 };

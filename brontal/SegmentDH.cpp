@@ -41,17 +41,23 @@ bool SegmentDH::Properties(int& /*result*/)
 
 void SegmentDH::ComputeSegmentToPrevious()
 {
-    DHVector sum = nominalValues;
-    sum += offsetValues;
+    double alpha = nominalValues.Alpha + offsetValues.Alpha;
+    double a = nominalValues.A + offsetValues.A;
+    double d = nominalValues.D + offsetValues.D;
+    double theta = nominalValues.Theta + offsetValues.Theta;
     DHVector joint;
     if (joint.SetJointComponentValue(JointVar)) {
-        sum.Alpha += joint.Alpha;
-        sum.A += joint.A;
-        sum.D += joint.D;
-        sum.Theta += joint.Theta;
+        alpha += joint.Alpha;
+        a += joint.A;
+        d += joint.D;
+        theta += joint.Theta;
     }
-    // The flexibility only feeds the deflection step, never this transform.
-    segmentToPrevious.SetDenavitHartenberg(sum.Alpha, sum.A, sum.D, sum.Theta);
+    // The flexibility only feeds the deflection step, never this transform. The sines and cosines are kept while
+    // their angle stays the same: alpha's nearly always, theta's when the joint moves another parameter.
+    double sa, ca, st, ct;
+    m_alpha.Get(alpha, sa, ca);
+    m_theta.Get(theta, st, ct);
+    segmentToPrevious.SetDenavitHartenbergFromSinesCosines(ca, sa, a, d, ct, st);
 }
 
 void SegmentDH::ExtractVariables(int mode, ManipCalVariableManager& manager)

@@ -3,6 +3,7 @@
 // about Z by Theta, translation along Z by D.
 #include "brontal/DHFlags.h"
 #include "brontal/DHVector.h"
+#include "brontal/LinkFrameCache.h"
 #include "brontal/Segment.h"
 #include "brontal/SegmentParameters.h"
 
@@ -25,4 +26,8 @@ public:
     void GetCurrentFlexibilityValue(Vector& flexibility) const override;
 
     void Serialize(CArchive& ar) override;
+
+private:
+    LinkFrameCache::SineCosine m_alpha;
+    LinkFrameCache::SineCosine m_theta;
 };

@@ -248,6 +248,11 @@ bool SystemSolver::CheckStoppingCondition(double v) const
         return true;
     if (!checkXChange)
         return false;
+    return IsXChangeNegligible();
+}
+
+bool SystemSolver::IsXChangeNegligible() const
+{
     for (int i = 0; i < n; ++i)
         if (std::abs(x[i] - lastX[i]) > xChangeFraction * dx[i])
             return false;
@@ -298,6 +303,12 @@ double SystemSolver::Move()
     for (int trial = 3; trial <= 7; ++trial) {
         for (int i = 0; i < n; ++i)
             x[i] = oldX[i] - factor * deltas[i];
+        // The stopping test refuses a trial this close to the last x whatever its residuals.
+        if (skipTrialsTheXChangeRejects && checkXChange && IsXChangeNegligible()) {
+            UpdateProgressBarMatrix(trial);
+            factor *= 0.5;
+            continue;
+        }
         Evaluate(rhs);
         UpdateProgressBarMatrix(trial);
         if (Cancelled())

@@ -95,6 +95,10 @@ public:
     double elapsedSeconds = 0.0;
     bool checkXChange = true;
     double xChangeFraction = 0.001;
+    // Leaves out the trials of a step that the x-change test refuses whatever their residuals. The result of the
+    // solve is the same; only fewer evaluations are counted, and the state an evaluation leaves behind (in a
+    // model, say) is that of the last trial evaluated until the solve's final evaluation.
+    bool skipTrialsTheXChangeRejects = false;
     bool decomposeOnWorkerThread = false;
     // A solve started by the user clears the cancel flag when it starts; a solve nested inside a larger cancellable
     // operation turns this off so that a cancel given meanwhile is not lost.
@@ -128,6 +132,8 @@ protected:
 
 private:
     bool CheckStoppingCondition(double v) const;
+    // Every variable moved from lastX by no more than xChangeFraction of its derivative step.
+    bool IsXChangeNegligible() const;
     bool DecomposeJacobian();
 
     std::unique_ptr<N_MemoryContext> m_context;

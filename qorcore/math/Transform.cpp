@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 IMPLEMENT_SERIAL(Transform, CObject, 0)
 
@@ -62,6 +63,21 @@ void Compose(void (*f1)(double, Mat3), double a1, void (*f2)(double, Mat3), doub
     f3(a3, r3);
     Mul3(r1, r2, out);
     Mul3(out, r3, out);
+}
+
+// R = Rz Ry Rx from the cosines and sines of the three angles. A local function, so that Normalize has it inline:
+// a member of a shared library is called through its symbol.
+inline void RotationFromSinesCosines(double (*m)[4], double cx, double sx, double cy, double sy, double cz, double sz)
+{
+    m[0][0] = cz * cy;
+    m[0][1] = cz * sy * sx - sz * cx;
+    m[0][2] = cz * sy * cx + sz * sx;
+    m[1][0] = sz * cy;
+    m[1][1] = sz * sy * sx + cz * cx;
+    m[1][2] = sz * sy * cx - cz * sx;
+    m[2][0] = -sy;
+    m[2][1] = cy * sx;
+    m[2][2] = cy * cx;
 }
 
 } // namespace
@@ -332,18 +348,13 @@ double Transform::MeasureOrthoNormal() const
 
 void Transform::SetRotation(const Vector& r)
 {
-    const double cx = std::cos(r.x * DTR), sx = std::sin(r.x * DTR);
-    const double cy = std::cos(r.y * DTR), sy = std::sin(r.y * DTR);
-    const double cz = std::cos(r.z * DTR), sz = std::sin(r.z * DTR);
-    m[0][0] = cz * cy;
-    m[0][1] = cz * sy * sx - sz * cx;
-    m[0][2] = cz * sy * cx + sz * sx;
-    m[1][0] = sz * cy;
-    m[1][1] = sz * sy * sx + cz * cx;
-    m[1][2] = sz * sy * cx - cz * sx;
-    m[2][0] = -sy;
-    m[2][1] = cy * sx;
-    m[2][2] = cy * cx;
+    SetRotationFromSinesCosines(std::cos(r.x * DTR), std::sin(r.x * DTR), std::cos(r.y * DTR), std::sin(r.y * DTR),
+                                std::cos(r.z * DTR), std::sin(r.z * DTR));
+}
+
+void Transform::SetRotationFromSinesCosines(double cx, double sx, double cy, double sy, double cz, double sz)
+{
+    RotationFromSinesCosines(m, cx, sx, cy, sy, cz, sz);
 }
 
 void Transform::GetRotation(Vector* r) const
@@ -567,8 +578,12 @@ void Transform::GetRotation(GenVec* q) const
 
 void Transform::SetDenavitHartenberg(const double& alpha, const double& a, const double& d, const double& theta)
 {
-    const double ca = std::cos(alpha * DTR), sa = std::sin(alpha * DTR);
-    const double ct = std::cos(theta * DTR), st = std::sin(theta * DTR);
+    SetDenavitHartenbergFromSinesCosines(std::cos(alpha * DTR), std::sin(alpha * DTR), a, d, std::cos(theta * DTR),
+                                         std::sin(theta * DTR));
+}
+
+void Transform::SetDenavitHartenbergFromSinesCosines(double ca, double sa, double a, double d, double ct, double st)
+{
     m[0][0] = ct;
     m[0][1] = -st;
     m[0][2] = 0.0;
@@ -673,7 +688,9 @@ void Transform::Multiply(const Transform& a, const Transform& b)
             r[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
         }
     }
-    std::copy(&r[0][0], &r[0][0] + 12, &m[0][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] = r[i][j];
 }
 
 void Transform::MultiplyRot(const Transform& a, const Transform& b)
@@ -767,6 +784,29 @@ Transform Transform::operator!() const
 }
 
 void Transform::Normalize()
+{
+    // Reading the three angles and setting them again only needs their sines and cosines, and those follow from
+    // the arguments of the same atan2 calls: sin(atan2(y, x)) = y / h and cos(atan2(y, x)) = x / h, h = |(x, y)|.
+    // That is the same rotation to rounding without a single trigonometric call. Near the gimbal lock (and for a
+    // matrix that is no rotation at all) the angles are read the careful way.
+    // Divisions rather than products with reciprocals: correctly rounded quotients match the library's sines
+    // and cosines to the last bit far more often, and near the lock the split between the first and last angle
+    // magnifies any last-bit difference of the frames multiplied before.
+    const double c0 = m[0][0] * m[0][0] + m[1][0] * m[1][0];
+    const double cosY = std::sqrt(c0);
+    const double hy = std::sqrt(m[2][0] * m[2][0] + c0);
+    const double cy = cosY / hy;
+    const double hx2 = m[2][1] * m[2][1] + m[2][2] * m[2][2];
+    // Written so that a NaN or an infinity anywhere fails the test.
+    if (cy >= kNearLock && hx2 > 0.0 && hx2 <= std::numeric_limits<double>::max()) {
+        const double hx = std::sqrt(hx2);
+        RotationFromSinesCosines(m, m[2][2] / hx, m[2][1] / hx, cy, -m[2][0] / hy, m[0][0] / cosY, m[1][0] / cosY);
+        return;
+    }
+    NormalizeThroughAngleValues();
+}
+
+void Transform::NormalizeThroughAngleValues()
 {
     Vector angles;
     GetRotation(&angles);

@@ -36,6 +36,10 @@ public:
 
     // Re-orthonormalises R by reading its angles and setting them again.
     virtual void Normalize();
+    // The same through the angle values themselves, their sines and cosines from the trigonometric functions.
+    // The two agree to rounding; this one rounds the cosines of tiny angles to exactly 1, which matters where a
+    // near-identity rotation is read back through its trace.
+    void NormalizeThroughAngleValues();
     // The rigid inverse [R^T, -R^T t; 0 0 0 1]; out may be this object.
     virtual void Invert(Transform* out) const;
 
@@ -100,6 +104,8 @@ public:
     void GetRotation(GenVec* q) const;
     // this = RotX(alpha) TransX(a) RotZ(theta) TransZ(d); row 3 is not written.
     void SetDenavitHartenberg(const double& alpha, const double& a, const double& d, const double& theta);
+    // The same from the cosines and sines of alpha and theta (callers that keep them between frames).
+    void SetDenavitHartenbergFromSinesCosines(double ca, double sa, double a, double d, double ct, double st);
     // Z direction from the first two parameters (degrees whose radian values are the X and Y components),
     // translation (p3, p4, 0), then a turn of p5 degrees about the new Z.
     void SetHayatiRoberts(const double& p1, const double& p2, const double& p3, const double& p4, const double& p5);
@@ -164,6 +170,8 @@ public:
     double m[4][4];
 
 protected:
+    // R = Rz Ry Rx from the cosines and sines of the three angles.
+    void SetRotationFromSinesCosines(double cx, double sx, double cy, double sy, double cz, double sz);
     void SetRow3();
     void CopyRows012(const Transform& other);
 };

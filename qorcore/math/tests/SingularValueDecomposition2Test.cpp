@@ -1,10 +1,12 @@
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/QorMatrix.h"
 #include "qorcore/math/SingularValueDecomposition2.h"
+#include "geodane/NumericRoutines.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -139,4 +141,73 @@ TEST(SingularValueDecomposition2Test, InverseCovarianceAndQValues)
     never.ComputeCovariance(c);
     EXPECT_TRUE(c.IsEmpty());
     EXPECT_EQ(c.GetRows(), 0);
+}
+
+TEST(SingularValueDecomposition2Test, SmallMatricesGiveTheGeneralRoutinesDecomposition)
+{
+    // Up to six rows take the fixed-size path; the general routine, called directly, is the reference. Singular
+    // vectors may differ in a common sign per pair, so columns are compared through that sign.
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<double> value(-1, 1);
+    struct Case
+    {
+        int m, n;
+        bool rankDeficient;
+    };
+    const Case cases[] = {{6, 6, false}, {6, 6, true}, {6, 4, false}, {5, 5, false}, {3, 2, false}, {1, 1, false}};
+    for (const Case& c : cases) {
+        for (int k = 0; k < 20; ++k) {
+            SingularValueDecomposition2 svd;
+            ASSERT_TRUE(svd.Prepare(c.m, c.n));
+            N_MemoryContext context;
+            N_InitNurbs(&context);
+            double** a = N_AllocReal2dArray(c.m - 1, c.n - 1, &context);
+            double** v = N_AllocReal2dArray(c.n - 1, c.n - 1, &context);
+            double* w = N_AllocReal1dArray(c.n - 1, &context);
+            for (int i = 0; i < c.m; ++i)
+                for (int j = 0; j < c.n; ++j)
+                    a[i][j] = svd.A[i][j] = (c.rankDeficient && j == c.n - 1) ? svd.A[i][0] - svd.A[i][1]
+                                                                                : value(generator) * (j + 1);
+            ASSERT_EQ(N_RealMatrixSingleValueDecompose(a, w, v, c.m - 1, c.n - 1), N_OK);
+            ASSERT_EQ(svd.Decompose(), 1);
+            const double scale = w[0];
+            for (int j = 0; j < c.n; ++j) {
+                ASSERT_NEAR(svd.W[j], w[j], 1e-13 * scale) << c.m << "x" << c.n << " value " << j;
+                if (w[j] < 1e-10 * scale)
+                    continue; // a null direction is any unit vector orthogonal to the others
+                double dot = 0.0;
+                for (int i = 0; i < c.n; ++i)
+                    dot += svd.V[i][j] * v[i][j];
+                const double sign = dot < 0.0 ? -1.0 : 1.0;
+                for (int i = 0; i < c.n; ++i)
+                    ASSERT_NEAR(svd.V[i][j], sign * v[i][j], 1e-11) << c.m << "x" << c.n << " V column " << j;
+                for (int i = 0; i < c.m; ++i)
+                    ASSERT_NEAR(svd.A[i][j], sign * a[i][j], 1e-11) << c.m << "x" << c.n << " U column " << j;
+            }
+            // U keeps orthonormal columns, a null direction included.
+            for (int p = 0; p < c.n; ++p)
+                for (int q = 0; q < c.n; ++q) {
+                    double dot = 0.0;
+                    for (int i = 0; i < c.m; ++i)
+                        dot += svd.A[i][p] * svd.A[i][q];
+                    ASSERT_NEAR(dot, p == q ? 1.0 : 0.0, 1e-13);
+                }
+            N_EndNurbs(&context);
+        }
+    }
+}
+
+TEST(SingularValueDecomposition2Test, SmallPathRefusesNonFiniteElementsToo)
+{
+    SingularValueDecomposition2 svd;
+    for (const double bad : {double(NAN), double(INFINITY)}) {
+        for (const int n : {1, 6}) {
+            ASSERT_TRUE(svd.Prepare(6, n));
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < n; ++j)
+                    svd.A[i][j] = i == j ? 1.0 : 0.5;
+            svd.A[3][0] = bad;
+            EXPECT_EQ(svd.Decompose(), 0) << bad << " in 6x" << n;
+        }
+    }
 }

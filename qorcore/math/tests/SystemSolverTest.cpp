@@ -126,6 +126,35 @@ TEST(SystemSolverTest, LinearProblemIsSolvedByTheFirstTrial)
     EXPECT_EQ(system.evaluations, system.evaluationCount + 1);
 }
 
+TEST(SystemSolverTest, TrialsTheXChangeTestRefusesAreLeftOutOnRequest)
+{
+    const double t[4] = {0, 1, 2, 3};
+    const double y[4] = {1, 3, 5, 7.4};
+    auto line = [&](const double* x, double* r) {
+        for (int i = 0; i < 4; ++i)
+            r[i] = x[0] + x[1] * t[i] - y[i];
+    };
+    Gauss every(4, {0, 0}, line, 1e-3);
+    Gauss skipping(4, {0, 0}, line, 1e-3);
+    skipping.skipTrialsTheXChangeRejects = true;
+    ASSERT_EQ(every.Solve(), 1);
+    ASSERT_EQ(skipping.Solve(), 1);
+    EXPECT_EQ(skipping.x[0], every.x[0]);
+    EXPECT_EQ(skipping.x[1], every.x[1]);
+    EXPECT_EQ(skipping.iteration, every.iteration);
+    // The second step is below the x-change test's reach: none of its five trials is evaluated.
+    EXPECT_EQ(skipping.evaluationCount, every.evaluationCount - 5);
+
+    // Without the x-change test nothing can be left out.
+    Gauss unchecked(4, {0, 0}, line, 1e-3);
+    unchecked.checkXChange = false;
+    unchecked.skipTrialsTheXChangeRejects = true;
+    Gauss uncheckedEvery(4, {0, 0}, line, 1e-3);
+    uncheckedEvery.checkXChange = false;
+    ASSERT_EQ(unchecked.Solve(), uncheckedEvery.Solve());
+    EXPECT_EQ(unchecked.evaluationCount, uncheckedEvery.evaluationCount);
+}
+
 TEST(SystemSolverTest, FewerEquationsThanVariablesArePaddedWithZeroRows)
 {
     std::vector<double> paddedResidualsSeen;

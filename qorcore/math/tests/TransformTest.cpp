@@ -442,6 +442,37 @@ TEST(TransformTest, NormalizeRebuildsAnOrthonormalRotation)
     EXPECT_EQ(t.GetTranslation(), Vector(1, 2, 3));
 }
 
+TEST(TransformTest, NormalizeAgreesWithTheAngleValuesEverywhere)
+{
+    // The sines and cosines taken from the atan2 arguments against those of the angle values, on slightly
+    // disturbed rotations from the general case into the lock, where both take the careful reading.
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> angle(-180, 180), disturbance(-1e-9, 1e-9);
+    for (const double y : {0.0, 37.0, -80.0, 89.99, 89.99999, 89.9999999, -89.999999999, 90.0}) {
+        for (int k = 0; k < 50; ++k) {
+            Transform t(angle(generator), y, angle(generator), 10, -20, 30);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    t.m[i][j] += disturbance(generator);
+            Transform fast(t), plain(t);
+            fast.Normalize();
+            plain.NormalizeThroughAngleValues();
+            ExpectSameMatrix(fast, plain, 1e-14);
+            EXPECT_LT(fast.MeasureOrthoNormal(), 1e-14) << y;
+        }
+    }
+    // A matrix that is no rotation goes the careful way and comes out as that way leaves it.
+    double zeros[4][4] = {{0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 3}, {0, 0, 0, 1}};
+    Transform degenerate(zeros), reference(zeros);
+    degenerate.Normalize();
+    reference.NormalizeThroughAngleValues();
+    EXPECT_EQ(degenerate, reference);
+    double withNan[4][4] = {{NAN, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 1}};
+    Transform notANumber(withNan);
+    notANumber.Normalize();
+    EXPECT_TRUE(std::isnan(notANumber.m[0][0]));
+}
+
 TEST(TransformTest, CsvFiles)
 {
     QTemporaryDir dir;

@@ -1,0 +1,69 @@
+#pragma once
+// What a link keeps between forward kinematics runs of the parts of its frame that no joint moves: the sine and
+// cosine of an angle, or a whole frame, together with the exact input they came from. Every use compares the input
+// of this run with the kept one bit for bit, so a parameter changed by any means (a calibration step, a file, a
+// direct write to a public member) is noticed on the next run, and a hit returns what the computation would.
+#include "qorcore/math/Transform.h"
+#include "qorcore/math/Vector.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace LinkFrameCache {
+
+inline bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+inline bool SameBits(const Vector& a, const Vector& b)
+{
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+// sin and cos of an angle in degrees, as std::sin(degrees * DTR) and std::cos(degrees * DTR) give them.
+class SineCosine
+{
+public:
+    void Get(double degrees, double& sine, double& cosine)
+    {
+        if (!SameBits(degrees, m_degrees)) {
+            m_degrees = degrees;
+            m_sine = std::sin(degrees * DTR);
+            m_cosine = std::cos(degrees * DTR);
+        }
+        sine = m_sine;
+        cosine = m_cosine;
+    }
+
+private:
+    // Exact for the +0.0 it starts with.
+    double m_degrees = 0.0;
+    double m_sine = 0.0;
+    double m_cosine = 1.0;
+};
+
+// The frame that Transform::SetTranslationRotation(t, r) builds.
+class TranslationRotationFrame
+{
+public:
+    const Transform& Get(const Vector& t, const Vector& r)
+    {
+        if (!m_valid || !SameBits(t, m_t) || !SameBits(r, m_r)) {
+            m_t = t;
+            m_r = r;
+            m_frame.SetTranslationRotation(t, r);
+            m_valid = true;
+        }
+        return m_frame;
+    }
+
+private:
+    bool m_valid = false;
+    Vector m_t;
+    Vector m_r;
+    Transform m_frame;
+};
+
+} // namespace LinkFrameCache
