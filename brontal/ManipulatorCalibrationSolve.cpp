@@ -135,6 +135,8 @@ bool ManipulatorCalibration::RunCalibration(bool directSearch, bool largestResid
     system.minimizeLargestResidual = largestResidual;
     system.showProgress = showProgress ? 1 : 0;
     system.clearStopNowAtStart = clearStopNowAtSolveStart;
+    // The solve ends with an evaluation at its answer, so trials that cannot be accepted need not be evaluated.
+    system.skipTrialsTheXChangeRejects = true;
     if (!system.Prepare(equations, variables))
         return false;
     system.SetParameters(optimizationParameters, 0);

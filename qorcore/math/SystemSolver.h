@@ -117,9 +117,9 @@ public:
 protected:
     // A zeroed work array of count doubles in the solver's memory context, freed by Clear; null on failure.
     double* AllocateWorkArray(int count);
-    // Opens the progress report when show progress is on and a reporter is set.
     // One forward-difference column from a full evaluation with x[i] moved by dx[i]; false when cancelled.
     bool DifferenceColumn(int i);
+    // Opens the progress report when show progress is on and a reporter is set.
     void StartProgress(const QString& title);
     void SetProgressMessage(const QString& message);
     void SetProgressPosition(int done, int total);
