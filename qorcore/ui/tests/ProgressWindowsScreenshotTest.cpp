@@ -1,0 +1,72 @@
+// Pictures of the progress, error and job status windows (run under Xvfb by scripts/test; offscreen otherwise).
+#include "WindowShot.h"
+#include "qorcore/foundation/JobAggregator.h"
+#include "qorcore/foundation/QorProgress.h"
+#include "qorcore/foundation/StopNow.h"
+#include "qorcore/ui/DParallelJobProgress.h"
+#include "qorcore/ui/DQorError.h"
+#include "qorcore/ui/QorProgDiag.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScreenshotJob : public JobTrackedByAggregator
+{
+public:
+    ScreenshotJob(QString name, qint64 done) : m_name(std::move(name)) { sendJobProgress(100, done, m_text); }
+    QString getJobName() const override { return m_name; }
+    void run() override {}
+
+private:
+    QString m_name;
+    QString m_text;
+};
+
+TEST(ProgressWindowsScreenshot, ProgressWindow)
+{
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
+    auto previous = QorProgress::SetViewFactory({});
+    QorProgDiag::InstallAsProgressView();
+    {
+        QorProgress progress(QStringLiteral("Calibrating robot"), 0, 1);
+        progress.SetMsg(QStringLiteral("Solving joint offsets, pose 12 of 40"));
+        progress.Update(30);
+        auto* window = dynamic_cast<QorProgDiag*>(progress.GetView());
+        ASSERT_NE(window, nullptr);
+        window->SetTimeText(QStringLiteral("12.0 sec elapsed, 28.0 sec remaining."));
+        const QImage picture = windowshot::Take(*window, QStringLiteral("progress-window"));
+        EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *window));
+    }
+    QorProgress::SetViewFactory(previous);
+    StopNow = 0;
+}
+
+TEST(ProgressWindowsScreenshot, ErrorWindow)
+{
+    DQorError window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.PostError(QStringLiteral("Could not connect to the tracker at 127.0.0.1:6008."));
+    window.PostError(QStringLiteral("Axis 3 is out of its range."));
+    const QImage picture = windowshot::Take(window, QStringLiteral("error-window"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, window));
+}
+
+TEST(ProgressWindowsScreenshot, JobStatusWindow)
+{
+    JobAggregator aggregator;
+    aggregator.AddJob(*new ScreenshotJob(QStringLiteral("Start 1"), 100));
+    aggregator.AddJob(*new ScreenshotJob(QStringLiteral("Start 2"), 45));
+    aggregator.AddJob(*new ScreenshotJob(QString(), 0));
+    ModelessDialogTracker tracker;
+    auto* window = new DParallelJobProgress(aggregator, tracker);
+    window->SetTitle(QStringLiteral("Multi-start search"));
+    const QImage picture = windowshot::Take(*window, QStringLiteral("job-status-window"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *window));
+    StopNow = 0;
+}
+
+} // namespace
