@@ -16,13 +16,14 @@ namespace {
 class ScreenshotJob : public JobTrackedByAggregator
 {
 public:
-    ScreenshotJob(QString name, qint64 done) : m_name(std::move(name)) { sendJobProgress(100, done, m_text); }
+    explicit ScreenshotJob(QString name) : m_name(std::move(name)) {}
+    // Progress is recorded once the job belongs to an aggregator.
+    void Report(qint64 done, const QString& text) { sendJobProgress(100, done, text); }
     QString getJobName() const override { return m_name; }
     void run() override {}
 
 private:
     QString m_name;
-    QString m_text;
 };
 
 TEST(ProgressWindowsScreenshot, ProgressWindow)
@@ -58,9 +59,17 @@ TEST(ProgressWindowsScreenshot, ErrorWindow)
 TEST(ProgressWindowsScreenshot, JobStatusWindow)
 {
     JobAggregator aggregator;
-    aggregator.AddJob(*new ScreenshotJob(QStringLiteral("Start 1"), 100));
-    aggregator.AddJob(*new ScreenshotJob(QStringLiteral("Start 2"), 45));
-    aggregator.AddJob(*new ScreenshotJob(QString(), 0));
+    const struct
+    {
+        const char* name;
+        qint64 done;
+        const char* text;
+    } jobs[] = { { "Start 1", 100, "converged after 14 iterations" }, { "Start 2", 45, "iteration 9" }, { "", 0, "" } };
+    for (const auto& spec : jobs) {
+        auto* job = new ScreenshotJob(QLatin1String(spec.name));
+        aggregator.AddJob(*job);
+        job->Report(spec.done, QLatin1String(spec.text));
+    }
     ModelessDialogTracker tracker;
     auto* window = new DParallelJobProgress(aggregator, tracker);
     window->SetTitle(QStringLiteral("Multi-start search"));
