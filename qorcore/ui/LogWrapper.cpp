@@ -5,6 +5,8 @@
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/StringHelper.h"
+#include "qorcore/ui/DLogReport.h"
+#include "qorcore/ui/DlgFontCode.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -106,8 +108,8 @@ void LogWrapper::CheckAndLogToTextOutput(const LogEntry& entry)
 
 void LogWrapper::Clear()
 {
+    m_viewer.CloseDialog();
     m_entries.clear();
-    LogChanged();
 }
 
 void LogWrapper::ClearAllButMostRecent(unsigned keep)
@@ -269,6 +271,18 @@ void LogWrapper::Serialize(CArchive& ar)
 
 void LogWrapper::LogChanged()
 {
-    if (m_changed)
-        m_changed();
+    if (auto* viewer = static_cast<DLogReport*>(m_viewer.GetDlg()))
+        viewer->OnLogChanged();
+}
+
+void LogWrapper::ViewLog(const QString& title, int allowCopyAndExport)
+{
+    if (m_viewer.IsAlreadyPopped(true))
+        return;
+    auto* viewer = new DLogReport(*this, m_viewer);
+    if (!title.isEmpty())
+        viewer->SetTitle(title);
+    viewer->SetAllowCopyAndExport(allowCopyAndExport);
+    DlgFontCode::PreModelessWithFont(*viewer, DLogReport::IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
+    viewer->show();
 }

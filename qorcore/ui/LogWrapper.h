@@ -1,14 +1,14 @@
 #pragma once
 // A program's event log held in memory: entries oldest first, optionally mirrored line by line to a text file,
-// exported as text, XML or an HTML table, trimmed, searched, and kept in an archive.
+// exported as text, XML or an HTML table, trimmed, searched, kept in an archive, and shown in its viewer.
 #include "platform/Arrays.h"
 #include "platform/CObject.h"
 #include "qorcore/ui/LogEntry.h"
+#include "qorcore/ui/ModelessDialogTracker.h"
 
 #include <QFile>
 #include <QString>
 
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -64,8 +64,9 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    // Called after every change of the entries (the log's viewer refreshes itself through it).
-    void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+    // Opens the log's viewer (or brings the open one forward); copy and export can be switched off.
+    void ViewLog(const QString& title = QString(), int allowCopyAndExport = 1);
+    ModelessDialogTracker& Viewer() { return m_viewer; }
 
 private:
     void Append(std::unique_ptr<LogEntry> entry);
@@ -76,5 +77,5 @@ private:
     QFile m_textFile;
     int m_maxDetailLines = kDefaultMaxDetailLines;
     int m_textLogging = 0;
-    std::function<void()> m_changed;
+    ModelessDialogTracker m_viewer;
 };

@@ -4,11 +4,11 @@
 // ModelessDialogHelper, whose constructor starts the tracking; the tracking ends when the dialog finishes (it then
 // deletes itself) or is destroyed, whichever comes first. Destroying the tracker destroys an open dialog, so the
 // owner may go first; closing a dialog twice is harmless.
+#include <QDialog>
 #include <QPointer>
 
 #include <vector>
 
-class QDialog;
 class QEventLoop;
 class ModelessDialogHelper;
 

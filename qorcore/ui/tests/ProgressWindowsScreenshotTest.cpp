@@ -6,6 +6,8 @@
 #include "qorcore/ui/DParallelJobProgress.h"
 #include "qorcore/ui/DQorError.h"
 #include "qorcore/ui/QorProgDiag.h"
+#include "qorcore/ui/DLogReport.h"
+#include "qorcore/ui/LogWrapper.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -76,6 +78,34 @@ TEST(ProgressWindowsScreenshot, JobStatusWindow)
     const QImage picture = windowshot::Take(*window, QStringLiteral("job-status-window"));
     EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *window));
     StopNow = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgressWindowsScreenshot, LogReport)
+{
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
+    LogWrapper log;
+    CStringArray details;
+    details.Add(QStringLiteral("pose 7: residual 0.41 mm"));
+    details.Add(QStringLiteral("pose 19: residual 0.38 mm"));
+    log.AddEntry(QStringLiteral("Program started"), LogEntry::LOW);
+    log.AddEntry(QStringLiteral("Calibration finished: 2 poses above tolerance"), details, LogEntry::HIGH);
+    log.AddEntry(QStringLiteral("Measurement file saved"), LogEntry::FILE_OPERATION);
+    log.AddEntry(QStringLiteral("Tracker warmed up"), LogEntry::MEDIUM);
+    log.GetEntry(0)->SetTimeStamp(CTime(2024, 3, 1, 9, 0, 0));
+    log.GetEntry(1)->SetTimeStamp(CTime(2024, 3, 1, 17, 30, 0));
+    log.GetEntry(2)->SetTimeStamp(CTime(2024, 3, 2, 8, 15, 0));
+    log.GetEntry(3)->SetTimeStamp(CTime(2024, 3, 2, 8, 40, 0));
+    log.ViewLog(QStringLiteral("Session log"));
+    auto* report = static_cast<DLogReport*>(log.Viewer().GetDlg());
+    ASSERT_NE(report, nullptr);
+    report->FillList(true);
+    const QImage picture = windowshot::Take(*report, QStringLiteral("log-report"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *report));
 }
 
 } // namespace
