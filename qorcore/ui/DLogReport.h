@@ -3,6 +3,9 @@
 // detail lines shown or hidden through the icon before its time, coloured by significance. The log can be copied,
 // exported as text, searched and trimmed from here. A modeless window, one per log (the log's tracker sees to
 // that); it refills itself whenever the log changes and keeps its place on the screen in the profile.
+// The log first: its memory file names enumerators begin and end, which Qt's headers would otherwise already
+// have declared as functions.
+#include "qorcore/ui/LogEntry.h"
 #include "qorcore/ui/FancyList.h"
 #include "qorcore/ui/ModelessDialogTracker.h"
 

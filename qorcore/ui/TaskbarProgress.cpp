@@ -45,7 +45,9 @@ private:
 
 std::unique_ptr<TaskbarProgress> TaskbarProgress::Create()
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    // Without a session bus announced there is no desktop to show the progress; asking for one anyway would let
+    // the bus library try to start a bus daemon of its own just for a progress bar.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected())
         return nullptr;
     return std::make_unique<LauncherEntryProgress>();
 }

@@ -1,4 +1,6 @@
-// Pictures of the progress, error and job status windows (run under Xvfb by scripts/test; offscreen otherwise).
+// Pictures of the progress, error, job status and log windows (run under Xvfb by scripts/test; offscreen otherwise).
+// The log before Qt's headers: its memory file names enumerators begin and end, which Qt declares as functions.
+#include "qorcore/ui/LogWrapper.h"
 #include "WindowShot.h"
 #include "qorcore/foundation/JobAggregator.h"
 #include "qorcore/foundation/QorProgress.h"
@@ -7,7 +9,6 @@
 #include "qorcore/ui/DQorError.h"
 #include "qorcore/ui/QorProgDiag.h"
 #include "qorcore/ui/DLogReport.h"
-#include "qorcore/ui/LogWrapper.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
