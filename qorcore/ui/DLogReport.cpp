@@ -7,10 +7,10 @@
 #include "qorcore/ui/LogWrapper.h"
 #include "qorcore/ui/PersistentWnd.h"
 #include "qorcore/ui/QorDataExchange.h"
+#include "qorcore/ui/TextFileChoice.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -338,18 +338,10 @@ void DLogReport::OnTrimLog()
 
 void DLogReport::OnExport()
 {
-    FileChoice choice;
-    choice.open = false;
-    choice.title = QorLang[QStringLiteral("Export Entire Log as Text File")];
-    choice.filter = QorLang[QStringLiteral("Text File (*.txt)")] + QStringLiteral(" (*.txt);;")
-                    + QorLang[QStringLiteral("All Files (*.*)")] + QStringLiteral(" (*)");
-    choice.initialPath = QStringLiteral("LogFile.txt");
-    QStringList chosen;
-    if (!QorPrompts::Instance().ChooseFile(choice, chosen) || chosen.isEmpty())
+    QString path;
+    if (!ChooseTextFileToSave(QorLang[QStringLiteral("Export Entire Log as Text File")],
+                              QStringLiteral("LogFile.txt"), path))
         return;
-    QString path = chosen.first();
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     if (m_log.WriteToTextFile(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

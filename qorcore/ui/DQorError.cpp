@@ -5,10 +5,10 @@
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/DlgFontCode.h"
 #include "qorcore/ui/QorDataExchange.h"
+#include "qorcore/ui/TextFileChoice.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -86,18 +86,9 @@ bool DQorError::WriteToFile(const QString& path) const
 
 void DQorError::OnSaveToFile()
 {
-    FileChoice choice;
-    choice.open = false;
-    choice.title = QorLang[QStringLiteral("Save to File")];
-    choice.filter = QorLang[QStringLiteral("Text File (*.txt)")] + QStringLiteral(" (*.txt);;")
-                    + QorLang[QStringLiteral("All Files (*.*)")] + QStringLiteral(" (*)");
-    choice.initialPath = QStringLiteral("*.txt");
-    QStringList chosen;
-    if (!QorPrompts::Instance().ChooseFile(choice, chosen) || chosen.isEmpty())
+    QString path;
+    if (!ChooseTextFileToSave(QorLang[QStringLiteral("Save to File")], QStringLiteral("*.txt"), path))
         return;
-    QString path = chosen.first();
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     if (WriteToFile(path))
         QorError(QorLang[QStringLiteral("Error log written to file.")]);
     else
