@@ -23,18 +23,37 @@ namespace {
 
 enum Column { kJob = 0, kProgress = 1, kState = 2, kInfo = 3 };
 
-// One tracker per aggregator that ever had a window; it goes with its aggregator.
-std::map<const JobAggregator*, std::unique_ptr<ModelessDialogTracker>>& Trackers()
+// One tracker per aggregator that had a window, with the link its window uses; both go with the aggregator.
+struct Registration
 {
-    static std::map<const JobAggregator*, std::unique_ptr<ModelessDialogTracker>> trackers;
-    return trackers;
+    std::unique_ptr<ModelessDialogTracker> tracker;
+    std::shared_ptr<DParallelJobProgress::AggregatorLink> link;
+};
+
+std::mutex& RegistryLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<const JobAggregator*, Registration>& Registry()
+{
+    static std::map<const JobAggregator*, Registration> registry;
+    return registry;
+}
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
 }
 
 } // namespace
 
 DParallelJobProgress::DParallelJobProgress(JobAggregator& aggregator, ModelessDialogTracker& tracker,
                                            QWidget* parent)
-    : QDialog(parent), ModelessDialogHelper(tracker, this), m_aggregator(aggregator)
+    : QDialog(parent), ModelessDialogHelper(tracker, this),
+      m_link(std::make_shared<AggregatorLink>(&aggregator))
 {
     setModal(false);
     setWindowTitle(QorLang[QStringLiteral("Parallel progress")]);
@@ -91,14 +110,18 @@ void DParallelJobProgress::SetCell(int row, int column, const QString& text)
 
 void DParallelJobProgress::Refresh()
 {
-    const int jobs = int(m_aggregator.GetJobCount());
+    std::lock_guard<std::mutex> guard(m_link->lock);
+    if (!m_link->aggregator)
+        return;
+    JobAggregator& aggregator = *m_link->aggregator;
+    const int jobs = int(aggregator.GetJobCount());
     m_list->setUpdatesEnabled(false);
     while (m_list->GetItemCount() > jobs)
         m_list->DeleteItem(0);
     while (m_list->GetItemCount() < jobs)
         m_list->InsertItem(m_list->GetItemCount(), QString(), DWORD(jobs + m_list->GetItemCount()));
     for (int row = 0; row < jobs; ++row) {
-        Job& job = m_aggregator.GetJob(quint64(row));
+        Job& job = aggregator.GetJob(quint64(row));
         quint64 done = 0;
         quint64 total = 0;
         QString info;
@@ -129,7 +152,11 @@ void DParallelJobProgress::OnCancel()
 {
     // StopNow first: the running jobs poll it; the aggregator then drops the jobs no worker had taken.
     StopNow = 1;
-    m_aggregator.CancelJobs();
+    {
+        std::lock_guard<std::mutex> guard(m_link->lock);
+        if (m_link->aggregator)
+            m_link->aggregator->CancelJobs();
+    }
     m_refreshTimer->stop();
     close();
 }
@@ -147,15 +174,25 @@ void DParallelJobProgress::reject()
 
 void DParallelJobProgress::Pop(JobAggregator& aggregator, const QString& title)
 {
-    auto& tracker = Trackers()[&aggregator];
-    if (!tracker)
-        tracker = std::make_unique<ModelessDialogTracker>();
+    ModelessDialogTracker* tracker;
+    std::shared_ptr<AggregatorLink> link;
+    {
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        Registration& registration = Registry()[&aggregator];
+        if (!registration.tracker) {
+            registration.tracker = std::make_unique<ModelessDialogTracker>();
+            registration.link = std::make_shared<AggregatorLink>(&aggregator);
+        }
+        tracker = registration.tracker.get();
+        link = registration.link;
+    }
     if (tracker->IsAlreadyPopped(true)) {
         if (auto* open = static_cast<DParallelJobProgress*>(tracker->GetDlg()))
             open->SetTitle(title);
         return;
     }
     auto* dialog = new DParallelJobProgress(aggregator, *tracker);
+    dialog->m_link = link;
     dialog->SetTitle(title);
     DlgFontCode::PreModelessWithFont(*dialog, IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
     dialog->show();
@@ -163,20 +200,36 @@ void DParallelJobProgress::Pop(JobAggregator& aggregator, const QString& title)
 
 void DParallelJobProgress::CloseFor(JobAggregator& aggregator)
 {
-    Trackers().erase(&aggregator);
+    Registration registration;
+    {
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        auto it = Registry().find(&aggregator);
+        if (it == Registry().end())
+            return;
+        registration = std::move(it->second);
+        Registry().erase(it);
+    }
+    {
+        std::lock_guard<std::mutex> guard(registration.link->lock);
+        registration.link->aggregator = nullptr;
+    }
+    if (OnApplicationThread()) {
+        registration.tracker.reset();
+        return;
+    }
+    // Windows belong to the application's thread: the window is closed there.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        auto* tracker = registration.tracker.release();
+        QMetaObject::invokeMethod(app, [tracker] { delete tracker; }, Qt::QueuedConnection);
+    }
 }
 
 void DParallelJobProgress::InstallAsStatusDialog()
 {
     JobAggregator::SetStatusDialogOpener(
         [](JobAggregator& aggregator, const QString& title) {
-            const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-            if (app && app->thread() == QThread::currentThread())
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()) && OnApplicationThread())
                 Pop(aggregator, title);
         },
-        [](JobAggregator& aggregator) {
-            const auto* app = QCoreApplication::instance();
-            if (app && app->thread() == QThread::currentThread())
-                CloseFor(aggregator);
-        });
+        [](JobAggregator& aggregator) { CloseFor(aggregator); });
 }

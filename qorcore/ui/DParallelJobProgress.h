@@ -7,6 +7,9 @@
 
 #include <QDialog>
 
+#include <memory>
+#include <mutex>
+
 class FancyList;
 class JobAggregator;
 class QPushButton;
@@ -33,7 +36,8 @@ public:
 
     // Opens the aggregator's window, or brings the open one forward with the title as its caption.
     static void Pop(JobAggregator& aggregator, const QString& title);
-    // Closes the aggregator's window, if one is open.
+    // Closes the aggregator's window, if one is open. Any thread may call it (the aggregator's destructor does):
+    // from then on the window no longer touches the aggregator, and it is closed on the application's thread.
     static void CloseFor(JobAggregator& aggregator);
     // Makes JobAggregator::PopStatusDialog open this window in a widget application.
     static void InstallAsStatusDialog();
@@ -44,10 +48,19 @@ public:
 public slots:
     void reject() override;
 
+public:
+    // The window's way to its aggregator, cut when the aggregator goes.
+    struct AggregatorLink
+    {
+        explicit AggregatorLink(JobAggregator* a) : aggregator(a) {}
+        std::mutex lock;
+        JobAggregator* aggregator;
+    };
+
 private:
     void SetCell(int row, int column, const QString& text);
 
-    JobAggregator& m_aggregator;
+    std::shared_ptr<AggregatorLink> m_link;
     FancyList* m_list;
     QPushButton* m_cancel;
     QTimer* m_refreshTimer;

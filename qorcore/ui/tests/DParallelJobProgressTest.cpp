@@ -149,6 +149,21 @@ TEST_F(DParallelJobProgressTest, WindowGoesWithItsAggregator)
     EXPECT_TRUE(window.isNull()) << "the aggregator's end closes its window";
 }
 
+TEST_F(DParallelJobProgressTest, AggregatorEndingOnAnotherThreadClosesTheWindowHere)
+{
+    auto* aggregator = new JobAggregator;
+    aggregator->AddJob(*new NamedJob(QStringLiteral("elsewhere")));
+    aggregator->PopStatusDialog();
+    QPointer<DParallelJobProgress> window = OpenWindow();
+    ASSERT_TRUE(window);
+    std::thread([aggregator] { delete aggregator; }).join();
+    ASSERT_TRUE(window) << "a window is never destroyed off the application's thread";
+    window->Refresh(); // the aggregator is gone: nothing to read
+    EXPECT_EQ(window->List()->GetItemText(0, 0), QStringLiteral("elsewhere"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(DParallelJobProgressTest, RowsFollowTheJobList)
 {
     JobAggregator aggregator;
