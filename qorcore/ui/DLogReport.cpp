@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -68,9 +69,11 @@ void LogReportListCtrl::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (QTreeWidgetItem* item = itemAt(pos); item && columnAt(pos.x()) == kTime) {
-        // The icon sits at the left edge of the time cell.
+        // The icon sits at the left edge of the time cell, after the item's margin.
+        const int icon = iconSize().isValid() ? iconSize().width()
+                                              : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
         const int offset = pos.x() - header()->sectionViewportPosition(kTime);
-        if (offset >= 0 && offset <= iconSize().width() + 6)
+        if (offset >= 0 && offset <= icon + 6)
             m_report.OnClickExpansionBox(indexOfTopLevelItem(item));
     }
     FancyList::mousePressEvent(event);
@@ -103,6 +106,7 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     auto* trim = new QPushButton(QorLang[QStringLiteral("Trim Log")], this);
     m_list = new LogReportListCtrl(*this, this);
     m_list->setRootIsDecorated(false);
+    m_list->setIconSize(QSize(16, 16));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setAllColumnsShowFocus(true);
     m_list->InsertColumn(kTime, QorLang[QStringLiteral("Time")]);

@@ -5,6 +5,7 @@
 #include "qorcore/ui/LogWrapper.h"
 
 #include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,22 @@ TEST_F(DLogReportTest, IconTogglesTheDetails)
     m_report->OnClickExpansionBox(b);
     EXPECT_EQ(ItemOf(1, 0), -1);
     EXPECT_EQ(ItemOf(0, -1), b + 1);
+
+    // A click on the icon itself does the same; a click on the text does not.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_report));
+    m_report->List()->doItemsLayout(); // the view lays its rows out lazily
+    QTreeWidgetItem* item = m_report->List()->topLevelItem(b);
+    const QRect cell = m_report->List()->visualItemRect(item);
+    const auto clickAt = [this, &cell](int x) {
+        QTest::mouseClick(m_report->List()->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + x, cell.center().y()));
+    };
+    clickAt(120);
+    EXPECT_EQ(ItemOf(1, 0), -1);
+    clickAt(8);
+    EXPECT_EQ(ItemOf(1, 0), b + 1);
+    clickAt(8);
+    EXPECT_EQ(ItemOf(1, 0), -1);
+
     const size_t rows = Rows().size();
     m_report->OnClickExpansionBox(ItemOf(0, -1)); // no details: nothing happens
     m_report->OnClickExpansionBox(0);             // a day header: nothing happens
