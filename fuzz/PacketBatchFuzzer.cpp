@@ -35,6 +35,7 @@
 #include "qorcore/math/LinearCurveSegment.h"
 #include "qorcore/math/Transform.h"
 #include "qorcore/math/Vector.h"
+#include "qorcore/ui/LogWrapper.h"
 
 #include <memory>
 #include <vector>
@@ -101,6 +102,14 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
         messages.emplace_back(cls->CreateObject());
         seeds.Add(QString::fromLatin1(cls->m_lpszClassName), PacketBatchCodec::Encode({ messages.back().get() }));
     }
+
+    // A log whose entry keeps its details compressed, so the reader's inflating is reached.
+    LogWrapper log;
+    CStringArray details;
+    details.Add(QStringLiteral("first line of the details"));
+    details.Add(QStringLiteral("second line"));
+    log.AddEntry(QStringLiteral("summary"), details, LogEntry::HIGH);
+    seeds.Add(QStringLiteral("log"), PacketBatchCodec::Encode({ &log }));
 
     // A log-on batch, and one with a repeated object (a back reference) and a null element.
     QuickHeader header(SockAddress(QStringLiteral("127.0.0.1"), 5000));

@@ -262,8 +262,10 @@ void LogWrapper::Serialize(CArchive& ar)
     entries.reserve(CArchive::ReserveAhead(count, sizeof(void*)));
     for (quint64 i = 0; i < count; ++i) {
         std::unique_ptr<LogEntry> entry(static_cast<LogEntry*>(ar.ReadObject(RUNTIME_CLASS(LogEntry))));
-        if (entry)
-            entries.push_back(std::move(entry));
+        // The log never holds a gap: a stored null entry means the file is not one this program wrote.
+        if (!entry)
+            ar.Fail(CArchiveException::badClass);
+        entries.push_back(std::move(entry));
     }
     m_entries.swap(entries);
     LogChanged();

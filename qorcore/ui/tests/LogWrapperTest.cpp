@@ -251,6 +251,12 @@ TEST(LogWrapper, StoredFormRoundTripAndFailedLoadKeepsTheLog)
         EXPECT_THROW(back.Serialize(ar), CArchiveException);
     });
     EXPECT_EQ(back.GetNumEntries(), 2);
+
+    // Version 0, one entry, and that entry the null object tag.
+    TestBytes::LoadDamaged(QByteArray::fromHex("0001000000"), [&](CArchive& ar) {
+        EXPECT_THROW(back.Serialize(ar), CArchiveException);
+    });
+    EXPECT_EQ(back.GetNumEntries(), 2);
 }
 
 } // namespace
