@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -101,15 +100,15 @@ DAskUser::DAskUser(QWidget* parent, const COLORREF* colour, const QorFontDescrip
     connect(m_apply, &QPushButton::clicked, this, &DAskUser::OnApply);
 }
 
-void DAskUser::showEvent(QShowEvent* event)
+void DAskUser::setVisible(bool visible)
 {
-    if (!m_initialised) {
+    if (visible && !m_initialised) {
         m_initialised = true;
         OnInitDialog();
         PersistentWnd::RestoreWndRect(kSection, QStringLiteral("AskUser"), *this,
                                       PersistentWnd::Position | PersistentWnd::CheckMonitors);
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void DAskUser::done(int result)
@@ -256,9 +255,9 @@ DAskUserPullDown::DAskUserPullDown(QWidget* parent) : QDialog(parent)
     connect(m_combo, &QComboBox::currentIndexChanged, this, &DAskUserPullDown::OnSelectionChanged);
 }
 
-void DAskUserPullDown::showEvent(QShowEvent* event)
+void DAskUserPullDown::setVisible(bool visible)
 {
-    if (!m_initialised) {
+    if (visible && !m_initialised) {
         m_initialised = true;
         QorWidgetTranslation::Translate(this, 1);
         m_questionLabel->setText(m_question);
@@ -274,7 +273,7 @@ void DAskUserPullDown::showEvent(QShowEvent* event)
                                       PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
                                           PersistentWnd::CheckMonitors);
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void DAskUserPullDown::done(int result)

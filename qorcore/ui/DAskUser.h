@@ -49,8 +49,10 @@ public slots:
     void OnBrowse();
     void OnApply();
 
+    // The dialog is prepared right before it first appears: its window flags must be final by then.
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
@@ -90,11 +92,12 @@ public:
 
     QComboBox* Choices() const { return m_combo; }
 
+    void setVisible(bool visible) override;
+
 public slots:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
