@@ -544,6 +544,7 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     auto* fileGroup = WithId(new QGroupBox(QStringLiteral("Language File"), this), IDC_FILE_GROUP);
     auto* path = WithId(new QLabel(QStringLiteral("Static"), fileGroup), IDC_PATH);
     m_name = WithId(new QLineEdit(fileGroup), IDC_NAME);
+    m_name->setMinimumWidth(220);
     auto* apply = dialogkit::Button(fileGroup, IDC_APPLY, QStringLiteral("Apply"));
     auto* exportButton = dialogkit::Button(fileGroup, IDC_EXPORT, QStringLiteral("Export"));
     auto* importButton = dialogkit::Button(fileGroup, IDC_IMPORT, QStringLiteral("Import"));
