@@ -575,8 +575,8 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
 
     m_missingList = WithId(new MissingFancyList(*this), IDC_MISSING_LIST);
     m_missingList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_missingList->InsertColumn(0, QStringLiteral("#"), 50);
-    m_missingList->InsertColumn(1, QStringLiteral("Phrase"), 500);
+    m_missingList->InsertColumn(0, QorLang[QStringLiteral("#")], 50);
+    m_missingList->InsertColumn(1, QorLang[QStringLiteral("Phrase")], 500);
     m_missingList->headerItem()->setTextAlignment(0, Qt::AlignRight);
     auto* clear = dialogkit::Button(this, IDC_CLEAR, QStringLiteral("Clear"));
     auto* missingArea = new QHBoxLayout;
@@ -601,9 +601,9 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
 
     m_transList = WithId(new TransFancyList(*this), IDC_TRANS_LIST);
     m_transList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_transList->InsertColumn(0, QStringLiteral("#"), 50);
-    m_transList->InsertColumn(1, QStringLiteral("Phrase"), 250);
-    m_transList->InsertColumn(2, QStringLiteral("Translation"), 250);
+    m_transList->InsertColumn(0, QorLang[QStringLiteral("#")], 50);
+    m_transList->InsertColumn(1, QorLang[QStringLiteral("Phrase")], 250);
+    m_transList->InsertColumn(2, QorLang[QStringLiteral("Translation")], 250);
     auto* add = dialogkit::Button(this, IDC_ADD, QStringLiteral("Add"));
     auto* edit = dialogkit::Button(this, IDC_EDIT, QStringLiteral("Edit"));
     edit->setDefault(true);
