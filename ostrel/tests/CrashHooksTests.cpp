@@ -4,7 +4,7 @@
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/CrashEvent.h"
 #include "qorcore/foundation/CrashText.h"
-#include "qorcore/foundation/DCrashTest.h"
+#include "qorcore/ui/DCrashTest.h"
 #include "platform/Prompts.h"
 #include "tarvix/CrashTest.h"
 

@@ -1,5 +1,5 @@
 // The crash test dialog: which failure and which thread the user picked.
-#include "qorcore/foundation/DCrashTest.h"
+#include "qorcore/ui/DCrashTest.h"
 
 #include <QPushButton>
 #include <QRadioButton>

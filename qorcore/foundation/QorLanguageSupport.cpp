@@ -13,17 +13,12 @@
 #include "platform/MessageWindow.h"
 #include "platform/Prompts.h"
 
-#include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMenu>
 #include <QSaveFile>
 #include <QSettings>
-#include <QTabWidget>
 #include <QThread>
 
 IMPLEMENT_SERIAL(QorLanguageSupport, CObject, 1)
@@ -445,6 +440,19 @@ void QorLanguageSupport::AddMissingMap(const QString& english)
         dialogs->OnMissingPhraseAdded(english, index);
 }
 
+void QorLanguageSupport::RemoveMissingAt(qsizetype index)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (index >= 0 && index < m_missing.size())
+        m_missing.removeAt(index);
+}
+
+void QorLanguageSupport::ClearMissing()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_missing.clear();
+}
+
 void QorLanguageSupport::SetLanguageTestMode(bool on)
 {
     {
@@ -642,14 +650,13 @@ void QorLanguageSupport::OnKVIPSignOn(KVIPSignOn& signOn)
     const QString question =
         operator[](QStringLiteral("Application must be restarted to apply language translation changes.  Exit now?"));
     if (Box(question, Prompt::MB_YESNO | Prompt::MB_ICONQUESTION) == Prompt::IDYES) {
+        // A widget application closes its windows (each may still save its work); any other just quits. The
+        // widget application's slot is reached by name, as this library does not link the widget module.
         QCoreApplication* app = QCoreApplication::instance();
-        if (app)
-            QMetaObject::invokeMethod(app, [] {
-                if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-                    QApplication::closeAllWindows();
-                else
-                    QCoreApplication::quit();
-            }, Qt::QueuedConnection);
+        if (app && app->metaObject()->indexOfSlot("closeAllWindows()") >= 0)
+            QMetaObject::invokeMethod(app, "closeAllWindows", Qt::QueuedConnection);
+        else if (app)
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 }
 
@@ -733,56 +740,7 @@ void QorLanguageSupport::GetCurrentLanguageInfo(LangType& kind, QString& path) c
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Windows and menus
-
-void QorLanguageSupport::Translate(QWidget* dialog, int captionToo)
-{
-    if (!dialog)
-        return;
-    QString out;
-    if (captionToo && Get(dialog->windowTitle(), out))
-        dialog->setWindowTitle(out);
-    const bool testMode = IsTestMode();
-    for (QWidget* child : dialog->findChildren<QWidget*>()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(child)) {
-            out = button->text();
-            if (Get(button->text(), out) || testMode)
-                button->setText(out);
-        } else if (auto* group = qobject_cast<QGroupBox*>(child)) {
-            out = group->title();
-            if (Get(group->title(), out) || testMode)
-                group->setTitle(out);
-        } else if (auto* label = qobject_cast<QLabel*>(child)) {
-            out = label->text();
-            if (Get(label->text(), out) || testMode)
-                label->setText(out);
-        }
-    }
-}
-
-void QorLanguageSupport::Translate(QTabWidget& sheet)
-{
-    for (int i = 0; i < sheet.count(); ++i) {
-        QString out;
-        if (Get(sheet.tabText(i).left(1023), out))
-            sheet.setTabText(i, out.left(1023));
-    }
-}
-
-void QorLanguageSupport::TranslateMenu(QMenu* menu)
-{
-    if (!menu)
-        return;
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        QString out;
-        if (Get(action->text(), out))
-            action->setText(out);   // the action keeps its submenu
-        if (QMenu* sub = action->menu())
-            TranslateMenu(sub);
-    }
-}
+// Dialogs
 
 bool QorLanguageSupport::PopEditor()
 {

@@ -19,10 +19,7 @@
 
 class KVIPSignOn;
 class QorLanguageDialogs;
-class QMenu;
 class QObject;
-class QTabWidget;
-class QWidget;
 
 class QorLanguageSupport : public CObject
 {
@@ -64,6 +61,9 @@ public:
     int AddMap(const QString& english, const QString& translation);
     int RemoveMap(const QString& english);
     void AddMissingMap(const QString& english);
+    // The translation editor's edits of the missing phrases: one taken out (once translated), or all.
+    void RemoveMissingAt(qsizetype index);
+    void ClearMissing();
     // The first missing phrase from start on (from 0 when start is past the end) whose trimmed text matches the
     // wildcard pattern anywhere, ignoring case. No wrap-around.
     bool SearchMissing(const QString& pattern, quint64& foundIndex, const quint64& start) const;
@@ -97,12 +97,6 @@ public:
     QString GetStockLangDir() const;
     void GetStockLangFiles(QStringList& out) const;
     void GetCurrentLanguageInfo(LangType& kind, QString& path) const;
-
-    // Dialogs: the caption (when captionToo) and every button, check box, radio button, group box and label of the
-    // window are translated; edit fields, lists and combo boxes keep their texts.
-    void Translate(QWidget* dialog, int captionToo);
-    void Translate(QTabWidget& sheet);
-    void TranslateMenu(QMenu* menu);
 
     // The language dialogs. PopEditor needs a loaded language ("You must first have a language file defined before
     // you can edit it." otherwise); each returns false when no dialogs are installed.

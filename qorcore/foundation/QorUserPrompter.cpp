@@ -1,14 +1,5 @@
 #include "qorcore/foundation/QorUserPrompter.h"
 
-#include "qorcore/foundation/QorFormat.h"
-
-#include "platform/Prompts.h"
-
-#include <QApplication>
-#include <QFont>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -25,6 +16,12 @@ std::unique_ptr<QorUserPrompter>& installed()
     return p;
 }
 
+QorUserPrompter::WidgetFactory& widgetFactory()
+{
+    static QorUserPrompter::WidgetFactory factory = nullptr;
+    return factory;
+}
+
 void ToStandardError(const QString& text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -36,9 +33,9 @@ QorUserPrompter& QorUserPrompter::Instance()
 {
     std::lock_guard<std::mutex> guard(instanceLock());
     if (!installed()) {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            installed() = std::make_unique<WidgetUserPrompter>();
-        else
+        if (widgetFactory())
+            installed() = widgetFactory()();
+        if (!installed())
             installed() = std::make_unique<HeadlessUserPrompter>();
     }
     return *installed();
@@ -52,6 +49,12 @@ std::unique_ptr<QorUserPrompter> QorUserPrompter::Install(std::unique_ptr<QorUse
     return previous;
 }
 
+void QorUserPrompter::SetWidgetFactory(WidgetFactory factory)
+{
+    std::lock_guard<std::mutex> guard(instanceLock());
+    widgetFactory() = factory;
+}
+
 bool HeadlessUserPrompter::Ask(const UserQuestion& question, QString&)
 {
     ToStandardError(question.prompt);
@@ -61,70 +64,6 @@ bool HeadlessUserPrompter::Ask(const UserQuestion& question, QString&)
 void HeadlessUserPrompter::ShowTimedNotice(const TimedNotice& notice)
 {
     ToStandardError(notice.lines.join(QLatin1Char('\n')));
-}
-
-bool WidgetUserPrompter::Ask(const UserQuestion& question, QString& answer)
-{
-    Qt::WindowFlags flags = Qt::Dialog;
-    if (question.mustAnswer)
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    bool ok = false;
-    switch (question.kind) {
-    case UserQuestion::SevereWarning:
-        return QorPrompts::Instance().MessageBox(question.prompt, QString(),
-                                                 Prompt::MB_OKCANCEL | Prompt::MB_ICONWARNING) == Prompt::IDOK;
-    case UserQuestion::PullDown: {
-        const int current = std::max<qsizetype>(0, question.choices.indexOf(question.initialAnswer));
-        answer = QInputDialog::getItem(nullptr, QString(), question.prompt, question.choices, current, false, &ok,
-                                       flags);
-        return ok;
-    }
-    case UserQuestion::Integer:
-        if (question.limitsOn) {
-            // The dialog itself keeps the answer within the limits.
-            const int value = QInputDialog::getInt(nullptr, QString(), question.prompt, question.initialAnswer.toInt(),
-                                                   int(question.minimum), int(question.maximum), 1, &ok, flags);
-            answer = QString::number(value);
-            return ok;
-        }
-        break;
-    case UserQuestion::FloatingPoint:
-        if (question.limitsOn) {
-            double initial = 0;
-            QorReadDouble(question.initialAnswer, initial);
-            const double value = QInputDialog::getDouble(nullptr, QString(), question.prompt, initial, question.minimum,
-                                                         question.maximum, 6, &ok, flags);
-            answer = QorFormat(QStringLiteral("%.17g"), value);
-            return ok;
-        }
-        break;
-    default:
-        break;
-    }
-    answer = QInputDialog::getText(nullptr, QString(), question.prompt, QLineEdit::Normal, question.initialAnswer, &ok,
-                                   flags);
-    return ok;
-}
-
-void WidgetUserPrompter::ShowTimedNotice(const TimedNotice& notice)
-{
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), notice.lines.join(QLatin1Char('\n')),
-                                notice.duration == 0 ? QMessageBox::Ok : QMessageBox::NoButton);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QFont font(notice.font.faceName);
-    if (notice.font.height != 0)
-        font.setPixelSize(std::abs(notice.font.height));
-    font.setWeight(QFont::Weight(std::clamp(notice.font.weight, 1, 1000)));
-    font.setItalic(notice.font.italic);
-    box->setFont(font);
-    box->setStyleSheet(QStringLiteral("QLabel { color: #%1%2%3; }")
-                           .arg(notice.colour & 0xFF, 2, 16, QLatin1Char('0'))
-                           .arg((notice.colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                           .arg((notice.colour >> 16) & 0xFF, 2, 16, QLatin1Char('0')));
-    box->show();
-    // The duration is in seconds; a notice of 0 seconds stays until OK is pressed.
-    if (notice.duration > 0)
-        QTimer::singleShot(int(std::min<unsigned>(notice.duration, 86400u)) * 1000, box, &QWidget::close);
 }
 
 void ScriptedUserPrompter::QueueAnswer(bool ok, const QString& text)

@@ -1,8 +1,8 @@
 #pragma once
 // What asks the user for a value, a text or a choice, asks to confirm a dangerous step, or shows a notice that
-// disappears by itself. Programs with windows install the dialogs of the user-interface toolkit; without one,
-// simple Qt dialogs answer in a widget application, and headless runs answer every question with Cancel. Tests
-// install the scripted form.
+// disappears by itself. The user-interface toolkit registers its dialogs as the form to use when a widget
+// application runs; without a widget application (or without the toolkit) every question is answered with Cancel,
+// so a program without a display never waits on a window. Tests install the scripted form.
 #include "platform/Types.h"
 
 #include <QString>
@@ -57,22 +57,18 @@ public:
     virtual bool Ask(const UserQuestion& question, QString& answer) = 0;
     virtual void ShowTimedNotice(const TimedNotice& notice) = 0;
 
-    // The process's prompter: the one installed, else Qt dialogs in a widget application, else the headless one.
+    // The process's prompter: the one installed, else the one the widget factory makes (it makes none without a
+    // widget application), else the headless one.
     static QorUserPrompter& Instance();
     // Installs a prompter and returns the previous one (null when none was installed).
     static std::unique_ptr<QorUserPrompter> Install(std::unique_ptr<QorUserPrompter> prompter);
+    // What Instance falls back to before anything is installed; the toolkit registers its dialogs here.
+    using WidgetFactory = std::unique_ptr<QorUserPrompter> (*)();
+    static void SetWidgetFactory(WidgetFactory factory);
 };
 
 // Headless: every question is written to standard error and cancelled; notices are written to standard error.
 class HeadlessUserPrompter : public QorUserPrompter
-{
-public:
-    bool Ask(const UserQuestion& question, QString& answer) override;
-    void ShowTimedNotice(const TimedNotice& notice) override;
-};
-
-// Simple Qt dialogs, for widget applications until the toolkit's dialogs are installed.
-class WidgetUserPrompter : public QorUserPrompter
 {
 public:
     bool Ask(const UserQuestion& question, QString& answer) override;

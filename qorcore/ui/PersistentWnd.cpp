@@ -1,5 +1,7 @@
 #include "qorcore/ui/PersistentWnd.h"
 
+#include "qorcore/ui/DialogKit.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,15 +14,7 @@
 
 namespace {
 
-std::unique_ptr<QSettings> Profile(const QString& section)
-{
-    if (!QCoreApplication::instance())
-        return nullptr;
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("Quorvane"), QCoreApplication::applicationName());
-    settings->beginGroup(section);
-    return settings;
-}
+using dialogkit::Profile;
 
 int ReadInt(QSettings& settings, const QString& name, int missing = PersistentWnd::kMissing)
 {

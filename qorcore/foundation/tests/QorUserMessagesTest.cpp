@@ -85,3 +85,19 @@ TEST_F(QorUserMessagesTest, TimedNoticeDefaultsToBoldBlack36PixelText)
 }
 
 } // namespace
+
+namespace {
+
+// The toolkit offers its dialogs to every process; one without a widget application must still never wait on a
+// window.
+TEST(QorUserPrompterFallback, WithoutAWidgetApplicationQuestionsAreCancelled)
+{
+    auto previous = QorUserPrompter::Install(nullptr);
+    EXPECT_NE(dynamic_cast<HeadlessUserPrompter*>(&QorUserPrompter::Instance()), nullptr);
+    int value = 5;
+    EXPECT_EQ(AskUser(QStringLiteral("How many?"), &value), 0);
+    EXPECT_EQ(value, 5);
+    QorUserPrompter::Install(std::move(previous));
+}
+
+} // namespace

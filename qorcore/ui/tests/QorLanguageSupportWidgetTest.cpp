@@ -1,4 +1,4 @@
-#include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/ui/QorWidgetTranslation.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -31,14 +31,14 @@ TEST(QorLanguageSupportWidgets, ButtonsGroupBoxesAndLabelsAreTranslatedEditField
     for (QWidget* w : std::initializer_list<QWidget*>{ group, label, edit, button })
         layout->addWidget(w);
 
-    table.Translate(&dialog, 0);
+    QorWidgetTranslation::Translate(table, &dialog, 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Settings"));   // the caption only when asked
     EXPECT_EQ(group->title(), QStringLiteral("_nits"));
     EXPECT_EQ(check->text(), QStringLiteral("_obot"));
     EXPECT_EQ(label->text(), QStringLiteral("_ame:"));
     EXPECT_EQ(button->text(), QStringLiteral("_ancel"));
     EXPECT_EQ(edit->text(), QStringLiteral("Robot"));
-    table.Translate(&dialog, 1);
+    QorWidgetTranslation::Translate(table, &dialog, 1);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("_ettin_s"));
 
     // With a language, only texts that have a translation change.
@@ -48,7 +48,7 @@ TEST(QorLanguageSupportWidgets, ButtonsGroupBoxesAndLabelsAreTranslatedEditField
     german.AddMap(QStringLiteral("Cancel"), QStringLiteral("Abbrechen"));
     button->setText(QStringLiteral("Cancel"));
     label->setText(QStringLiteral("Name:"));
-    german.Translate(&dialog, 1);
+    QorWidgetTranslation::Translate(german, &dialog, 1);
     EXPECT_EQ(button->text(), QStringLiteral("Abbrechen"));
     EXPECT_EQ(label->text(), QStringLiteral("Name:"));
 }
@@ -64,8 +64,8 @@ TEST(QorLanguageSupportWidgets, MenusKeepTheirSubmenusAndTabsAreTranslated)
     QMenu* recent = file->addMenu(QStringLiteral("Recent"));
     QAction* entry = recent->addAction(QStringLiteral("Robot"));
 
-    table.TranslateMenu(&menu);
-    table.TranslateMenu(nullptr);
+    QorWidgetTranslation::TranslateMenu(table, &menu);
+    QorWidgetTranslation::TranslateMenu(table, nullptr);
     EXPECT_EQ(file->menuAction()->text(), QStringLiteral("_ile"));
     EXPECT_EQ(file->menuAction()->menu(), file);
     EXPECT_EQ(open->text(), QStringLiteral("_pen"));
@@ -76,7 +76,7 @@ TEST(QorLanguageSupportWidgets, MenusKeepTheirSubmenusAndTabsAreTranslated)
     QTabWidget sheet;
     sheet.addTab(new QWidget, QStringLiteral("Robot"));
     sheet.addTab(new QWidget, QStringLiteral("Units"));
-    table.Translate(sheet);
+    QorWidgetTranslation::Translate(table, sheet);
     EXPECT_EQ(sheet.tabText(0), QStringLiteral("_obot"));
     EXPECT_EQ(sheet.tabText(1), QStringLiteral("_nits"));
 }

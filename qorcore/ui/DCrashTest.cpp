@@ -1,4 +1,4 @@
-#include "qorcore/foundation/DCrashTest.h"
+#include "qorcore/ui/DCrashTest.h"
 
 #include "qorcore/foundation/CCrashHandler.h"
 
