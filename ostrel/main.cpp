@@ -5,6 +5,7 @@
 #include "ostrel/TargetProcess.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CCrashHandler.h"
+#include "qorcore/ui/QorWindows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,9 +28,10 @@ int main(int argc, char** argv)
     CCrashHandler::DisableCrashHandling();
     const bool windows = HasDisplay();
     std::unique_ptr<QCoreApplication> app;
-    if (windows)
+    if (windows) {
         app = std::make_unique<QApplication>(argc, argv);
-    else
+        InstallQorWindows();
+    } else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Ostrel"));

@@ -5,6 +5,7 @@
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/DlgFontCode.h"
+#include "qorcore/ui/QorWindows.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/TarvixAppServices.h"
 #include "tarvix/TarvixDlg.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     // default button instead.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QorPrompts::Install(std::make_unique<HeadlessPrompts>());
+    else
+        InstallQorWindows();
 
     CTarvixApp app;
     if (!app.Startup(QCoreApplication::applicationFilePath()))
