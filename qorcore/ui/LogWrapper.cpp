@@ -261,7 +261,8 @@ void LogWrapper::Serialize(CArchive& ar)
     std::vector<std::unique_ptr<LogEntry>> entries;
     entries.reserve(CArchive::ReserveAhead(count, sizeof(void*)));
     for (quint64 i = 0; i < count; ++i) {
-        std::unique_ptr<LogEntry> entry(static_cast<LogEntry*>(ar.ReadObject(RUNTIME_CLASS(LogEntry))));
+        // Each entry is owned once: a back reference to an entry read before is refused.
+        std::unique_ptr<LogEntry> entry = ar.ReadOwned<LogEntry>();
         // The log never holds a gap: a stored null entry means the file is not one this program wrote.
         if (!entry)
             ar.Fail(CArchiveException::badClass);

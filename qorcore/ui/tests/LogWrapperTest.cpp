@@ -252,6 +252,19 @@ TEST(LogWrapper, StoredFormRoundTripAndFailedLoadKeepsTheLog)
     });
     EXPECT_EQ(back.GetNumEntries(), 2);
 
+    // Two entries, the second a back reference to the first (index 1 is the entry's class, 2 the entry): the
+    // entry would be owned twice, so the log is refused.
+    LogWrapper one;
+    one.AddEntry(QStringLiteral("only"));
+    QByteArray repeated = TestBytes::StoreObject(one);
+    ASSERT_EQ(repeated.left(3).toHex(), QByteArray("000100"));
+    repeated[1] = 2;
+    repeated.append(QByteArray::fromHex("0200"));
+    TestBytes::LoadDamaged(repeated, [&](CArchive& ar) {
+        EXPECT_THROW(back.Serialize(ar), CArchiveException);
+    });
+    EXPECT_EQ(back.GetNumEntries(), 2);
+
     // Version 0, one entry, and that entry the null object tag.
     TestBytes::LoadDamaged(QByteArray::fromHex("0001000000"), [&](CArchive& ar) {
         EXPECT_THROW(back.Serialize(ar), CArchiveException);
