@@ -403,16 +403,13 @@ void Manipulator::ForwardKinematics()
             segment.segmentToPrevious = segment.segmentToPrevious * Transform(r.x, r.y, r.z);
         }
         if (i > 0) {
-            segment.segmentToBase.Multiply(*base, segment.segmentToPrevious);
-            segment.segmentToBase.Normalize();
+            segment.segmentToBase.MultiplyNormalized(*base, segment.segmentToPrevious);
             base = &segment.segmentToBase;
         }
-        if (baseIsIdentity) {
+        if (baseIsIdentity)
             segment.segmentToPart = segment.segmentToBase;
-        } else {
-            segment.segmentToPart.Multiply(*part, segment.segmentToPrevious);
-            segment.segmentToPart.Normalize();
-        }
+        else
+            segment.segmentToPart.MultiplyNormalized(*part, segment.segmentToPrevious);
         part = &segment.segmentToPart;
         if (i == 0)
             baseIsIdentity = segment.segmentToPart == identity;

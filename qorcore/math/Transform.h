@@ -127,6 +127,9 @@ public:
     // Products.
     // Rows 0 to 2 of this = a * b; row 3 is not written. a or b may be this object.
     void Multiply(const Transform& a, const Transform& b);
+    // Multiply(a, b) then Normalize(), for frames whose row 3 is 0 0 0 1, with only the products Normalize reads;
+    // the same frame to rounding (a zero may differ in sign). a or b may be this object.
+    void MultiplyNormalized(const Transform& a, const Transform& b);
     // R of this = R(a) R(b); translation kept.
     void MultiplyRot(const Transform& a, const Transform& b);
     Transform operator*(const Transform& other) const;
