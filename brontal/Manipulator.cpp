@@ -389,7 +389,8 @@ void Manipulator::ForwardKinematics()
     ComputeLoading();
     ComputeDeflection();
 
-    const Transform identity;
+    // Built once: the identity frame and its comparison are on every run's path.
+    static const Transform identity;
     const Transform* part = &identity;
     const Transform* base = &identity;
     // With the base frame exactly the identity, every link's frame in the part is its frame in the base: the

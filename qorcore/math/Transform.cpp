@@ -178,12 +178,6 @@ void Transform::Serialize(CArchive& ar)
     SetTranslation(t);
 }
 
-Transform& Transform::operator=(const Transform& other)
-{
-    CopyRows012(other);
-    return *this;
-}
-
 void Transform::SetIdentity()
 {
     for (int i = 0; i < 4; ++i)

@@ -43,7 +43,14 @@ public:
     // The rigid inverse [R^T, -R^T t; 0 0 0 1]; out may be this object.
     virtual void Invert(Transform* out) const;
 
-    Transform& operator=(const Transform& other);
+    // Rows 0 to 2; row 3 is 0 0 0 1 in both. Inline: forward kinematics copies a frame per link.
+    Transform& operator=(const Transform& other)
+    {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                m[i][j] = other.m[i][j];
+        return *this;
+    }
 
     // Parts of the matrix.
     void SetIdentity();
