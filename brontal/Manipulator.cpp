@@ -389,7 +389,8 @@ void Manipulator::ForwardKinematics()
     ComputeLoading();
     ComputeDeflection();
 
-    const Transform identity;
+    // Built once: the identity frame and its comparison are on every run's path.
+    static const Transform identity;
     const Transform* part = &identity;
     const Transform* base = &identity;
     // With the base frame exactly the identity, every link's frame in the part is its frame in the base: the
@@ -403,16 +404,13 @@ void Manipulator::ForwardKinematics()
             segment.segmentToPrevious = segment.segmentToPrevious * Transform(r.x, r.y, r.z);
         }
         if (i > 0) {
-            segment.segmentToBase.Multiply(*base, segment.segmentToPrevious);
-            segment.segmentToBase.Normalize();
+            segment.segmentToBase.MultiplyNormalized(*base, segment.segmentToPrevious);
             base = &segment.segmentToBase;
         }
-        if (baseIsIdentity) {
+        if (baseIsIdentity)
             segment.segmentToPart = segment.segmentToBase;
-        } else {
-            segment.segmentToPart.Multiply(*part, segment.segmentToPrevious);
-            segment.segmentToPart.Normalize();
-        }
+        else
+            segment.segmentToPart.MultiplyNormalized(*part, segment.segmentToPrevious);
         part = &segment.segmentToPart;
         if (i == 0)
             baseIsIdentity = segment.segmentToPart == identity;

@@ -45,12 +45,17 @@ void SegmentDH::ComputeSegmentToPrevious()
     double a = nominalValues.A + offsetValues.A;
     double d = nominalValues.D + offsetValues.D;
     double theta = nominalValues.Theta + offsetValues.Theta;
-    DHVector joint;
-    if (joint.SetJointComponentValue(JointVar)) {
-        alpha += joint.Alpha;
-        a += joint.A;
-        d += joint.D;
-        theta += joint.Theta;
+    // The joint's value goes into the one parameter it moves; a whole DHVector per link and run costs more than
+    // the frame itself.
+    const int type = JointVar.componentType;
+    double value = 0.0;
+    if (type >= JointVariable::DH_ALPHA && type <= JointVariable::DH_THETA && JointVar.ComputeComponentValue(value)) {
+        switch (type) {
+        case JointVariable::DH_ALPHA: alpha += value; break;
+        case JointVariable::DH_A: a += value; break;
+        case JointVariable::DH_D: d += value; break;
+        default: theta += value; break;
+        }
     }
     // The flexibility only feeds the deflection step, never this transform. The sines and cosines are kept while
     // their angle stays the same: alpha's nearly always, theta's when the joint moves another parameter.

@@ -80,6 +80,29 @@ inline void RotationFromSinesCosines(double (*m)[4], double cx, double sx, doubl
     m[2][2] = cy * cx;
 }
 
+// The re-orthonormalised R = Rz Ry Rx that reading the angles of a rotation and setting them again gives, from the
+// only elements that reading looks at: the first column and the last row. Their sines and cosines follow from the
+// arguments of the same atan2 calls: sin(atan2(y, x)) = y / h and cos(atan2(y, x)) = x / h, h = |(x, y)|. That is
+// the same rotation to rounding without a single trigonometric call. False, with m untouched, near the gimbal
+// lock and for a matrix that is no rotation at all: there the angles have to be read the careful way.
+// Divisions rather than products with reciprocals: correctly rounded quotients match the library's sines and
+// cosines to the last bit far more often, and near the lock the split between the first and last angle magnifies
+// any last-bit difference of the frames multiplied before.
+inline bool RotationThroughAtan2Arguments(double (*m)[4], double r00, double r10, double r20, double r21, double r22)
+{
+    const double c0 = r00 * r00 + r10 * r10;
+    const double cosY = std::sqrt(c0);
+    const double hy = std::sqrt(r20 * r20 + c0);
+    const double cy = cosY / hy;
+    const double hx2 = r21 * r21 + r22 * r22;
+    // Written so that a NaN or an infinity anywhere fails the test.
+    if (!(cy >= kNearLock && hx2 > 0.0 && hx2 <= std::numeric_limits<double>::max()))
+        return false;
+    const double hx = std::sqrt(hx2);
+    RotationFromSinesCosines(m, r22 / hx, r21 / hx, cy, -r20 / hy, r00 / cosY, r10 / cosY);
+    return true;
+}
+
 } // namespace
 
 Transform::Transform()
@@ -153,12 +176,6 @@ void Transform::Serialize(CArchive& ar)
     t.Serialize(ar);
     SetRotation(Vector(first / DTR, ry / DTR, rz / DTR));
     SetTranslation(t);
-}
-
-Transform& Transform::operator=(const Transform& other)
-{
-    CopyRows012(other);
-    return *this;
 }
 
 void Transform::SetIdentity()
@@ -785,24 +802,32 @@ Transform Transform::operator!() const
 
 void Transform::Normalize()
 {
-    // Reading the three angles and setting them again only needs their sines and cosines, and those follow from
-    // the arguments of the same atan2 calls: sin(atan2(y, x)) = y / h and cos(atan2(y, x)) = x / h, h = |(x, y)|.
-    // That is the same rotation to rounding without a single trigonometric call. Near the gimbal lock (and for a
-    // matrix that is no rotation at all) the angles are read the careful way.
-    // Divisions rather than products with reciprocals: correctly rounded quotients match the library's sines
-    // and cosines to the last bit far more often, and near the lock the split between the first and last angle
-    // magnifies any last-bit difference of the frames multiplied before.
-    const double c0 = m[0][0] * m[0][0] + m[1][0] * m[1][0];
-    const double cosY = std::sqrt(c0);
-    const double hy = std::sqrt(m[2][0] * m[2][0] + c0);
-    const double cy = cosY / hy;
-    const double hx2 = m[2][1] * m[2][1] + m[2][2] * m[2][2];
-    // Written so that a NaN or an infinity anywhere fails the test.
-    if (cy >= kNearLock && hx2 > 0.0 && hx2 <= std::numeric_limits<double>::max()) {
-        const double hx = std::sqrt(hx2);
-        RotationFromSinesCosines(m, m[2][2] / hx, m[2][1] / hx, cy, -m[2][0] / hy, m[0][0] / cosY, m[1][0] / cosY);
+    if (!RotationThroughAtan2Arguments(m, m[0][0], m[1][0], m[2][0], m[2][1], m[2][2]))
+        NormalizeThroughAngleValues();
+}
+
+void Transform::MultiplyNormalized(const Transform& a, const Transform& b)
+{
+    // Row 3 of both frames is 0 0 0 1: its terms would add zeros to R and the translation of a as it is.
+    const auto product = [&a, &b](int i, int j) {
+        return a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    };
+    const double t0 = product(0, 3) + a.m[0][3];
+    const double t1 = product(1, 3) + a.m[1][3];
+    const double t2 = product(2, 3) + a.m[2][3];
+    const double r00 = product(0, 0), r10 = product(1, 0), r20 = product(2, 0);
+    const double r21 = product(2, 1), r22 = product(2, 2);
+    // Normalize writes all of R from five of its elements; the other four are needed only where it reads the
+    // angles the careful way. Everything is read before this object is written: a or b may be this object.
+    if (RotationThroughAtan2Arguments(m, r00, r10, r20, r21, r22)) {
+        m[0][3] = t0;
+        m[1][3] = t1;
+        m[2][3] = t2;
         return;
     }
+    const double r01 = product(0, 1), r02 = product(0, 2), r11 = product(1, 1), r12 = product(1, 2);
+    const double r[3][4] = {{r00, r01, r02, t0}, {r10, r11, r12, t1}, {r20, r21, r22, t2}};
+    std::copy(&r[0][0], &r[0][0] + 12, &m[0][0]);
     NormalizeThroughAngleValues();
 }
 

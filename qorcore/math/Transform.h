@@ -43,7 +43,14 @@ public:
     // The rigid inverse [R^T, -R^T t; 0 0 0 1]; out may be this object.
     virtual void Invert(Transform* out) const;
 
-    Transform& operator=(const Transform& other);
+    // Rows 0 to 2; row 3 is 0 0 0 1 in both. Inline: forward kinematics copies a frame per link.
+    Transform& operator=(const Transform& other)
+    {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                m[i][j] = other.m[i][j];
+        return *this;
+    }
 
     // Parts of the matrix.
     void SetIdentity();
@@ -127,6 +134,9 @@ public:
     // Products.
     // Rows 0 to 2 of this = a * b; row 3 is not written. a or b may be this object.
     void Multiply(const Transform& a, const Transform& b);
+    // Multiply(a, b) then Normalize(), for frames whose row 3 is 0 0 0 1, with only the products Normalize reads;
+    // the same frame to rounding (a zero may differ in sign). a or b may be this object.
+    void MultiplyNormalized(const Transform& a, const Transform& b);
     // R of this = R(a) R(b); translation kept.
     void MultiplyRot(const Transform& a, const Transform& b);
     Transform operator*(const Transform& other) const;

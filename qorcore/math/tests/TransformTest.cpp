@@ -473,6 +473,34 @@ TEST(TransformTest, NormalizeAgreesWithTheAngleValuesEverywhere)
     EXPECT_TRUE(std::isnan(notANumber.m[0][0]));
 }
 
+TEST(TransformTest, MultiplyNormalizedIsTheProductNormalized)
+{
+    // General products, products in the gimbal lock (b turns about x, so the product keeps a's y; these take the
+    // careful reading and need all of R), and each factor being the result itself.
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<double> angle(-180, 180), length(-500, 500);
+    const auto frame = [&](double y) {
+        return Transform(angle(generator), y, angle(generator), length(generator), length(generator),
+                         length(generator));
+    };
+    for (const double y : {0.0, 37.0, -80.0, 89.9999999, 90.0, -90.0}) {
+        for (int k = 0; k < 20; ++k) {
+            const Transform a = frame(y), b(angle(generator), 0, 0, length(generator), 0, 0);
+            Transform expected;
+            expected.Multiply(a, b);
+            expected.Normalize();
+            Transform product;
+            product.MultiplyNormalized(a, b);
+            EXPECT_EQ(product, expected) << y;
+            Transform left(a), right(b);
+            left.MultiplyNormalized(left, b);
+            right.MultiplyNormalized(a, right);
+            EXPECT_EQ(left, expected) << y;
+            EXPECT_EQ(right, expected) << y;
+        }
+    }
+}
+
 TEST(TransformTest, CsvFiles)
 {
     QTemporaryDir dir;
