@@ -36,6 +36,10 @@ int HwNlibIgesProcessor::ProcessEntity(int dePointer, HwNlibObjectHolder& holder
         return Fail("HwNlibIgesProcessor::ProcessEntity: the pointer refers to no entity");
     if (m_open.size() >= std::size_t(kMaxPointerDepth))
         return Fail("HwNlibIgesProcessor::ProcessEntity: entities nest too deeply");
+    if (m_open.empty())
+        m_visits = 0;
+    if (++m_visits > kMaxEntityVisits)
+        return Fail("HwNlibIgesProcessor::ProcessEntity: the translation visits too many entities");
     if (std::find(m_open.begin(), m_open.end(), dePointer) != m_open.end())
         return Fail("HwNlibIgesProcessor::ProcessEntity: an entity refers to itself");
     std::vector<std::string> fields;

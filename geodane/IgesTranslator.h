@@ -39,6 +39,9 @@ public:
     static constexpr int kMaxPointerDepth = 16;
     static constexpr std::size_t kMaxCurvePoints = std::size_t(1) << 20;
     static constexpr int kArcSegments = 64;
+    // Entities one translation may visit, nested ones included: a composite curve may name the same large curve
+    // many times over.
+    static constexpr std::size_t kMaxEntityVisits = 100000;
 
     explicit HwNlibIgesProcessor(const IgesFile& file) : m_file(file) {}
     HwNlibIgesProcessor(const HwNlibIgesProcessor&) = delete;
@@ -77,6 +80,7 @@ private:
     int m_currentPointer = 0;
     IgesParamIterator m_params;
     std::vector<int> m_open; // entities being translated, outermost first
+    std::size_t m_visits = 0; // entities visited by the outermost translation
     MessageSink m_sink;
     std::vector<std::string> m_messages;
 };
