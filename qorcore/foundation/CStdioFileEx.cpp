@@ -237,10 +237,8 @@ unsigned CStdioFileEx::ProcessFlags(unsigned& flags)
     return flags;
 }
 
-bool CStdioFileEx::Open(const QString& path, unsigned flags, CFileException* error)
+std::unique_ptr<QFile> CStdioFileEx::OpenFile(const QString& path, unsigned flags, CFileException* error)
 {
-    Close();
-    ProcessFlags(flags);
     const bool create = flags & modeCreate;
     const unsigned access = flags & 0x3;
     QIODevice::OpenMode mode = access == modeWrite ? QIODevice::WriteOnly
@@ -252,7 +250,7 @@ bool CStdioFileEx::Open(const QString& path, unsigned flags, CFileException* err
     if (!create && !exists) {
         if (error)
             *error = CFileException(CFileException::fileNotFound, path, ENOENT);
-        return false;
+        return nullptr;
     }
     if (create && access == modeRead) {
         // Creating needs write access underneath, even for a file the caller only reads.
@@ -271,8 +269,20 @@ bool CStdioFileEx::Open(const QString& path, unsigned flags, CFileException* err
                                                                                 : CFileException::genericException;
             *error = CFileException(cause, path, code);
         }
-        return false;
+        return nullptr;
     }
+    return file;
+}
+
+bool CStdioFileEx::Open(const QString& path, unsigned flags, CFileException* error)
+{
+    Close();
+    ProcessFlags(flags);
+    const bool create = flags & modeCreate;
+    const unsigned access = flags & 0x3;
+    auto file = OpenFile(path, flags, error);
+    if (!file)
+        return false;
     m_file = std::move(file);
     if (!create && access != modeWrite) {
         char mark[2] = {0, 0};

@@ -51,6 +51,9 @@ public:
 
     // Opens the file; on failure returns false and fills the exception record when one is given.
     virtual bool Open(const QString& path, unsigned flags, CFileException* error = nullptr);
+    // Opens a binary file with the class library's open flags (share modes have no effect here); null on
+    // failure, with the cause in the exception record when one is given.
+    static std::unique_ptr<QFile> OpenFile(const QString& path, unsigned flags, CFileException* error = nullptr);
     virtual void Close();
     bool IsOpen() const;
     virtual qint64 Seek(qint64 offset, int origin);
