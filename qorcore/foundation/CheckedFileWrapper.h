@@ -2,7 +2,7 @@
 // Files whose data is guarded by an MD5 digest per block. A program writes and reads its own serialisation through
 // a FilterFile (a QIODevice, so an archive can run over it); damage is found block by block while reading, or
 // without loading by VerifyFile. Files without the checked layout read through unchanged, so older plain files
-// stay readable.
+// stay readable. MD5 finds accidental damage; it is no defence against somebody who rewrites a file on purpose.
 //
 // Layout, little-endian: a 34-byte header (FF CF CF FF, two zero bytes, the total file length as 64 bits, the block
 // size as 32 bits, the MD5 digest of those 18 bytes), then blocks of a 20-byte block header (FF CF CF FF and the
