@@ -2,6 +2,7 @@
 
 #include "platform/CArchive.h"
 #include "qorcore/foundation/CStdioFileEx.h"
+#include "testsupport/AddressSpaceCap.h"
 #include "testsupport/TestFiles.h"
 
 #include <QCryptographicHash>
@@ -82,9 +83,10 @@ protected:
 };
 
 // A header rewritten for the file's present length, with a matching digest: what a forger would write.
-void Reheader(QByteArray& bytes, quint64 length)
+void Reheader(QByteArray& bytes, quint64 length, quint32 blockSize = 8192)
 {
     qToLittleEndian<quint64>(length, bytes.data() + 6);
+    qToLittleEndian<quint32>(blockSize, bytes.data() + 14);
     bytes.replace(18, 16, QCryptographicHash::hash(bytes.left(18), QCryptographicHash::Md5));
 }
 
@@ -244,6 +246,9 @@ const std::vector<Damage>& Damages()
          Wrapper::VerifyHeaderDigestMismatch, {202, 203}},
         {"forged length", [](QByteArray& b) { Reheader(b, quint64(b.size()) + 1); },
          Wrapper::VerifyLengthMismatch, {203}},
+        // The whole rest of the file becomes one block, and no more memory is taken than it holds.
+        {"forged block size", [](QByteArray& b) { Reheader(b, quint64(b.size()), 0xFFFFFFFFu); },
+         Wrapper::VerifyBlockDigestMismatch, {207}},
         {"truncated, header left as it was", [](QByteArray& b) { b.truncate(kSecondBlock + 20 + 100); },
          Wrapper::VerifyLengthMismatch, {203, 207}},
         {"truncated in a block, header forged",
@@ -267,6 +272,7 @@ TEST_F(CheckedFileTest, DamageIsFoundByVerifyAndByReading)
         const QString path = Path("damaged.chk");
         ASSERT_TRUE(TestFiles::WriteAll(path, bytes));
 
+        const AddressSpaceCap cap(qint64(256) << 20);
         RecordingCallback thrower(Wrapper::kThrow);
         EXPECT_EQ(Wrapper(thrower).VerifyFile(path), damage.verifyCode);
         try {
