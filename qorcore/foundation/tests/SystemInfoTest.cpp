@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,25 @@ TEST_F(LauncherTest, WaitsForTheProgramAndPassesArgumentsUnsplit)
     unsigned long code = 7;
     EXPECT_EQ(0, launcher.GetExitCode(code));
     EXPECT_EQ(0u, code);
+}
+
+TEST_F(LauncherTest, TheUserInterfaceCanKillAWaitingLaunch)
+{
+    const QString program = Script("endless", "exec sleep 600\n");
+    CAppLauncher launcher;
+    bool sawRunning = false;
+    unsigned long code = 0;
+    // Runs from the events the launch delivers while it waits, as a Cancel button's handler would.
+    QTimer::singleShot(0, [&] {
+        sawRunning = launcher.IsRunning() && launcher.GetHandle() != nullptr;
+        launcher.GetExitCode(code);
+        launcher.Kill(0);
+    });
+    EXPECT_EQ(1, launcher.Launch(program, {}, {}, 1, CAppLauncher::WaitForExit, 1));
+    EXPECT_TRUE(sawRunning);
+    EXPECT_EQ(259u, code);
+    EXPECT_EQ(0, launcher.IsRunning());
+    EXPECT_EQ(nullptr, launcher.GetHandle());
 }
 
 TEST_F(LauncherTest, VersionControlPassesTheCommentAsOneArgument)
