@@ -26,9 +26,9 @@ QString GetExeVersionString(const QString& path);
 void GetRunningProcessNames(CStringArray& names);
 // 1 when a running process has that base name, case ignored; 0 for an empty name.
 int IsProcessRunning(const QString& name);
-// Pings the host count times, waiting timeoutMs for each answer; 1 when the ping program ran and each answer
-// came (exit code 0). A host that is empty, starts with '-' or holds anything but name and address characters is
-// refused with 0 and nothing is run.
+// Pings the host count times, waiting timeoutMs (whole seconds, at least one) for each answer; 1 when the ping
+// program ran and ended with exit code 0 (an answer came). A count of 0, or a host that is empty, starts with '-' or
+// holds anything but name and address characters, is refused with 0 and nothing is run.
 int DoPingCommand(const QString& host, unsigned long count, unsigned long timeoutMs);
 
 // The installed managed runtimes ("8.0.1" and the like, at most three parts), from the runtime host's own list;
