@@ -277,6 +277,15 @@ namespace {
 // report lines.
 template <class V>
 struct ItemTraits;
+
+// 1 and the value replaced when a value was read, else 0 and the value untouched.
+template <class V>
+int Take(V& value, const std::optional<V>& read)
+{
+    if (read)
+        value = *read;
+    return read ? 1 : 0;
+}
 template <class V>
 QStringList ValueLinesOf(const V& value);
 
@@ -289,10 +298,7 @@ struct ItemTraits<int>
     static QString Text(const int& v) { return QString::number(v); }
     static int Read(int& v, const QString& line, bool)
     {
-        const std::optional<int> read = NumberReader(line).Int();
-        if (read)
-            v = *read;
-        return read ? 1 : 0;
+        return Take(v, NumberReader(line).Int());
     }
 };
 
@@ -323,10 +329,7 @@ struct ItemTraits<double>
     static QStringList Lines(const double& v) { return {DoubleLine(v)}; }
     static int Read(double& v, const QString& line, bool)
     {
-        const std::optional<double> read = NumberReader(line).Double();
-        if (read)
-            v = *read;
-        return read ? 1 : 0;
+        return Take(v, NumberReader(line).Double());
     }
 };
 
@@ -340,10 +343,7 @@ struct ItemTraits<QString>
     static QStringList Lines(const QString& v) { return {Quoted(v)}; }
     static int Read(QString& v, const QString& line, bool firstWordOnly)
     {
-        const std::optional<QString> read = StringFromLine(line, firstWordOnly);
-        if (read)
-            v = *read;
-        return read ? 1 : 0;
+        return Take(v, StringFromLine(line, firstWordOnly));
     }
 };
 

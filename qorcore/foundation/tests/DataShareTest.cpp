@@ -1,5 +1,6 @@
 #include "qorcore/foundation/DataShare.h"
 
+#include "ArchiveBytes.h"
 #include "platform/CArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Prompts.h"
@@ -11,25 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Stored(DataShare& store)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    store.Serialize(ar);
-    ar.Close();
-    return bytes;
-}
-
-void Load(DataShare& store, QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    store.Serialize(ar);
-}
 
 QByteArray Latin(const char* text)
 {
@@ -73,7 +55,7 @@ protected:
 TEST(DataShare, BinaryFormMatchesBytesWorkedOutByHand)
 {
     DataShare empty;
-    EXPECT_EQ(Stored(empty), QByteArray::fromHex("00" "0000" "0000"));
+    EXPECT_EQ(TestBytes::StoreObject(empty), QByteArray::fromHex("00" "0000" "0000"));
 
     DataShare store;
     store.SetUserSerialID(0x1234);
@@ -88,12 +70,12 @@ TEST(DataShare, BinaryFormMatchesBytesWorkedOutByHand)
                             "00" "fffeff01" "6200" "00" "feffffff"
                             "ffff" "0000" "1000") + "DataShareBoolean" +
         QByteArray::fromHex("00" "fffeff01" "6600" "00" "01");
-    const QByteArray bytes = Stored(store);
+    const QByteArray bytes = TestBytes::StoreObject(store);
     EXPECT_EQ(bytes.toHex(), expected.toHex());
 
     DataShare loaded;
     loaded.AddValue(QStringLiteral("old"), 1.5);
-    Load(loaded, expected);
+    EXPECT_TRUE(TestBytes::LoadObject(expected, loaded));
     EXPECT_EQ(loaded.GetUserSerialID(), 0x1234);
     ASSERT_EQ(loaded.GetSize(), 3);
     int b = 0;
@@ -124,7 +106,7 @@ TEST(DataShare, EveryValueTypeSurvivesTheBinaryForm)
     store.AddValue(QStringLiteral("t"), transform);
 
     DataShare loaded;
-    Load(loaded, Stored(store));
+    EXPECT_TRUE(TestBytes::LoadObject(TestBytes::StoreObject(store), loaded));
     ASSERT_EQ(loaded.GetSize(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(loaded[i].GetType(), store[i].GetType());
@@ -156,7 +138,7 @@ TEST(DataShare, DamagedBinaryFormLeavesTheStoreAsItWas)
 {
     DataShare source;
     source.AddValue(QStringLiteral("a"), 5);
-    const QByteArray good = Stored(source);
+    const QByteArray good = TestBytes::StoreObject(source);
     QByteArray wrongClass = good;
     wrongClass.replace("DataShareInt", "DoubleArray\0");  // a registered class that is not an item
     wrongClass[9] = 11;
@@ -165,7 +147,7 @@ TEST(DataShare, DamagedBinaryFormLeavesTheStoreAsItWas)
         DataShare store;
         store.SetUserSerialID(7);
         store.AddValue(QStringLiteral("kept"), 1);
-        EXPECT_THROW(Load(store, bytes), CArchiveException) << bytes.toHex().constData();
+        EXPECT_THROW((void)TestBytes::LoadObject(bytes, store), CArchiveException) << bytes.toHex().constData();
         EXPECT_EQ(store.GetSize(), 1);
         EXPECT_EQ(store.GetUserSerialID(), 7);
     }

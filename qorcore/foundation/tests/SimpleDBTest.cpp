@@ -1,5 +1,6 @@
 #include "qorcore/foundation/SimpleDB.h"
 
+#include "ArchiveBytes.h"
 #include "platform/CArchive.h"
 #include "platform/Exceptions.h"
 
@@ -47,25 +48,6 @@ SimpleDBItem* Named(SimpleDBItem* item, const char* name)
     return item;
 }
 
-QByteArray Stored(SimpleDB& store)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    store.Serialize(ar);
-    ar.Close();
-    return bytes;
-}
-
-void Load(SimpleDB& store, QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    store.Serialize(ar);
-}
-
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
@@ -83,7 +65,7 @@ TEST(SimpleDB, ArchiveAndFileFormsMatchBytesWorkedOutByHand)
     const QByteArray items = QByteArray::fromHex("0200" "ffff" "0000" "0c00") + "SimpleDBItem" +
                              QByteArray::fromHex("00" "fffeff01" "6100"
                                                  "0180" "00" "fffeff01" "6200");
-    EXPECT_EQ(Stored(store).toHex(), (QByteArray(1, '\0') + items).toHex());
+    EXPECT_EQ(TestBytes::StoreObject(store).toHex(), (QByteArray(1, '\0') + items).toHex());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("items.db"));
@@ -96,10 +78,10 @@ TEST(SimpleDB, ArchiveAndFileFormsMatchBytesWorkedOutByHand)
     EXPECT_EQ(loaded[1]->GetName(), QStringLiteral("b"));
 
     // Neither form reads as the other, and the failed read changes nothing.
-    EXPECT_THROW(Load(loaded, items), CArchiveException);
+    EXPECT_THROW((void)TestBytes::LoadObject(items, loaded), CArchiveException);
     QFile archive(dir.filePath(QStringLiteral("archive.db")));
     ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
-    archive.write(Stored(store));
+    archive.write(TestBytes::StoreObject(store));
     archive.close();
     EXPECT_EQ(loaded.ReadUsingSerialize(archive.fileName()), 0);
     EXPECT_EQ(loaded.GetSize(), 2);
@@ -111,13 +93,13 @@ TEST(SimpleDB, LoadingAcceptsOnlyTheItemClass)
     bare.Add(Named(bare.New(), "base"));
     SimpleDB parts(RUNTIME_CLASS(TestPart));
     parts.AddNew();
-    EXPECT_THROW(Load(parts, Stored(bare)), CArchiveException);
+    EXPECT_THROW((void)TestBytes::LoadObject(TestBytes::StoreObject(bare), parts), CArchiveException);
     ASSERT_EQ(parts.GetSize(), 1);
     EXPECT_NE(dynamic_cast<TestPart*>(parts[0]), nullptr);
 
     // A derived item is a SimpleDBItem, so a store of the base class takes it.
     static_cast<TestPart*>(parts[0])->size = 7;
-    Load(bare, Stored(parts));
+    EXPECT_TRUE(TestBytes::LoadObject(TestBytes::StoreObject(parts), bare));
     ASSERT_EQ(bare.GetSize(), 1);
     EXPECT_EQ(static_cast<TestPart*>(bare[0])->size, 7);
 }
