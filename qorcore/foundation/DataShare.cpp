@@ -162,7 +162,8 @@ QString VectorText(const Vector& v)
 QString TransformText(const Transform& t)
 {
     const Vector translation = t.GetTranslation();
-    const Vector rotation = t.GetRotation();
+    // Angles taken from the matrix can come out as minus zero; adding zero writes them as plain zeros.
+    const Vector rotation = t.GetRotation() + Vector(0, 0, 0);
     return QorFormat(QStringLiteral("%f %f %f %f %f %f"), translation.x, translation.y, translation.z, rotation.x,
                      rotation.y, rotation.z);
 }
@@ -262,7 +263,7 @@ std::unique_ptr<DataShareItem> DataShareItem::MakeForTag(const QString& tag)
     };
     for (const CRuntimeClass* cls : classes) {
         std::unique_ptr<DataShareItem> item(static_cast<DataShareItem*>(cls->CreateObject()));
-        if (StringHelper::NameCompare(item->Tag(), tag) == 0)
+        if (StringHelper::NameCompare(item->Tag(), tag))
             return item;
     }
     return nullptr;
@@ -556,7 +557,7 @@ DataShareItem* DataShare::FindItem(const QString& name) const
 {
     for (CObject* object : m_items) {
         auto* item = static_cast<DataShareItem*>(object);
-        if (StringHelper::NameCompare(item->GetName(), name) == 0)
+        if (StringHelper::NameCompare(item->GetName(), name))
             return item;
     }
     return nullptr;
@@ -565,7 +566,7 @@ DataShareItem* DataShare::FindItem(const QString& name) const
 int DataShare::RemoveValueByName(const QString& name)
 {
     for (QorObArray<DataShareItem>::size_type i = 0; i < m_items.GetSize(); ++i) {
-        if (StringHelper::NameCompare(m_items[i].GetName(), name) == 0) {
+        if (StringHelper::NameCompare(m_items[i].GetName(), name)) {
             m_items.DeleteAndRemoveAt(i);
             return 1;
         }
@@ -576,7 +577,7 @@ int DataShare::RemoveValueByName(const QString& name)
 int DataShare::RemoveValue(const QString& name, int typeCode)
 {
     for (QorObArray<DataShareItem>::size_type i = 0; i < m_items.GetSize(); ++i) {
-        if (m_items[i].GetType() == typeCode && StringHelper::NameCompare(m_items[i].GetName(), name) == 0) {
+        if (m_items[i].GetType() == typeCode && StringHelper::NameCompare(m_items[i].GetName(), name)) {
             m_items.DeleteAndRemoveAt(i);
             return 1;
         }

@@ -104,7 +104,7 @@ SimpleDBItem* SimpleDB::GetAt(int index) const
 int SimpleDB::FindIndex(const QString& name) const
 {
     for (int i = 0; i < GetSize(); ++i) {
-        if (StringHelper::NameCompare(GetAt(i)->GetName(), name) == 0)
+        if (StringHelper::NameCompare(GetAt(i)->GetName(), name))
             return i;
     }
     return -1;
