@@ -224,8 +224,8 @@ public:
     // The dump lines of every item, discarded; a hook for debugging.
     void Debug() const;
 
-    // The text form as written to a ".dsf" file (Latin-1, CR LF line ends), and its reader over such bytes; the
-    // reader appends what it found and answers 1, or 0 when the bytes are not a text form at all.
+    // The text form as written to a ".dsf" file (Latin-1, CR LF line ends), and its reader over such bytes, which
+    // appends the items it finds and answers 1. Lines it cannot use are passed over, as hand-edited files have them.
     QByteArray TextForm() const;
     int ReadTextForm(const QByteArray& bytes);
 
