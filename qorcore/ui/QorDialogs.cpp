@@ -2,6 +2,7 @@
 
 #include "qorcore/ui/DAskUser.h"
 #include "qorcore/ui/DQorTimedNotice.h"
+#include "qorcore/ui/DSimpleDB.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/GeneralDialogs.h"
 #include "qorcore/ui/QorLanguageDialogSet.h"
@@ -87,4 +88,5 @@ void InstallQorDialogs()
         return;
     QorUserPrompter::Install(std::make_unique<DialogUserPrompter>());
     QorLanguageDialogSet::Install();
+    SimpleDB::SetDialogRunner(&DSimpleDB::Run);
 }
