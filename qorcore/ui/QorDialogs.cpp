@@ -5,6 +5,7 @@
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/GeneralDialogs.h"
 #include "qorcore/ui/QorLanguageDialogSet.h"
+#include "qorcore/ui/SafeModeDialogs.h"
 
 #include <QApplication>
 
@@ -87,4 +88,5 @@ void InstallQorDialogs()
         return;
     QorUserPrompter::Install(std::make_unique<DialogUserPrompter>());
     QorLanguageDialogSet::Install();
+    InstallSafeModeDialogs();
 }
