@@ -117,13 +117,9 @@ void FileChangeEvent::CloseProcess()
 void FileChangeEvent::StartWatch()
 {
     StopTracking();
-    if (m_stopFd >= 0)
-        m_watchThread = std::thread([this] { Watch(); });
-}
-
-void FileChangeEvent::Watch()
-{
-    CCrashHandler::SetThreadExceptionHandlers();
+    if (m_stopFd < 0)
+        return;
+    // Armed here, before the thread starts, so that no change made after InitiateFileTracking returns is missed.
     const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify < 0)
         return;
@@ -133,6 +129,12 @@ void FileChangeEvent::Watch()
         close(notify);
         return;
     }
+    m_watchThread = std::thread([this, notify] { Watch(notify); });
+}
+
+void FileChangeEvent::Watch(int notify)
+{
+    CCrashHandler::SetThreadExceptionHandlers();
     bool processTracked = m_processFd >= 0;
     for (;;) {
         pollfd fds[3] = {{m_stopFd, POLLIN, 0}, {notify, POLLIN, 0}, {processTracked ? m_processFd : -1, POLLIN, 0}};

@@ -60,7 +60,8 @@ private:
     };
 
     void StartWatch();
-    void Watch();
+    // Runs on the watch thread; owns the armed notification.
+    void Watch(int notify);
     void CloseProcess();
 
     FCThreadSig m_signaler;
