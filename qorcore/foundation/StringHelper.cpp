@@ -87,18 +87,18 @@ qsizetype MatchSet(QStringView pattern, qsizetype p, QChar c, bool& matched)
     bool first = true;
     while (i < pattern.size() && (pattern[i] != u']' || first)) {
         first = false;
-        QChar lo = pattern[i];
-        QChar hi = lo;
-        if (i + 2 < pattern.size() && pattern[i + 1] == u'-' && pattern[i + 2] != u']') {
-            hi = pattern[i + 2];
+        const QChar lo = pattern[i];
+        // "x-y" is a range only when x is below y; otherwise x, '-' and y are three members (the '-' and y are
+        // taken on the next rounds).
+        if (i + 2 < pattern.size() && pattern[i + 1] == u'-' && pattern[i + 2] != u']' && lo < pattern[i + 2]) {
+            if (c >= lo && c <= pattern[i + 2])
+                in = true;
             i += 3;
         } else {
+            if (c == lo)
+                in = true;
             ++i;
         }
-        if (lo > hi)
-            std::swap(lo, hi);
-        if (c >= lo && c <= hi)
-            in = true;
     }
     if (i >= pattern.size())
         return -1;

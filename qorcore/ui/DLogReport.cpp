@@ -145,14 +145,7 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     connect(m_copy, &QPushButton::clicked, this, &DLogReport::OnCopy);
     connect(m_export, &QPushButton::clicked, this, &DLogReport::OnExport);
     connect(trim, &QPushButton::clicked, this, &DLogReport::OnTrimLog);
-    connect(search, &QPushButton::clicked, this, [this] {
-        UserQuestion question;
-        question.kind = UserQuestion::Text;
-        question.prompt = QorLang[QStringLiteral("Search")];
-        QString pattern;
-        if (QorUserPrompter::Instance().Ask(question, pattern) && !pattern.isEmpty())
-            OnWildSearchRequested(pattern);
-    });
+    connect(search, &QPushButton::clicked, this, [this] { OpenWildSearchDialog(this); });
 
     FillList(false);
     m_list->resizeColumnToContents(kTime);

@@ -8,6 +8,7 @@
 #include "qorcore/ui/LogEntry.h"
 #include "qorcore/ui/FancyList.h"
 #include "qorcore/ui/ModelessDialogTracker.h"
+#include "qorcore/ui/WildSearchWrapper.h"
 
 #include <QColor>
 #include <QDialog>
@@ -36,7 +37,7 @@ private:
     DLogReport& m_report;
 };
 
-class DLogReport : public QDialog, public ModelessDialogHelper
+class DLogReport : public QDialog, public ModelessDialogHelper, public WildSearchWrapper
 {
     Q_OBJECT
 public:
@@ -81,7 +82,7 @@ public:
     // The icon of the entry on that item was clicked: its details are shown or hidden.
     void OnClickExpansionBox(int item);
     // Selects the next place the pattern occurs, after the selection; false (after telling the user) when none.
-    bool OnWildSearchRequested(const QString& pattern);
+    bool OnWildSearchRequested(const QString& pattern) override;
     void OnTrimLog();
     void OnExport();
     void OnCopy();

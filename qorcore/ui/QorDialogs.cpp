@@ -6,6 +6,7 @@
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/GeneralDialogs.h"
 #include "qorcore/ui/QorLanguageDialogSet.h"
+#include "qorcore/ui/SafeModeDialogs.h"
 
 #include <QApplication>
 
@@ -89,4 +90,5 @@ void InstallQorDialogs()
     QorUserPrompter::Install(std::make_unique<DialogUserPrompter>());
     QorLanguageDialogSet::Install();
     SimpleDB::SetDialogRunner(&DSimpleDB::Run);
+    InstallSafeModeDialogs();
 }

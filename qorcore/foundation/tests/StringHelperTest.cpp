@@ -284,6 +284,22 @@ TEST(StringHelperTest, StringArrays)
     EXPECT_EQ(V({"Name", "name"}), Values(add));
 }
 
+TEST(StringHelperTest, WildcardSetsTakeBracketsAndDashesAsMembers)
+{
+    struct Row
+    {
+        const char* pattern;
+        const char* text;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"[]]", "]", true},   {"[-a]", "-", true},   {"[a-]", "-", true},  {"[c-a]", "b", false},
+        {"[!a]x", "bx", true}, {"[!]]", "]", false}, {"a*", "a", true},    {"a**b", "ab", true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.expected, StringHelper::WildCardMatch(r.pattern, r.text)) << r.pattern << " " << r.text;
+}
+
 TEST(StringHelperTest, WildcardsMatchStarsSetsAndAnywhere)
 {
     struct Row
