@@ -27,14 +27,24 @@ void AudibleError::SetParams(double goodLimit, double badLimit)
 {
     if (!ValidLimits(goodLimit, badLimit))
         return;
-    m_goodLimit.store(goodLimit);
-    m_badLimit.store(badLimit);
+    std::lock_guard<std::mutex> lock(m_limitsLock);
+    m_goodLimit = goodLimit;
+    m_badLimit = badLimit;
+}
+
+void AudibleError::GetLimits(double& good, double& bad) const
+{
+    std::lock_guard<std::mutex> lock(m_limitsLock);
+    good = m_goodLimit;
+    bad = m_badLimit;
 }
 
 void AudibleError::Start()
 {
     Stop();
-    if (!ValidLimits(m_goodLimit.load(), m_badLimit.load()))
+    double good = 0.0, bad = 0.0;
+    GetLimits(good, bad);
+    if (!ValidLimits(good, bad))
         return;
     m_error.store(-1.0);
     m_active.store(1);
@@ -77,8 +87,8 @@ void AudibleError::Watch()
     std::unique_lock<std::mutex> wakeLock(m_wakeLock);
     while (m_keepRunning.load()) {
         const double error = m_error.load();
-        const double good = m_goodLimit.load();
-        const double bad = m_badLimit.load();
+        double good = 0.0, bad = 0.0;
+        GetLimits(good, bad);
         if (m_active.load() && error >= 0 && ValidLimits(good, bad)) {
             const auto now = std::make_tuple(error, good, bad);
             if (!anyApplied || applied != now) {

@@ -38,10 +38,13 @@ public:
 
 private:
     static bool ValidLimits(double good, double bad) { return 0 < good && good < bad; }
+    void GetLimits(double& good, double& bad) const;
     void Watch();
 
-    std::atomic<double> m_goodLimit{ -1.0 };
-    std::atomic<double> m_badLimit{ -1.0 };
+    // The two limits change together: the watcher must never pair a new good limit with the old bad one.
+    mutable std::mutex m_limitsLock;
+    double m_goodLimit = -1.0;
+    double m_badLimit = -1.0;
     std::atomic<double> m_error{ -1.0 };
     std::atomic<int> m_active{ 0 };
     std::unique_ptr<ChordGen> m_chordGen;
