@@ -81,7 +81,7 @@ class SendMail
 {
 public:
     // log nonzero writes every step to the user's "QorSendMail_log.txt". A custom command (program and arguments
-    // separated by blanks, quotes kept together) replaces the standard mail command when its program exists.
+    // separated by blanks, double-quoted texts kept together) replaces the standard mail command when its program exists.
     explicit SendMail(int log = 0, const QString& customCommand = QString());
     SendMail(std::unique_ptr<MailTransport> transport, int log);
     virtual ~SendMail();
@@ -92,6 +92,9 @@ public:
     int CloseSession(QString& error);
     // withoutDialog 0 lets the user see and edit the message in the mail program before it goes.
     int Send(MailMsg* message, QString& error, int withoutDialog);
+
+    // Where messages go: the mail command with its arguments, or the folder.
+    QString GetTransportName() const { return m_transport->Name(); }
 
     static QString GetMAPIErrorString(unsigned long code);
     static QString LogFilePath();

@@ -109,6 +109,16 @@ TEST(SendMailTest, ResultNames)
     EXPECT_EQ("unknown MAPI error (27)", SendMail::GetMAPIErrorString(27));
 }
 
+TEST(SendMailTest, CustomCommandOnlyWhenItsProgramExists)
+{
+    QTemporaryDir dir;
+    const QString standard = CommandMailTransport::DefaultCommand().join(' ');
+    EXPECT_EQ(standard, SendMail(0, "   ").GetTransportName());
+    EXPECT_EQ(standard, SendMail(0, dir.filePath("no-such-program") + " -t").GetTransportName());
+    EXPECT_EQ(standard, SendMail(0, dir.path()).GetTransportName()); // a folder is no program
+    EXPECT_EQ("/usr/bin/tee /tmp/a b", SendMail(0, "  /usr/bin/tee \"/tmp/a b\" ").GetTransportName());
+}
+
 TEST(SendMailTest, FileBackEndReceivesEachMessage)
 {
     QTemporaryDir dir;
