@@ -12,7 +12,16 @@ class CMemFile : public CObject
 {
     DECLARE_DYNAMIC(CMemFile)
 public:
+    // The class library's names are kept. Qt declares free begin() and end() for its regular-expression
+    // iterators, which clang's shadow warning would otherwise report wherever both headers meet.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow"
+#endif
     enum SeekPosition { begin = 0, current = 1, end = 2 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     explicit CMemFile(unsigned growBytes = 1024);
     ~CMemFile() override;
