@@ -6,12 +6,12 @@
 #include "qorcore/ui/QorDDXFunctions.h"
 #include "qorcore/ui/QorDataExchange.h"
 #include "qorcore/ui/QorWidgetTranslation.h"
+#include "qorcore/ui/WindowHelpers.h"
 
 #include "platform/Prompts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -186,9 +186,10 @@ int DirChooser::DoModal(const QString* title, QWidget* owner)
     m_selected.clear();
     if (!title)
         return 2;
-    const QString folder = QFileDialog::getExistingDirectory(owner, *title, QString(), QFileDialog::ShowDirsOnly);
-    // Only a folder of the file system counts as a choice.
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    // The toolkit's one folder dialog, which never opens where nobody could answer it. Only a folder of the file
+    // system counts as a choice.
+    QString folder;
+    if (!DirectoryChooser(owner, *title, folder) || !QFileInfo(folder).isDir())
         return 2;
     m_selected = folder;
     return 1;

@@ -70,10 +70,15 @@ TEST_F(GeneralDialogs, WarnOnceIsSilencedForItsKeyOnly)
     EXPECT_EQ(DWarnOnce(QStringLiteral("Other")).IsWarnOnlyOnce(), 0);
 }
 
-TEST_F(GeneralDialogs, DirChooserWithoutATitleCancelsAtOnce)
+TEST_F(GeneralDialogs, DirChooserCancelsWithoutATitleOrAnyoneToAnswer)
 {
     DirChooser chooser;
     EXPECT_EQ(chooser.DoModal(nullptr, nullptr), 2);
+    EXPECT_TRUE(chooser.GetSelectedDir().isEmpty());
+
+    // Offscreen nobody could answer the folder dialog: it is not opened, so the call cannot hang.
+    const QString title = QStringLiteral("Choose the data folder");
+    EXPECT_EQ(chooser.DoModal(&title, nullptr), 2);
     EXPECT_TRUE(chooser.GetSelectedDir().isEmpty());
 }
 
