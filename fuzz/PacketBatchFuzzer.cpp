@@ -6,6 +6,7 @@
 //   batch arriving in two pieces would be dropped or misread;
 // - what was decoded encodes and decodes again to the same bytes (a receiver can pass a batch on unchanged).
 #include "FuzzSupport.h"
+#include "LinkSeeds.h"
 
 #include "qorcore/link/KVIPFlags.h"
 #include "qorcore/link/KVIPHardwareConnected.h"
@@ -121,6 +122,10 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
     // Two batches back to back, as a stream connection receives them.
     seeds.Add(QStringLiteral("two-batches"),
               PacketBatchCodec::Encode({ &header }) + PacketBatchCodec::Encode({ &name, &point }));
+
+    // The message families' own seeds.
+    for (const LinkSeeds::Writer& write : LinkSeeds::Writers())
+        write(seeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

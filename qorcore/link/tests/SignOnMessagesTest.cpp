@@ -16,11 +16,12 @@
 
 #include <QBuffer>
 #include <functional>
-#include "ArchiveBytes.h"
+#include "StoredFormTable.h"
 
 #include <gtest/gtest.h>
 
 using namespace linktest;
+using TestBytes::ExpectStoredForms;
 
 namespace {
 
@@ -34,13 +35,7 @@ const char* kIdentity =
 
 TEST(SignOnMessages, StoredFormsAndRoundTrips)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<std::unique_ptr<CObject>()> make;
-        QByteArray bytes;
-    };
-    const Case cases[] = {
+    ExpectStoredForms({
         { "window position at its defaults", [] { return std::make_unique<KVIPWindowPos>(); },
           hex("00 00000000 00000000 00000000 00000000 00000000 00000000 01000000") },
         { "window state at its default", [] { return std::make_unique<KVIPWindowState>(); }, hex("00 05000000") },
@@ -72,14 +67,7 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
         { "configuration control", [] { return std::make_unique<KVIPInstConfigurationControl>(); },
           hex("00 fffeff00 fffeff00") },
         { "report item", [] { return std::make_unique<KVIPInstReportItem>(); }, hex("00 fffeff00 fffeff00 0000") },
-    };
-    for (const Case& c : cases) {
-        std::unique_ptr<CObject> object = c.make();
-        EXPECT_EQ(TestBytes::StoreObject(*object).toHex(' '), c.bytes.toHex(' ')) << c.what;
-        std::unique_ptr<CObject> back(object->GetRuntimeClass()->CreateObject());
-        EXPECT_TRUE(TestBytes::LoadObject(c.bytes, *back));
-        EXPECT_EQ(TestBytes::StoreObject(*back).toHex(' '), c.bytes.toHex(' ')) << c.what;
-    }
+    });
 }
 
 TEST(SignOnMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
