@@ -77,8 +77,10 @@ bool BatchSender::Write(QTcpSocket& socket, const QByteArray& bytes, int timeout
 }
 
 bool BatchSender::SendOnce(const QString& host, quint32 port, const QByteArray& bytes, int timeoutMs,
-                           int* wsaError)
+                           int* wsaError, bool* connected)
 {
+    if (connected)
+        *connected = false;
     if (port == 0 || port > 0xFFFF || host.isEmpty()) {
         setError(wsaError, SocketError::WSAEADDRNOTAVAIL);
         return false;
@@ -90,6 +92,8 @@ bool BatchSender::SendOnce(const QString& host, quint32 port, const QByteArray& 
         qCDebug(lcQorLink).noquote() << "Could not connect to" << host << port << ":" << socket.errorString();
         return false;
     }
+    if (connected)
+        *connected = true;
     // Batches are small and must go out at once.
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const bool read = Write(socket, bytes, timeoutMs, wsaError) && awaitReceiverClose(socket, timeoutMs, wsaError);

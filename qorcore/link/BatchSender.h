@@ -15,9 +15,9 @@ public:
     // close the connection, which a receiver does once the whole batch is in. Bytes that only reached this
     // machine's or the receiver's kernel can still be lost (a reset from a full accept queue, a receiver that gives
     // up), so a reset, a time-out or any other end is a failure. On failure returns false and sets wsaError to the
-    // socket error number.
+    // socket error number, and connected to whether the connection was made at all.
     static bool SendOnce(const QString& host, quint32 port, const QByteArray& bytes, int timeoutMs,
-                         int* wsaError = nullptr);
+                         int* wsaError = nullptr, bool* connected = nullptr);
     // Writes all bytes over a connected socket that stays open.
     static bool Write(QTcpSocket& socket, const QByteArray& bytes, int timeoutMs, int* wsaError = nullptr);
 };
