@@ -4,12 +4,18 @@
 #include "qorcore/foundation/StringHelper.h"
 
 #include <mutex>
+#include <optional>
 
 IMPLEMENT_SERIAL(KVInstUDPBlaster, CObject, 0)
 
 namespace {
 std::mutex editorLock;
-KVInstUDPBlaster::PropertiesEditor propertiesEditor;
+// Made on first use: the user-interface layer installs its editor while the libraries load.
+KVInstUDPBlaster::PropertiesEditor& propertiesEditor()
+{
+    static KVInstUDPBlaster::PropertiesEditor editor;
+    return editor;
+}
 
 QString number(double value)
 {
@@ -31,22 +37,24 @@ QString KVInstUDPBlaster::Row(QStringList items, double timeSeconds) const
     return row;
 }
 
-QString KVInstUDPBlaster::PointRow(const Vector& point, double lengthScale, double timeSeconds) const
+std::optional<Transform> KVInstUDPBlaster::ReferenceFrame() const
 {
-    Vector p;
     switch (m_frameOfReference) {
     case Instrument:
-        p = point;
-        break;
+        return Transform();
     case Working:
-        p = m_owner ? m_owner->GetInstToWorkingTransform() * point : point;
-        break;
+        return m_owner ? m_owner->GetInstToWorkingTransform() : Transform();
     case World:
-        p = m_owner ? m_owner->GetInstToWorldTransform() * point : point;
-        break;
+        return m_owner ? m_owner->GetInstToWorldTransform() : Transform();
     default:
-        break;
+        return std::nullopt;
     }
+}
+
+QString KVInstUDPBlaster::PointRow(const Vector& point, double lengthScale, double timeSeconds) const
+{
+    const std::optional<Transform> frame = ReferenceFrame();
+    Vector p = frame ? *frame * point : Vector();
     if (lengthScale != 1.0)
         p = p * lengthScale;
     return Row({ QStringLiteral("X"), number(p.x), QStringLiteral("Y"), number(p.y), QStringLiteral("Z"), number(p.z) },
@@ -56,20 +64,8 @@ QString KVInstUDPBlaster::PointRow(const Vector& point, double lengthScale, doub
 QString KVInstUDPBlaster::FrameRow(const Transform& frame, double translationScale, double rotationScale,
                                    double timeSeconds) const
 {
-    Transform f;
-    switch (m_frameOfReference) {
-    case Instrument:
-        f = frame;
-        break;
-    case Working:
-        f = m_owner ? m_owner->GetInstToWorkingTransform() * frame : frame;
-        break;
-    case World:
-        f = m_owner ? m_owner->GetInstToWorldTransform() * frame : frame;
-        break;
-    default:
-        break;
-    }
+    const std::optional<Transform> reference = ReferenceFrame();
+    const Transform f = reference ? *reference * frame : Transform();
     Vector t;
     Vector r;
     f.GetTranslationRotation(t, r);
@@ -110,7 +106,7 @@ bool KVInstUDPBlaster::Blast6dUDPData(const Transform& frame, double translation
 void KVInstUDPBlaster::SetPropertiesEditor(PropertiesEditor editor)
 {
     std::lock_guard<std::mutex> lock(editorLock);
-    propertiesEditor = std::move(editor);
+    propertiesEditor() = std::move(editor);
 }
 
 bool KVInstUDPBlaster::BlastUDPProperties()
@@ -118,7 +114,7 @@ bool KVInstUDPBlaster::BlastUDPProperties()
     PropertiesEditor editor;
     {
         std::lock_guard<std::mutex> lock(editorLock);
-        editor = propertiesEditor;
+        editor = propertiesEditor();
     }
     return editor ? editor(*this) : false;
 }

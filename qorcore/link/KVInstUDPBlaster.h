@@ -11,6 +11,7 @@
 #include "platform/CArchive.h"
 
 #include <functional>
+#include <optional>
 
 // What the blaster needs of the interface that owns it: the frames that carry instrument coordinates into the
 // working and the world frame.
@@ -58,6 +59,9 @@ public:
     QString m_lastError;
 
 private:
+    // What carries instrument coordinates into the chosen frame; none for an unknown choice (which streams the
+    // origin, or the identity frame).
+    std::optional<Transform> ReferenceFrame() const;
     QString Row(QStringList items, double timeSeconds) const;
     bool SendRow(const QString& row);
 

@@ -72,8 +72,9 @@ TEST(UdpDatagram, TextBecomesUtf8AndAZeroByteWithinTheReceiversLimits)
         error.clear();
         EXPECT_EQ(UDPWrapper::EncodeText(c.text, datagram, error), c.sent) << c.what;
         EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.what;
-        if (c.sent)
+        if (c.sent) {
             EXPECT_LE(datagram.size(), UDPWrapper::kMaxDatagramBytes) << c.what;
+        }
     }
 }
 
