@@ -53,6 +53,8 @@ protected:
         ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
         server.SetSettings(UdpSettings::Loopback());
         server.SetClock([this] { return now; });
+        // The tests send heartbeats themselves; the timer's must not mix in.
+        server.SetHeartbeatPeriod(3600 * 1000);
         ASSERT_TRUE(server.StartUDPMessageServer(0, listener.localPort()));
         port = server.GetReceivePort();
     }
