@@ -224,7 +224,6 @@ bool CBTReceiver::Link::BecomeMaster(quint32 wantedPort, QString& error)
     }
     connect(server, &QLocalServer::newConnection, this, [this] { AcceptSlaves(); });
     connect(socket, &QUdpSocket::readyRead, this, [this] { ReadDatagrams(); });
-    ReadDatagrams();
     return true;
 }
 
@@ -279,7 +278,8 @@ void CBTReceiver::Link::Stop()
 
 void CBTReceiver::Link::ReadDatagrams()
 {
-    // Bounded per turn; the socket notifies again for what is left.
+    // Bounded per turn; the socket notifies again for what is left. Only its notification reads: one that finds
+    // nothing to read would silence the socket for good.
     for (int i = 0; socket && i < 64; ++i) {
         QByteArray datagram;
         QHostAddress sender;

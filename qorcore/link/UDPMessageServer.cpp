@@ -11,7 +11,7 @@
 #include <exception>
 
 namespace {
-// Datagrams read in one turn of the loop before the rest wait for the next turn.
+// Datagrams read in one turn of the loop; the rest wait for the next turn.
 constexpr int kReadsPerTurn = 64;
 
 qint64 monotonicMs()
@@ -118,7 +118,6 @@ QString UDPMessageServer::ServerRow(const CStringArray& items)
 
 void UDPMessageServer::ReadPending()
 {
-    m_readScheduled = false;
     if (!m_socket)
         return;
     for (int i = 0; i < kReadsPerTurn; ++i) {
@@ -154,11 +153,9 @@ void UDPMessageServer::ReadPending()
             QMetaObject::invokeMethod(m_window.get(), [this] { Deliver(); }, Qt::QueuedConnection);
         }
     }
-    // More may be waiting: read them on the next turn, after whatever else the loop has to do.
-    if (m_socket->hasPendingDatagrams() && !m_readScheduled) {
-        m_readScheduled = true;
-        QMetaObject::invokeMethod(m_window.get(), [this] { ReadPending(); }, Qt::QueuedConnection);
-    }
+    // What is left waits for the next turn of the loop: the socket notifies again while datagrams are pending.
+    // (It must not be read from anywhere else: a notification that then finds nothing to read would silence
+    // the socket for good.)
 }
 
 void UDPMessageServer::Deliver()

@@ -98,5 +98,4 @@ private:
     std::vector<Client> m_clients;
     std::deque<CStringArray> m_queue;
     bool m_deliverScheduled = false;
-    bool m_readScheduled = false;
 };

@@ -188,7 +188,7 @@ TEST_F(UdpMessageServerTest, AFloodIsBoundedByTheQueueAndLaterMessagesStillArriv
 
     const size_t before = server.messages.size();
     a.Send(port, "QorUDP-C-54321,LAST");
-    ASSERT_TRUE(delivered(before + 1));
+    ASSERT_TRUE(delivered(before + 1)) << before << " " << server.DroppedDatagrams();
     EXPECT_EQ(server.messages.back(), QStringList{ "LAST" });
 }
 

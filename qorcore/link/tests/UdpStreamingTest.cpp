@@ -109,7 +109,7 @@ TEST(UdpDatagram, StoredFormsKeepTheirFieldsAndReadOlderVersions)
     // A damaged stream leaves the settings in use as they were.
     KVInstUDPBlaster kept;
     kept.m_pointsEnabled = 1;
-    TestBytes::LoadDamaged(v1.left(9), kept);
+    EXPECT_ANY_THROW(TestBytes::LoadDamaged(v1.left(9), kept));
     EXPECT_EQ(kept.m_pointsEnabled, 1);
     EXPECT_EQ(kept.m_frameOfReference, KVInstUDPBlaster::Working);
 }
@@ -143,10 +143,16 @@ TEST(UdpStreaming, PointsAndFramesAreStreamedAsRowsAndReadBack)
                                               "Z,3.3000000000000000e+01,Time(sec),2.500000"));
     EXPECT_EQ(receiver.Next(), QStringLiteral("X,1.0000000000000000e+03,Y,-2.0000000000000000e+03,"
                                               "Z,5.0000000000000000e+02"));
-    EXPECT_EQ(receiver.Next(), QStringLiteral("X,0.0000000000000000e+00,Y,0.0000000000000000e+00,"
-                                              "Z,0.0000000000000000e+00,Rx,0.0000000000000000e+00,"
-                                              "Ry,0.0000000000000000e+00,Rz,0.0000000000000000e+00,"
-                                              "Time(sec),0.000000"));
+    // The frame sits at the world origin with no rotation: every number is zero (whatever its sign).
+    const QStringList frame = receiver.Next().split(QLatin1Char(','));
+    ASSERT_EQ(frame.size(), 14);
+    for (int i = 0; i < 12; i += 2) {
+        EXPECT_EQ(frame[i], (QStringList{ "X", "Y", "Z", "Rx", "Ry", "Rz" })[i / 2]);
+        EXPECT_EQ(frame[i + 1].mid(frame[i + 1].startsWith(QLatin1Char('-')) ? 1 : 0),
+                  QStringLiteral("0.0000000000000000e+00"));
+    }
+    EXPECT_EQ(frame[12], QStringLiteral("Time(sec)"));
+    EXPECT_EQ(frame[13], QStringLiteral("0.000000"));
     EXPECT_EQ(receiver.Next(), QStringLiteral("X,0.0000000000000000e+00,Y,0.0000000000000000e+00,"
                                               "Z,0.0000000000000000e+00,Time(sec),1.000000"));
     QString address;
