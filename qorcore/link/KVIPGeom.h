@@ -210,7 +210,8 @@ public:
     // The plane is stored as a member: its own stored form with no class tag.
     void Serialize(CArchive& ar) override;
 
-    KVIPGeomPlane& GetPlane() const { return *m_plane; }
+    KVIPGeomPlane& GetPlane() { return *m_plane; }
+    const KVIPGeomPlane& GetPlane() const { return *m_plane; }
 
     QString m_text;
 
