@@ -2,21 +2,29 @@
 
 #include "qorcore/link/MessageFields.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_SERIAL(AutoMeasProximityElement, CObject, 0)
 
 namespace {
 
-// A unit vector along v. v itself when it has no usable length (0, or not finite), or when it is a unit vector
-// already within rounding: normalising again could move its last bits, and a direction passed on unchanged must
-// keep them.
+// A unit vector along v. v itself when it has no usable length (0, or a component not finite), or when it is a
+// unit vector already within rounding: normalising again could move its last bits, and a direction passed on
+// unchanged must keep them. The length is taken of v scaled to its largest component, so that very small or very
+// large components neither underflow nor overflow on the way and the result is a unit vector to the last bits.
 Vector UnitOrUnchanged(const Vector& v)
 {
-    const double length = v.Length();
-    if (!(length > 0.0) || !std::isfinite(length) || std::abs(length - 1.0) <= 1e-12)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
         return v;
-    return v / length;
+    const double largest = std::max({ std::abs(v.x), std::abs(v.y), std::abs(v.z) });
+    if (largest == 0.0)
+        return v;
+    const Vector scaled = v / largest;
+    const double scaledLength = scaled.Length();
+    if (std::abs(scaledLength * largest - 1.0) <= 1e-12)
+        return v;
+    return scaled / scaledLength;
 }
 
 } // namespace

@@ -119,6 +119,11 @@ TEST(ProximityMeasure, DirectionsAreUsedAsUnitVectorsWhateverTheirLength)
     Vector direction;
     ASSERT_TRUE(loaded.GetDirection(direction));
     ExpectNear(direction, Vector(0, 0, 1));
+    // Components so small that their squares lose precision still give a unit vector.
+    AutoMeasProximityElement tiny;
+    tiny.SetDirection(Vector(0, 3e-160, 4e-160));
+    ASSERT_TRUE(tiny.GetDirection(direction));
+    ExpectNear(direction, Vector(0, 0.6, 0.8));
 
     KVIPAutoMeasProximity search;
     search.AddVector(QStringLiteral("v"), Vector(0, 0, 0), Vector(0, 0, 2));
