@@ -1,0 +1,12 @@
+#include "qorcore/link/KVIRCActionTheodolite.h"
+
+IMPLEMENT_SERIAL(KVIRCActionTheodolite, KVIRCAction, 0)
+
+void KVIRCActionTheodolite::Serialize(CArchive& ar)
+{
+    KVIRCAction::Serialize(ar);
+    const quint8 version = MessageFields::Version(ar, kVersion);
+    MessageFields::Values(ar, m_action, m_actionName);
+    if (version >= 1)
+        MessageFields::Value(ar, m_actionIntValue);
+}

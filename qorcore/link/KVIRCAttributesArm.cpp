@@ -1,0 +1,17 @@
+#include "qorcore/link/KVIRCAttributesArm.h"
+
+IMPLEMENT_SERIAL(KVIRCAttributesArm, KVIRCAttributes, 0)
+
+KVIRCAttributesArm& KVIRCAttributesArm::operator=(const KVIRCAttributes& other)
+{
+    AssignFromBase(*this, other);
+    return *this;
+}
+
+void KVIRCAttributesArm::Serialize(CArchive& ar)
+{
+    KVIRCAttributes::Serialize(ar);
+    MessageFields::Version(ar, kVersion);
+    SerializeScanner(ar);
+    SerializeModeButtonsAndProbe(ar);
+}

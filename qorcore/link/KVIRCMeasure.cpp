@@ -1,0 +1,13 @@
+#include "qorcore/link/KVIRCMeasure.h"
+
+IMPLEMENT_SERIAL(KVIRCMeasure, KVIRCPacket, 0)
+
+void KVIRCMeasure::Serialize(CArchive& ar)
+{
+    KVIRCPacket::Serialize(ar);
+    const quint8 version = MessageFields::Version(ar, kVersion);
+    if (version >= 1)
+        MessageFields::Value(ar, m_text);
+    if (version >= 2)
+        MessageFields::Value(ar, m_flag);
+}
