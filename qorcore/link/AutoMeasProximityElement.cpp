@@ -1,6 +1,6 @@
 #include "qorcore/link/AutoMeasProximityElement.h"
 
-#include "qorcore/link/MessageFields.h"
+#include "qorcore/link/MessageFieldIO.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +31,11 @@ Vector UnitOrUnchanged(const Vector& v)
 
 void AutoMeasProximityElement::Serialize(CArchive& ar)
 {
-    MessageFields::Version(ar, kVersion);
-    MessageFields::BoolAsInt32(ar, m_hasDirection);
-    MessageFields::Values(ar, m_name, m_closestHit);
-    MessageFields::BoolAsInt32(ar, m_measured);
-    MessageFields::Value(ar, m_lastSignedDistance);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Int32Bool(ar, m_hasDirection);
+    MessageFieldIO::Values(ar, m_name, m_closestHit);
+    MessageFieldIO::Int32Bool(ar, m_measured);
+    MessageFieldIO::Values(ar, m_lastSignedDistance);
     m_point.Serialize(ar);
     m_direction.Serialize(ar);
     if (ar.IsLoading())

@@ -2,7 +2,7 @@
 
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/StringHelper.h"
-#include "qorcore/link/MessageFields.h"
+#include "qorcore/link/MessageFieldIO.h"
 
 #include <cmath>
 
@@ -16,14 +16,14 @@ KVIPAutoMeasProximity::KVIPAutoMeasProximity()
 
 void KVIPAutoMeasProximity::Serialize(CArchive& ar)
 {
-    const quint8 version = MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_pointThreshold, m_axisThreshold, m_thirdTolerance, m_text1, m_text2);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_pointThreshold, m_axisThreshold, m_thirdTolerance, m_text1, m_text2);
     if (version >= 1)
-        MessageFields::BoolAsInt32(ar, m_projectToNominal);
+        MessageFieldIO::Int32Bool(ar, m_projectToNominal);
     if (version >= 2)
-        MessageFields::BoolAsInt32(ar, m_skipMeasured);
+        MessageFieldIO::Int32Bool(ar, m_skipMeasured);
     if (version >= 3)
-        MessageFields::Value(ar, m_hostValue);
+        MessageFieldIO::Values(ar, m_hostValue);
     m_elements.SerializeObArray(ar);
 }
 

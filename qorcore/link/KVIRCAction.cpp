@@ -5,6 +5,6 @@ IMPLEMENT_SERIAL(KVIRCAction, KVIRCPacket, 0)
 void KVIRCAction::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Value(ar, m_actionValue);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_actionValue);
 }

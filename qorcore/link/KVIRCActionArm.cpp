@@ -5,6 +5,6 @@ IMPLEMENT_SERIAL(KVIRCActionArm, KVIRCAction, 0)
 void KVIRCActionArm::Serialize(CArchive& ar)
 {
     KVIRCAction::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Value(ar, m_armAction);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_armAction);
 }

@@ -5,6 +5,6 @@ IMPLEMENT_SERIAL(KVIRCActionProbing, KVIRCAction, 0)
 void KVIRCActionProbing::Serialize(CArchive& ar)
 {
     KVIRCAction::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Value(ar, m_probingAction);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_probingAction);
 }

@@ -5,8 +5,8 @@ IMPLEMENT_SERIAL(KVIRCActionTheodolite, KVIRCAction, 0)
 void KVIRCActionTheodolite::Serialize(CArchive& ar)
 {
     KVIRCAction::Serialize(ar);
-    const quint8 version = MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_action, m_actionName);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_action, m_actionName);
     if (version >= 1)
-        MessageFields::Value(ar, m_actionIntValue);
+        MessageFieldIO::Values(ar, m_actionIntValue);
 }

@@ -4,12 +4,12 @@ IMPLEMENT_SERIAL(KVIRCAttributeItem, CObject, 0)
 
 void KVIRCAttributeItem::Serialize(CArchive& ar)
 {
-    const quint8 version = MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_name, m_value);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_name, m_value);
     if (version >= 1)
-        MessageFields::Values(ar, m_value2, m_data1, m_data2);
+        MessageFieldIO::Values(ar, m_value2, m_data1, m_data2);
     if (version >= 2)
-        MessageFields::Value(ar, m_flag1);
+        MessageFieldIO::Values(ar, m_flag1);
     if (version >= 3)
-        MessageFields::Value(ar, m_flag2);
+        MessageFieldIO::Values(ar, m_flag2);
 }

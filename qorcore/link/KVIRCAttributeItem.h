@@ -1,7 +1,7 @@
 #pragma once
 // One attribute of an instrument as the host's toolbar shows it: a name and the values the instrument gives it.
 // Their meaning is the instrument's; this side only carries them, the 8-byte ones bit for bit.
-#include "qorcore/link/MessageFields.h"
+#include "qorcore/link/MessageFieldIO.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@ IMPLEMENT_SERIAL(KVIRCAttributes, KVIRCPacket, 0)
 void KVIRCAttributes::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_firstListValue, m_secondListValue);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_firstListValue, m_secondListValue);
     m_firstList.SerializeObArray(ar);
     m_secondList.SerializeObArray(ar);
 }

@@ -11,7 +11,7 @@ KVIRCAttributesArm& KVIRCAttributesArm::operator=(const KVIRCAttributes& other)
 void KVIRCAttributesArm::Serialize(CArchive& ar)
 {
     KVIRCAttributes::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
+    MessageFieldIO::Version(ar, kVersion);
     SerializeScanner(ar);
     SerializeModeButtonsAndProbe(ar);
 }

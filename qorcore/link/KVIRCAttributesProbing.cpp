@@ -11,8 +11,8 @@ KVIRCAttributesProbing& KVIRCAttributesProbing::operator=(const KVIRCAttributes&
 void KVIRCAttributesProbing::Serialize(CArchive& ar)
 {
     KVIRCAttributes::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
+    MessageFieldIO::Version(ar, kVersion);
     SerializeScanner(ar);
-    MessageFields::Value(ar, m_canStreamPts);
+    MessageFieldIO::Values(ar, m_canStreamPts);
     SerializeModeButtonsAndProbe(ar);
 }

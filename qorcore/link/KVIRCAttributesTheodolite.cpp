@@ -11,7 +11,7 @@ KVIRCAttributesTheodolite& KVIRCAttributesTheodolite::operator=(const KVIRCAttri
 void KVIRCAttributesTheodolite::Serialize(CArchive& ar)
 {
     KVIRCAttributes::Serialize(ar);
-    const quint8 version = MessageFields::Version(ar, kVersion);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
     if (version >= 1)
-        MessageFields::Value(ar, m_hasSensorBattery);
+        MessageFieldIO::Values(ar, m_hasSensorBattery);
 }

@@ -11,17 +11,17 @@ KVIRCAttributesTracker& KVIRCAttributesTracker::operator=(const KVIRCAttributes&
 void KVIRCAttributesTracker::Serialize(CArchive& ar)
 {
     KVIRCAttributes::Serialize(ar);
-    const quint8 version = MessageFields::Version(ar, kVersion);
-    MessageFields::Value(ar, m_hasCamera);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_hasCamera);
     if (version >= 1)
-        MessageFields::Value(ar, m_hasHome);
+        MessageFieldIO::Values(ar, m_hasHome);
     if (version >= 2)
-        MessageFields::Value(ar, m_canScan);
+        MessageFieldIO::Values(ar, m_canScan);
     if (version >= 3)
-        MessageFields::Values(ar, m_hasSensorBattery, m_hasControllerBattery);
+        MessageFieldIO::Values(ar, m_hasSensorBattery, m_hasControllerBattery);
     if (version >= 4)
         for (KVIRCAttributeItem& item : m_items)
             item.Serialize(ar);
     if (version >= 5)
-        MessageFields::Value(ar, m_activeTargetIs6D);
+        MessageFieldIO::Values(ar, m_activeTargetIs6D);
 }

@@ -5,6 +5,6 @@ IMPLEMENT_SERIAL(KVIRCBusy, KVIRCPacket, 0)
 void KVIRCBusy::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::BoolAsInt32(ar, m_busy);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Int32Bool(ar, m_busy);
 }

@@ -13,6 +13,6 @@ KVIRCInitialization& KVIRCInitialization::operator=(const KVIRCInitialization& o
 void KVIRCInitialization::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_firstCapability, m_secondCapability);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_firstCapability, m_secondCapability);
 }

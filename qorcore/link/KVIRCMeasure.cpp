@@ -5,9 +5,9 @@ IMPLEMENT_SERIAL(KVIRCMeasure, KVIRCPacket, 0)
 void KVIRCMeasure::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    const quint8 version = MessageFields::Version(ar, kVersion);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
     if (version >= 1)
-        MessageFields::Value(ar, m_text);
+        MessageFieldIO::Values(ar, m_text);
     if (version >= 2)
-        MessageFields::Value(ar, m_flag);
+        MessageFieldIO::Values(ar, m_flag);
 }

@@ -5,6 +5,6 @@ IMPLEMENT_SERIAL(KVIRCNaming, KVIRCPacket, 0)
 void KVIRCNaming::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_requestFlag, m_secondFlag, m_collection, m_group, m_target);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_requestFlag, m_secondFlag, m_collection, m_group, m_target);
 }

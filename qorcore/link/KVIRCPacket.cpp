@@ -4,5 +4,5 @@ IMPLEMENT_SERIAL(KVIRCPacket, CObject, 0)
 
 void KVIRCPacket::Serialize(CArchive& ar)
 {
-    MessageFields::Version(ar, kVersion);
+    MessageFieldIO::Version(ar, kVersion);
 }

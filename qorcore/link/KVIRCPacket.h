@@ -2,7 +2,7 @@
 // The root of the remote-control packets, through which the host drives an instrument interface from its own
 // toolbar. Every packet starts with this level's version byte; each level below adds a version byte of its own
 // ahead of its fields, so that each level can grow without the others.
-#include "qorcore/link/MessageFields.h"
+#include "qorcore/link/MessageFieldIO.h"
 
 class KVIRCPacket : public CObject
 {

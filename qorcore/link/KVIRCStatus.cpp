@@ -12,6 +12,6 @@ KVIRCStatus& KVIRCStatus::operator=(const KVIRCStatus& other)
 void KVIRCStatus::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Value(ar, m_statusText);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_statusText);
 }

@@ -11,10 +11,10 @@ KVIRCStatus& KVIRCStatusTheodolite::operator=(const KVIRCStatus& other)
 void KVIRCStatusTheodolite::Serialize(CArchive& ar)
 {
     KVIRCStatus::Serialize(ar);
-    const quint8 version = MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_text, m_value);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_text, m_value);
     if (version >= 1)
-        MessageFields::Values(ar, m_code, m_codeText);
+        MessageFieldIO::Values(ar, m_code, m_codeText);
     if (version >= 2)
-        MessageFields::Value(ar, m_value2);
+        MessageFieldIO::Values(ar, m_value2);
 }

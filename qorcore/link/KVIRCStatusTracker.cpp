@@ -11,28 +11,28 @@ KVIRCStatus& KVIRCStatusTracker::operator=(const KVIRCStatus& other)
 void KVIRCStatusTracker::Serialize(CArchive& ar)
 {
     KVIRCStatus::Serialize(ar);
-    const quint8 version = MessageFields::Version(ar, kVersion);
+    const quint8 version = MessageFieldIO::Version(ar, kVersion);
     if (version >= 1) {
-        MessageFields::Values(ar, m_state, m_stateText);
+        MessageFieldIO::Values(ar, m_state, m_stateText);
         m_weather.Serialize(ar);
-        MessageFields::Values(ar, m_value1, m_value2);
+        MessageFieldIO::Values(ar, m_value1, m_value2);
     }
     if (version >= 2) {
         quint8 reserved[2] = { 0, 0 };
-        MessageFields::Values(ar, reserved[0], reserved[1]);
+        MessageFieldIO::Values(ar, reserved[0], reserved[1]);
     }
     if (version >= 3)
-        MessageFields::Values(ar, m_code, m_codeText);
+        MessageFieldIO::Values(ar, m_code, m_codeText);
     if (version >= 4)
-        MessageFields::Values(ar, m_value3, m_value4);
+        MessageFieldIO::Values(ar, m_value3, m_value4);
     if (version >= 5)
-        MessageFields::Value(ar, m_flag1);
+        MessageFieldIO::Values(ar, m_flag1);
     if (version >= 6)
-        MessageFields::Value(ar, m_flag2);
+        MessageFieldIO::Values(ar, m_flag2);
     if (version >= 7)
-        MessageFields::Value(ar, m_flag3);
+        MessageFieldIO::Values(ar, m_flag3);
     if (version >= 8)
-        MessageFields::Values(ar, m_flag4, m_flagText);
+        MessageFieldIO::Values(ar, m_flag4, m_flagText);
     if (version >= 9)
-        MessageFields::Value(ar, m_flag5);
+        MessageFieldIO::Values(ar, m_flag5);
 }

@@ -5,6 +5,6 @@ IMPLEMENT_SERIAL(KVIRCVisibility, KVIRCPacket, 0)
 void KVIRCVisibility::Serialize(CArchive& ar)
 {
     KVIRCPacket::Serialize(ar);
-    MessageFields::Version(ar, kVersion);
-    MessageFields::Values(ar, m_toolbarVisible, m_apply, m_visible);
+    MessageFieldIO::Version(ar, kVersion);
+    MessageFieldIO::Values(ar, m_toolbarVisible, m_apply, m_visible);
 }
