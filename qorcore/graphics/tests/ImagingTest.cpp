@@ -303,7 +303,7 @@ TEST(Imaging, BmpFilesAreReadOnlyWhenTheyHoldTogether)
         const char* name;
         QByteArray bytes;
     } refused[] = {
-        { "core.bmp", BmpFile(Header(2, 1, 24, 0, 0, 12).left(12), {}, pixels) },
+        { "core.bmp", BmpFile(Header(2, 1, 24, 0, 0, 12), {}, pixels) }, // a header size of 12, not 40
         { "notbm.bmp", "XY" + BmpFile(Header(2, 1, 24, 0), {}, pixels).mid(2) },
         { "table.bmp", BmpFile(Header(2, 1, 8, 4, 257), QByteArray(257 * 4, '\0'), Hex("00000000")) },
         { "short-image-size.bmp", BmpFile(Header(2, 1, 24, 4), {}, pixels) },
