@@ -6,6 +6,7 @@
 
 #include <QFileDevice>
 #include <QIODevice>
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -75,6 +76,9 @@ bool CFileCompressor::ReadRecord()
         return false;
     const quint32 length = GetLE32(header);
     const quint32 payloadLength = GetLE32(header + 4);
+    if (length > m_readLimit)
+        Generic(m_wrapped);
+    m_readLimit -= length;
 
     // The payload length comes from the file: it must be there before anything is allocated for it.
     const qint64 remaining = m_wrapped.isSequential() ? qint64(CArchive::kMaxUnboundedBytes)
@@ -197,3 +201,37 @@ qint64 CFileCompressor::Seek(qint64, int) { Generic(m_wrapped); }
 void CFileCompressor::SetLength(qint64) { Generic(m_wrapped); }
 void CFileCompressor::LockRange(quint64, quint64) { Generic(m_wrapped); }
 void CFileCompressor::UnlockRange(quint64, quint64) { Generic(m_wrapped); }
+
+CompressorDevice::CompressorDevice(CFileCompressor& compressor, qint64 bufferBytes)
+    : m_compressor(compressor), m_bufferBytes(bufferBytes)
+{
+}
+
+void CompressorDevice::Finish()
+{
+    if (!m_gathered.isEmpty())
+        m_compressor.Write(m_gathered.constData(), unsigned(m_gathered.size()));
+    m_gathered.clear();
+}
+
+qint64 CompressorDevice::readData(char* data, qint64 size)
+{
+    return m_compressor.Read(data, unsigned(std::min<qint64>(size, 1 << 30)));
+}
+
+qint64 CompressorDevice::writeData(const char* data, qint64 size)
+{
+    if (m_bufferBytes <= 0) {
+        m_compressor.Write(data, unsigned(size));
+        return size;
+    }
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 take = std::min(size - done, m_bufferBytes - qint64(m_gathered.size()));
+        m_gathered.append(data + done, take);
+        done += take;
+        if (m_gathered.size() >= m_bufferBytes)
+            Finish();
+    }
+    return size;
+}

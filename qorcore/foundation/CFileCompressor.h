@@ -6,10 +6,11 @@
 #include "platform/CObject.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <limits>
 
 class CMemFile;
-class QIODevice;
 
 class CFileCompressor : public CObject
 {
@@ -27,6 +28,10 @@ public:
     // Delivers decompressed bytes; fewer than asked only at the end of the wrapped file. A record that is cut short
     // or does not inflate to its stated length raises the file exception with the generic cause.
     unsigned int Read(void* buffer, unsigned int count);
+
+    // Bounds what the records read from now on may inflate to, together: a record that would go beyond raises the
+    // file exception before it is inflated. For contents from outside, whose few bytes may claim gigabytes.
+    void SetReadLimit(quint64 bytes) { m_readLimit = bytes; }
 
     // Passed on to the wrapped file.
     QString GetFileName() const;
@@ -59,4 +64,26 @@ private:
     QIODevice& m_wrapped;
     QByteArray m_pending;
     qsizetype m_pendingOffset = 0;
+    quint64 m_readLimit = std::numeric_limits<quint64>::max();
+};
+
+// An archive writes to and reads from a device; the compressor is a file filter, so this lays the one over the
+// other. Without a buffer each write of the archive becomes one record; with one, writes are gathered into records
+// of that many bytes, and Finish writes what is left.
+class CompressorDevice : public QIODevice
+{
+public:
+    explicit CompressorDevice(CFileCompressor& compressor, qint64 bufferBytes = 0);
+    bool isSequential() const override { return true; }
+    // Writes the gathered bytes as a last record (file exception on failure).
+    void Finish();
+
+protected:
+    qint64 readData(char* data, qint64 size) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    CFileCompressor& m_compressor;
+    qint64 m_bufferBytes;
+    QByteArray m_gathered;
 };

@@ -14,29 +14,6 @@ namespace {
 
 constexpr unsigned kDetailsGrowBytes = 1024;
 
-// An archive writes to and reads from a device; the compressor is a file filter, so this lays the one over the
-// other. Each write of the archive becomes one compressed record.
-class CompressorDevice : public QIODevice
-{
-public:
-    explicit CompressorDevice(CFileCompressor& compressor) : m_compressor(compressor) {}
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 size) override
-    {
-        return m_compressor.Read(data, unsigned(std::min<qint64>(size, 1 << 30)));
-    }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        m_compressor.Write(data, unsigned(size));
-        return size;
-    }
-
-private:
-    CFileCompressor& m_compressor;
-};
-
 } // namespace
 
 LogEntry::LogEntry() : m_details(kDetailsGrowBytes) {}

@@ -89,4 +89,36 @@ TEST(CFileCompressor, DamagedRecordsRaiseTheFileException)
     EXPECT_EQ(unsupported.GetBufferPtr(), nullptr);
 }
 
+TEST(CFileCompressor, GatheredRecordsAndAReadLimit)
+{
+    // 5000 bytes written in pieces of 1000 through a device that gathers 4096: records of 4096 and 904 bytes.
+    const QByteArray content(5000, 'z');
+    CMemFile memory;
+    {
+        CFileCompressor writer(memory);
+        CompressorDevice device(writer, 4096);
+        device.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 5; ++i)
+            device.write(content.constData() + 1000 * i, 1000);
+        device.Finish();
+    }
+    memory.SeekToBegin();
+    unsigned char header[8];
+    ASSERT_EQ(memory.Read(header, 8), 8);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(header), 4), QByteArray::fromHex("00100000"));
+
+    for (quint64 limit : { quint64(5000), quint64(4999) }) {
+        memory.SeekToBegin();
+        CFileCompressor reader(memory);
+        reader.SetReadLimit(limit);
+        QByteArray back(5000, '\0');
+        if (limit == 5000) {
+            EXPECT_EQ(reader.Read(back.data(), 5000), 5000u);
+            EXPECT_EQ(back, content);
+        } else {
+            EXPECT_THROW(reader.Read(back.data(), 5000), CFileException);
+        }
+    }
+}
+
 } // namespace
