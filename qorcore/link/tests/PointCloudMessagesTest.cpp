@@ -7,12 +7,21 @@
 #include "qorcore/link/KVIPCloudViewControl.h"
 #include "qorcore/link/PacketBatchCodec.h"
 
+#include "AddressSpaceCap.h"
 #include "StoredFormTable.h"
+
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 using namespace linktest;
 using TestBytes::ExpectStoredForms;
+
+// Lets a failed comparison show the point.
+void PrintTo(const KVIPCloudBlockPt& p, std::ostream* out)
+{
+    *out << "(" << p.x << ", " << p.y << ", " << p.z << "; " << int(p.flags) << ")";
+}
 
 namespace {
 
@@ -206,4 +215,27 @@ TEST(PointCloudMessages, ABadBlockDropsTheWholeBatch)
         EXPECT_TRUE(objects.empty());
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(PointCloudMessages, ReceivedBlocksTakeTheMemoryOfTheirPointsOnly)
+{
+    // 2,000 blocks of one point each: 72 kB of stream. A full buffer for each would be 2.5 GB.
+    const int blocks = 2000;
+    QByteArray stored = blockTag() + blockHeader(1, 1) + twoPoints().left(25);
+    for (int i = 1; i < blocks; ++i)
+        stored += hex("0180") + blockHeader(1, 1) + twoPoints().left(25);
+    const QByteArray bytes = cloudWith(stored, "d007");
+
+    KVIPCloud cloud;
+    {
+        AddressSpaceCap cap(quint64(64) << 20);
+        try {
+            EXPECT_TRUE(TestBytes::LoadObject(bytes, cloud));
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "a block set aside more than the points it read";
+        }
+    }
+    EXPECT_EQ(cloud.GetPointCount(), blocks);
+    cloud.AddPoint(kSecond);
+    EXPECT_EQ(cloud.Blocks().GetLastElement().GetPoint(1), kSecond) << "a received block still takes new points";
 }

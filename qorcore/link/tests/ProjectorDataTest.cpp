@@ -12,6 +12,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,12 +78,12 @@ public:
     {
         if (use("de_DE.UTF-8") || use("de_DE.utf8"))
             return;
-        if (!m_folder.isValid()
-            || QProcess::execute(QStringLiteral("localedef"),
-                                 { QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                   QStringLiteral("UTF-8"), m_folder.filePath(QStringLiteral("de_DE.UTF-8")) })
-                   != 0)
+        if (!m_folder.isValid())
             return;
+        // localedef's exit status also counts warnings, so whether the locale took is told by using it.
+        QProcess::execute(QStringLiteral("localedef"),
+                          { QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                            m_folder.filePath(QStringLiteral("de_DE.UTF-8")) });
         const char* previous = std::getenv("LOCPATH");
         m_hadLocPath = previous != nullptr;
         if (previous)
@@ -117,9 +119,14 @@ private:
     QByteArray m_previousLocPath;
 };
 
-QStringList linesOf(const CStringArray& lines)
+// As standard strings, so that a failure shows the texts.
+using Lines = std::vector<std::string>;
+Lines linesOf(const CStringArray& lines)
 {
-    return QStringList(lines.values().begin(), lines.values().end());
+    Lines out;
+    for (const QString& line : lines.values())
+        out.push_back(line.toStdString());
+    return out;
 }
 
 } // namespace
@@ -248,7 +255,7 @@ TEST(ProjectorData, TextsUseTheCLocaleWhateverTheProcessLocale)
     ply.m_items.Add(std::move(label));
     CStringArray lines;
     EXPECT_FALSE(ply.GenerateTextRepresentation(lines));
-    EXPECT_EQ(linesOf(lines), QStringList({ "START ply", "Label 1", "END ply" }));
+    EXPECT_EQ(linesOf(lines), Lines({ "START ply", "Label 1", "END ply" }));
 
     const Vector up(0, 0.5, -1);
     ProjectorPoints list;
@@ -256,14 +263,14 @@ TEST(ProjectorData, TextsUseTheCLocaleWhateverTheProcessLocale)
     list.m_points.Add(point("", Vector(4, 5, 6)));
     lines.RemoveAll();
     EXPECT_TRUE(list.GenerateTextRepresentation(lines));
-    EXPECT_EQ(linesOf(lines), QStringList({ "P 2", "1.500000 -2.000000 3.000000     0.000000 0.500000 -1.000000",
+    EXPECT_EQ(linesOf(lines), Lines({ "P 2", "1.500000 -2.000000 3.000000     0.000000 0.500000 -1.000000",
                                             "4.000000 5.000000 6.000000" }));
 
     ProjectorPlyVector vector;
     vector.m_point = Vector(0.25, -1, 1e6);
     QString text;
     EXPECT_TRUE(vector.GenerateTextRepresentation(text));
-    EXPECT_EQ(text, "0.250000 -1.000000 1000000.000000");
+    EXPECT_EQ(text.toStdString(), "0.250000 -1.000000 1000000.000000");
 
     ProjectorToolCalFile file;
     auto toolCal = std::make_unique<ProjectorToolCal>();
@@ -282,7 +289,7 @@ TEST(ProjectorData, TextsUseTheCLocaleWhateverTheProcessLocale)
     file.m_toolCals.Add(std::make_unique<ProjectorToolCal>());
     lines.RemoveAll();
     EXPECT_TRUE(file.GenerateTextRepresentation(lines));
-    EXPECT_EQ(linesOf(lines), QStringList({ "1.000000 2.000000   3.500000 -4.000000   ", "2",
+    EXPECT_EQ(linesOf(lines), Lines({ "1.000000 2.000000   3.500000 -4.000000   ", "2",
                                             "T A D 1.500000 0.000000 -2.000000 1 2 3", "1.000000 2.000000 3.000000 ",
                                             "0" }));
 }
