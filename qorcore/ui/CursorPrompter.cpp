@@ -1,5 +1,7 @@
 #include "qorcore/ui/CursorPrompter.h"
 
+#include "qorcore/graphics/RenderContext2D.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
@@ -72,5 +74,24 @@ int CursorPrompter::DrawPrompt(const QString& text, const QPoint& cursor, QPaint
                          layout.lines.at(i));
     }
     painter.restore();
+    return 1;
+}
+
+int CursorPrompter::DrawPrompt(const QString& text, const QPoint& cursor, const QWidget& view,
+                               RenderContext2D& context, COLORREF outline) const
+{
+    context.SetFont(context.GetPrompterFont());
+    context.SetTextAlign(RenderContext2D::kAlignLeft | RenderContext2D::kAlignTop);
+    const bool cursorInView = QApplication::widgetAt(QCursor::pos()) == &view;
+    const int lineHeight = context.GetTextExtent(text.trimmed()).height();
+    const Layout layout = MakeLayout(
+        text, cursor, cursorInView, QSize(context.Width(), context.Height()),
+        [&](const QString& t) { return context.GetTextExtent(t).width(); }, lineHeight);
+    context.SetBackgroundColor(0x80FFFF);
+    context.SetForegroundColor(outline);
+    context.Rect(layout.box, 1, 1, 0, QPoint());
+    context.SetTextColor(0);
+    for (int i = 0; i < layout.lines.size(); ++i)
+        context.TextOutW(layout.firstLine.x(), layout.firstLine.y() + i * (layout.lineHeight + 1), layout.lines.at(i));
     return 1;
 }

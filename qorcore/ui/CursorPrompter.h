@@ -1,5 +1,7 @@
 #pragma once
 // A small yellow prompt box with wrapped text beside the mouse cursor, drawn over a view.
+#include "platform/Types.h"
+
 #include <QColor>
 #include <QRect>
 #include <QStringList>
@@ -7,6 +9,7 @@
 
 class QPainter;
 class QWidget;
+class RenderContext2D;
 
 class CursorPrompter
 {
@@ -29,6 +32,11 @@ public:
     // outlined in the outline colour. Returns 1.
     int DrawPrompt(const QString& text, const QPoint& cursor, QPainter& painter, const QWidget& view,
                    const QColor& outline) const;
+
+    // Draws the prompt over an OpenGL view through its 2-D render context, in the context's prompter font; the
+    // box is outlined in the outline colour. Returns 1.
+    int DrawPrompt(const QString& text, const QPoint& cursor, const QWidget& view, RenderContext2D& context,
+                   COLORREF outline) const;
 
     // The layout in an area of that size. cursorInView tells whether the screen cursor is over the view (else the
     // box goes to the top-left corner); width measures a text.
