@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -646,19 +647,29 @@ void CBitArray::Decompress(BYTE*& buffer, int& length, int limit)
         length = 0;
         return;
     }
-    std::vector<BYTE> out;
-    out.reserve(std::size_t(length));
+    // Two walks: the first sizes the plain form, so the second fills one block without growing it.
+    std::int64_t total = 0;
     WalkItems(buffer, length, [&](const Item& item) {
-        if (limit >= 0 && int(out.size()) >= limit)
+        if (limit >= 0 && total >= limit)
             return false;
-        out.insert(out.end(), std::size_t(item.plainCount), item.value);
+        total += item.plainCount;
+        return true;
+    });
+    total = std::min<std::int64_t>(total, std::numeric_limits<int>::max());
+    BYTE* out = total > 0 ? Alloc(int(total)) : nullptr;
+    std::int64_t at = 0;
+    WalkItems(buffer, length, [&](const Item& item) {
+        if (at >= total)
+            return false;
+        const std::int64_t count = std::min<std::int64_t>(item.plainCount, total - at);
+        if (item.value != 0x00) // zero runs are zero already
+            std::memset(out + at, item.value, std::size_t(count));
+        at += count;
         return true;
     });
     FreeZeroed(buffer);
-    length = int(out.size());
-    buffer = length > 0 ? Alloc(length) : nullptr;
-    if (buffer)
-        std::memcpy(buffer, out.data(), out.size());
+    buffer = out;
+    length = int(total);
 }
 
 int CBitArray::DecompressLength(const BYTE* items, int count)

@@ -200,8 +200,9 @@ void Sheets::AutoFitColumn(Sheet& sheet, int column)
     for (const auto& [place, cell] : sheet.cells) {
         if (place.second != column || !cell.value.isValid())
             continue;
+        const int row = place.first;
         const bool merged = std::any_of(sheet.merges.begin(), sheet.merges.end(), [&](const Merge& m) {
-            return m.row == place.first && m.firstColumn <= column && column <= m.lastColumn;
+            return m.row == row && m.firstColumn <= column && column <= m.lastColumn;
         });
         if (merged)
             continue; // a merged title spreads over its columns and does not widen the first

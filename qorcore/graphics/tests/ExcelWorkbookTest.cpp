@@ -65,7 +65,7 @@ QJsonObject ReadBack(const QString& path)
 
 QJsonObject SheetNamed(const QJsonObject& book, const QString& name)
 {
-    for (const QJsonValue& sheet : book[QStringLiteral("sheets")].toArray())
+    for (const QJsonValue sheet : book[QStringLiteral("sheets")].toArray())
         if (sheet[QStringLiteral("name")].toString() == name)
             return sheet.toObject();
     ADD_FAILURE() << "no sheet " << name.toStdString();
