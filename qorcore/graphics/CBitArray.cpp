@@ -662,7 +662,9 @@ void CBitArray::Decompress(BYTE*& buffer, int& length, int limit)
         if (at >= total)
             return false;
         const std::int64_t count = std::min<std::int64_t>(item.plainCount, total - at);
-        if (item.value != 0x00) // zero runs are zero already
+        if (!item.run)
+            out[at] = item.value;
+        else if (item.value != 0x00) // zero runs are zero already
             std::memset(out + at, item.value, std::size_t(count));
         at += count;
         return true;
