@@ -166,9 +166,11 @@ bool CAVIFile::WriteHeaders()
 
 int CAVIFile::AppendFrame(const QImage& source, int x, int y, int width, int height)
 {
-    if (!m_file || source.isNull() || width <= 0 || height <= 0)
+    if (!m_file)
         return 0;
     ++m_frameCounter;
+    if (source.isNull() || width <= 0 || height <= 0)
+        return 0;
     const qint64 chunkBytes = 8 + m_frameBytes + (m_frameBytes & 1);
     if (m_file->pos() + chunkBytes + m_index.size() + 16 + 8 > kMaxFileBytes)
         return 0;
