@@ -53,8 +53,8 @@ public:
     // after a check that found it alive and the dead period (at least 5) after any other.
     void Start(const QString& folder, unsigned alivePeriod, unsigned deadPeriod);
     // Tells the worker to end. With 0 it waits up to 5 s for that, delivering the calling thread's events
-    // meanwhile (a callback may be waiting on them). A worker still busy in a check afterwards ends on its own
-    // and is joined by the next Start or the destructor; no callback comes from it any more.
+    // meanwhile (a callback may be waiting on them). A worker still busy in a check afterwards reports nothing
+    // once it sees the stop, ends on its own and is joined by the next Start or the destructor.
     void Stop(int dontWait = 0);
     StatusType GetStatus() const { return m_status.load(); }
     unsigned GetAlivePeriod() const { return m_alivePeriod; }
