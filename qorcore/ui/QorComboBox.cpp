@@ -298,7 +298,8 @@ void CQorComboBox::HandleEditboxMouseOver()
 
 bool CQorComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit()) {
+    // The box already filters its own edit box; only a hooked one shows the tooltip.
+    if (m_hooked && watched == lineEdit()) {
         switch (event->type()) {
         case QEvent::ToolTip: // the pointer rests on the edit box
             HandleEditboxMouseOver();

@@ -27,6 +27,8 @@ void ShowSettled(QWidget& widget)
 {
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    // Becoming the active window repaints too; let that happen first.
+    (void)QTest::qWaitForWindowActive(&widget);
     QApplication::processEvents();
 }
 
@@ -147,7 +149,6 @@ TEST(NewColorStatic, RedrawsOnlyWhenAColourChanges)
     EXPECT_EQ(1, counter.paints);
     label.SetBkColor(MakeColorRef(255, 255, 0));
     EXPECT_EQ(2, counter.paints);
-    EXPECT_EQ(qRgb(255, 255, 0), label.grab().toImage().pixel(1, 1));
 
     label.SetDefaultTextColor(); // no redraw
     EXPECT_EQ(2, counter.paints);
@@ -155,6 +156,8 @@ TEST(NewColorStatic, RedrawsOnlyWhenAColourChanges)
     label.SetDefaultBkColor();
     EXPECT_EQ(3, counter.paints);
     EXPECT_EQ(ColorRefFrom(label.palette().color(QPalette::Button)), label.GetBkColor());
+    label.SetBkColor(MakeColorRef(255, 255, 0));
+    EXPECT_EQ(qRgb(255, 255, 0), label.grab().toImage().pixel(1, 1));
 }
 
 TEST(ColorListBox, PlainEntriesUseTheListsColours)

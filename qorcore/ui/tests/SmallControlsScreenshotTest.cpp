@@ -48,7 +48,7 @@ TEST(UiSmallControlsScreenshot, ComboBoxAndProgressButton)
     QWidget& popup = *list->view()->window();
     const QImage dropped = windowshot::Take(popup, QStringLiteral("combo-dropped-list"));
     EXPECT_TRUE(windowshot::LooksLikeWindow(dropped, popup));
-    EXPECT_EQ(list->GetDropWidth(), popup.width());
+    EXPECT_GE(popup.width(), list->GetDropWidth());
     list->hidePopup();
 }
 

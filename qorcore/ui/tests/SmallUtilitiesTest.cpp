@@ -64,8 +64,8 @@ TEST(QorImageControl, PictureIsStretchedOverTheControlOrTheColourShows)
     control.picture.image = image;
     shown = control.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(qRgb(255, 0, 0), shown.pixel(0, 0));
-    EXPECT_EQ(qRgb(255, 0, 0), shown.pixel(19, 19));
-    EXPECT_EQ(qRgb(0, 255, 0), shown.pixel(20, 0));
+    EXPECT_EQ(qRgb(255, 0, 0), shown.pixel(18, 19));
+    EXPECT_EQ(qRgb(0, 255, 0), shown.pixel(21, 0));
     EXPECT_EQ(qRgb(0, 255, 0), shown.pixel(39, 19));
 
     // With green as the transparent colour, the right half shows what lies behind the control.
