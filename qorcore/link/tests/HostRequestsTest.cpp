@@ -3,6 +3,7 @@
 #include "SimHostFixture.h"
 
 #include "qorcore/link/KVIPObjectQuery.h"
+#include "qorcore/link/KVIRCBusy.h"
 
 #include <functional>
 
