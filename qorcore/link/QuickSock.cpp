@@ -483,6 +483,15 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
     return std::move(waiter.received);
 }
 
+void QuickSock::CancelWaits()
+{
+    for (Waiter* waiter : m_waiters) {
+        waiter->waiting = false;
+        if (waiter->loop)
+            waiter->loop->exit(1);
+    }
+}
+
 int QuickSock::SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object)
 {
     if (!object)

@@ -108,6 +108,8 @@ public:
                                                     int showProgress = 0);
     // Gives the object to a running wait for its class: returns 1 and takes it, else 0.
     int SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object);
+    // Ends every wait in progress with none, as when the process is ending and no answer may hold it up.
+    void CancelWaits();
     // Number of waits in progress (a wait nested in a handler of another counts too).
     int GetWaitCount() const { return int(m_waiters.size()); }
 

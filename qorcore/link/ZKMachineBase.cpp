@@ -1,5 +1,6 @@
 #include "qorcore/link/ZKMachineBase.h"
 
+#include "qorcore/link/HeartbeatConnect.h"
 #include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/QuickSockListen.h"
 #include "qorcore/link/SocketError.h"
@@ -68,27 +69,9 @@ bool ZKMachineBase::ConnectToZK()
     ZKMachineHeartbeatSocket& hb = *m_heartbeat;
     const QString host = m_zkAddress.GetComputer();
     const quint32 port = m_zkAddress.GetPort();
-    bool connected = false;
-    if (port > 0 && port <= 0xFFFF && !host.isEmpty()) {
-        hb.connectToHost(host, quint16(port));
-        connected = hb.waitForConnected(m_connectTimeoutMs);
-    }
-    if (!connected) {
-        const int error = port > 0 && port <= 0xFFFF && !host.isEmpty() ? SocketError::FromQt(hb.error())
-                                                                         : SocketError::WSAEADDRNOTAVAIL;
-        SocketError::SetLast(error);
-        const QString errorText = SocketError::Text(error);
-        QString msg = QorFormat(QStringLiteral("Meridex Socket Connection Error = %d"), error);
-        if (!errorText.isEmpty())
-            msg += QStringLiteral(", ") + errorText;
-        if (!hb.localAddress().isNull())
-            msg += QorFormat(QStringLiteral("\n   local name - %s:%d"), hb.localAddress().toString(),
-                             int(hb.localPort()));
-        else if (!errorText.isEmpty())
-            msg += QStringLiteral("\n   local name unavailable, ") + errorText;
-        else
-            msg += QStringLiteral("\n   local name unavailable");
-        msg += QorFormat(QStringLiteral("\n   dest addr - %s:%d"), host, int(port));
+    int error = 0;
+    if (!ConnectHeartbeat(hb, host, port, m_connectTimeoutMs, error)) {
+        const QString msg = HeartbeatConnectionErrorText(hb, error, host, port);
         showMessage(msg);
         DisconnectFromZK();
         return false;

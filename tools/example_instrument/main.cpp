@@ -1,0 +1,75 @@
+// example_instrument host:port
+// A small instrument interface on the process base: it logs on to the host given on the command line (for
+// instance the simulated host, tools/simhost), offers the host's toolbar a measure button and answers each
+// measure command with a simulated point on a circle, printed on its standard output. It ends when the host goes.
+#include "qorcore/link/KVIRCMeasure.h"
+#include "qorcore/link/KVInstBase.h"
+#include "qorcore/link/KVIBWinApp.h"
+
+#include <QCoreApplication>
+#include <QtMath>
+#include <cstdio>
+
+namespace {
+
+class SimulatedTracker : public KVInstBase
+{
+public:
+    SimulatedTracker()
+    {
+        SetInstrumentType(7);
+        SetClientName(QStringLiteral("Simulated Tracker"));
+    }
+
+    int ConnectToHardware() override
+    {
+        KVInstBase::ConnectToHardware();
+        OnHardwareConnected(QStringLiteral("Simulated Tracker"), { QStringLiteral("serial 0001") });
+        return 1;
+    }
+    void GetInterfaceRemoteControlCapabilities(int& first, int& second) override
+    {
+        first = 1; // a measure button on the host's toolbar
+        second = 0;
+    }
+    void OnKVIRCMeasure(KVIRCMeasure&) override { Measure(); }
+    void OnKVIPMeasRequest(KVIPMeasRequest&) override { Measure(); }
+
+private:
+    void Measure()
+    {
+        SetInterfaceBusy(true);
+        const double angle = qDegreesToRadians(15.0 * m_count++);
+        const Vector point(1000.0 * std::cos(angle), 1000.0 * std::sin(angle), 250.0);
+        const Vector inWorking = GetInstToWorkingTransform() * point;
+        std::printf("MEASURED %.3f %.3f %.3f\n", inWorking.x, inWorking.y, inWorking.z);
+        std::fflush(stdout);
+        Blast3dUDPData(point, 1.0, double(m_count));
+        OnMeasurementDone(2);
+        SetInterfaceBusy(false);
+    }
+
+    int m_count = 0;
+};
+
+class App : public KVIBWinApp
+{
+public:
+    KVInstBase* GetKVIB() override { return &tracker; }
+    SimulatedTracker tracker;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    App app;
+    app.tracker.GetCmdLine().ParseCommandLine(qapp.arguments().mid(1));
+    app.tracker.DoInitInstanceStuff(false);
+    if (!app.tracker.Logon())
+        return 1;
+    std::printf("LOGGED ON\n");
+    std::fflush(stdout);
+    return qapp.exec();
+}

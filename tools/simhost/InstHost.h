@@ -1,0 +1,49 @@
+#pragma once
+// A simulated measuring host for instrument interfaces and machine processes. One port takes both the clients'
+// heartbeats and their batches: a connection that sends a batch is read as one, a connection that stays silent is
+// a heartbeat. After an interface logs on it gets a sign-on and an info packet; each host request is answered with
+// plausible data; commands (one text line each) make it send remote-control packets and host messages. Every
+// event is reported as one line through the report callback.
+#include "qorcore/link/QuickSock.h"
+
+#include <QObject>
+#include <QTcpServer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+class InstHost : public QObject
+{
+public:
+    struct Options
+    {
+        quint16 port = 0;
+        int instrumentType = 7;
+    };
+
+    explicit InstHost(const Options& options, std::function<void(const QString&)> report);
+    ~InstHost() override;
+
+    bool Start();
+    quint16 Port() const { return m_server.serverPort(); }
+    // One command line; false when it was not understood.
+    bool Command(const QString& line);
+
+private:
+    class Socket;
+    void OnAccept();
+    void OnBatch(PacketBatch& batch);
+    void Answer(const CObject& packet);
+    void Send(const CObject& packet, const QString& what);
+
+    Options m_options;
+    std::function<void(const QString&)> m_report;
+    QTcpServer m_server;
+    std::unique_ptr<Socket> m_sock;
+    std::vector<QTcpSocket*> m_heartbeats;
+    SockAddress m_client;
+    bool m_hasClient = false;
+    bool m_silent = false;
+};
