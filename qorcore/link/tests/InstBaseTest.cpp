@@ -193,6 +193,10 @@ TEST_F(InstBaseHostTest, AHostThatRestartsEndsTheSessionAndANewLogOnReachesTheNe
     inst.dialogPort = restarted.port();
     ASSERT_EQ(inst.Logon(), 1);
     EXPECT_TRUE(restarted.saw("LOGON TestTracker "));
+    // The new host answers the log-on with its sign-on and info before it serves requests (its sends block until
+    // read, as the interface's do), so the interface takes them first.
+    inst.calls.clear();
+    ASSERT_TRUE(waitUntil([&] { return inst.calls.contains(QStringLiteral("info")); }));
     quint64 id = 0;
     qint16 index = 0;
     EXPECT_TRUE(inst.SelectInstrumentInKV(id, index));
