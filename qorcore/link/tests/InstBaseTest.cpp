@@ -78,7 +78,7 @@ TEST_F(InstSettingsTest, StoredFormHasTheTextsThenTheDockBlasterAndToolbarFields
     inst.SaveSettings();
     const QByteArray bytes = read();
     // Version 4, client name, host address, the further host text (empty), the discarded text, docked = 0.
-    const QByteArray head = hex("04") + ustr("LT") + ustr("10.0.0.5") + hex("00") + hex("00") + hex("00 00 00 00");
+    const QByteArray head = hex("04") + ustr("LT") + ustr("10.0.0.5") + ustr("") + ustr("") + hex("00 00 00 00");
     ASSERT_GT(bytes.size(), head.size() + 4);
     EXPECT_EQ(bytes.left(head.size()).toHex(' '), head.toHex(' '));
     EXPECT_EQ(bytes.right(4), hex("01 00 00 00")); // host toolbar visible
