@@ -1,5 +1,6 @@
-// The machine process base end to end against a stand-in host: log-on, the dispatch of the machine commands,
-// completion results and motion reports, heartbeat loss, and batches the machine must not act on.
+// The machine process base end to end against a stand-in host: log-on, the
+// dispatch of the machine commands, completion results and motion reports,
+// heartbeat loss, and batches the machine must not act on.
 #include "MachineHostFixture.h"
 
 #include "qorcore/link/KVIPUserName.h"
@@ -11,10 +12,9 @@ using namespace linktest;
 
 namespace {
 
-// A machine that records what its handlers were given, answers the queries, and keeps the process running
-// when told to end.
-class RecordingMachine : public KVMachineBase
-{
+// A machine that records what its handlers were given, answers the queries, and
+// keeps the process running when told to end.
+class RecordingMachine : public KVMachineBase {
 public:
     RecordingMachine() { GetQuickSock().SetLinkSettings(loopbackSettings()); }
 
@@ -68,7 +68,8 @@ MPResult result(qint32 id)
 void logOn(RecordingMachine& machine, HostOnItsThread& host)
 {
     const SockAddress address = host.Address();
-    machine.GetCommandLine().ParseCommandLine({ QStringLiteral("%1:%2").arg(address.GetComputer()).arg(address.GetPort()) });
+    machine.GetCommandLine().ParseCommandLine(
+        { QStringLiteral("%1:%2").arg(address.GetComputer()).arg(address.GetPort()) });
     ASSERT_TRUE(machine.Logon());
     ASSERT_TRUE(host.WaitFor<KVIPUserName>(1));
 }
@@ -84,7 +85,7 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     EXPECT_TRUE(machine.IsSimulationMode()); // the base has no hardware
     EXPECT_EQ(host.With<KVIPUserName>([](auto v) { return v[0]->GetName(); }), QStringLiteral("Machine"));
     EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress(); }),
-              machine.GetQuickSock().GetListeningAddress());
+        machine.GetQuickSock().GetListeningAddress());
 
     KVMBDriveMachineToActuatorValues toValues;
     toValues.m_value = 4;
@@ -103,25 +104,26 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     good.m_name = QStringLiteral("speed");
     bad.m_name = QStringLiteral("colour");
     ASSERT_EQ(host.Send({ &toValues, &toFrame, &notACommand, &toNamed, &path, &getParam, &getStatus, &first, &good,
-                          &second, &bad }),
-              1);
+                  &second, &bad }),
+        1);
     ASSERT_TRUE(host.WaitFor<MPResult>(2));
     EXPECT_EQ(machine.calls, QStringList({ "actuators 4", "frame 7", "named home", "path 9", "get reach", "status",
-                                           "set speed", "set colour" }));
+                                 "set speed", "set colour" }));
 
-    // The parameter comes back in the host's own packet; the state in a new one; the results as handled.
+    // The parameter comes back in the host's own packet; the state in a new one;
+    // the results as handled.
     EXPECT_EQ(host.With<KVMBMachineParameter>([](auto v) { return v.at(0)->m_name; }), QStringLiteral("reach"));
     EXPECT_EQ(host.With<KVMBMachineParameter>([](auto v) { return v.at(0)->m_parameter; }), 0x1122334455667788);
     EXPECT_EQ(host.With<KVMBGetStatusNow>([](auto v) { return v.at(0)->m_result; }), 1);
-    EXPECT_TRUE(host.With<KVMBGetStatusNow>([](auto v) { return v.at(0)->m_state.m_frame; })
-                == Transform(0, 0, 0, 1, 2, 3));
+    EXPECT_TRUE(
+        host.With<KVMBGetStatusNow>([](auto v) { return v.at(0)->m_state.m_frame; }) == Transform(0, 0, 0, 1, 2, 3));
     const auto results = host.With<MPResult>([](auto v) {
         std::vector<std::pair<qint32, qint32>> out;
         for (auto* r : v)
             out.emplace_back(r->m_id, r->m_status);
         return out;
     });
-    EXPECT_EQ(results, (std::vector<std::pair<qint32, qint32>>{ { 11, 2 }, { 12, 3 } }));
+    EXPECT_EQ(results, (std::vector<std::pair<qint32, qint32>> { { 11, 2 }, { 12, 3 } }));
     EXPECT_FALSE(machine.IsResultPending());
 
     // Motion reports.
@@ -130,8 +132,9 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     EXPECT_TRUE(machine.SignalMotionCompleted(reached));
     EXPECT_TRUE(machine.SignalMotionFailed());
     ASSERT_TRUE(host.WaitFor<KVMBDriveMachineCompleted>(2));
-    EXPECT_EQ(host.With<KVMBDriveMachineCompleted>([](auto v) { return std::make_pair(v[0]->m_success, v[1]->m_success); }),
-              std::make_pair(1, 0));
+    EXPECT_EQ(host.With<KVMBDriveMachineCompleted>(
+                  [](auto v) { return std::make_pair(v[0]->m_success, v[1]->m_success); }),
+        std::make_pair(1, 0));
     EXPECT_TRUE(host.With<KVMBDriveMachineCompleted>([](auto v) { return v[0]->m_state.m_frame; }) == reached.m_frame);
     EXPECT_TRUE(host.With<KVMBDriveMachineCompleted>([](auto v) { return v[1]->m_state.m_frame; }) == Transform());
 }
@@ -181,10 +184,12 @@ TEST(KVMachineBase, AHostThatCannotBeReachedIsReportedAndTheProcessEnds)
     EXPECT_FALSE(machine.IsConnectedToKV());
     EXPECT_TRUE(machine.IsEnding());
     EXPECT_EQ(machine.quits, 1);
-    // The command-line address is tried once; the base has no dialog to ask for another.
+    // The command-line address is tried once; the base has no dialog to ask for
+    // another.
     const QStringList texts = guard.Texts();
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Meridex Socket Connection Error = 10061"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Meridex Socket Connection Error = 10061")))
+        << texts[0].toStdString();
     EXPECT_FALSE(texts[0].contains(QStringLiteral("dest addr")));
     EXPECT_EQ(texts[1], QStringLiteral("Could not connect to Meridex."));
 }
@@ -196,8 +201,7 @@ TEST(KVMachineBase, AListenerThatCannotStartEndsTheLogOnAndDropsTheHeartbeat)
     LinkSettings s = loopbackSettings();
     s.bindAddress = QHostAddress(QStringLiteral("192.0.2.55")); // not an address of this machine
     // The dialog gives the host's address once, then is cancelled.
-    struct OneDialog : RecordingMachine
-    {
+    struct OneDialog : RecordingMachine {
         bool PopLogonDialog() override { return asked++ == 0; }
         int asked = 0;
     };
@@ -205,8 +209,8 @@ TEST(KVMachineBase, AListenerThatCannotStartEndsTheLogOnAndDropsTheHeartbeat)
     dialog.GetQuickSock().SetLinkSettings(s);
     dialog.SetHostAddress(host.Address());
     EXPECT_FALSE(dialog.Logon());
-    EXPECT_EQ(guard.Texts(), QStringList({ "Unable to Listen For QuickSock Connections.",
-                                           "Could not connect socket to Meridex." }));
+    EXPECT_EQ(guard.Texts(),
+        QStringList({ "Unable to Listen For QuickSock Connections.", "Could not connect socket to Meridex." }));
     EXPECT_FALSE(dialog.IsConnectedToKV());
     EXPECT_TRUE(dialog.IsEnding());
     EXPECT_TRUE(host.peer.Until([&] { return host.host->heartbeat && !host.host->HeartbeatUp(); }));

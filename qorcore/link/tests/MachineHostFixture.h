@@ -1,7 +1,8 @@
 #pragma once
-// A stand-in for the measuring host as a machine process or a portal client sees it: the first connection to its
-// port is the heartbeat (a portal client has none), every later one a batch. It keeps every object it receives and runs on a thread of its own, as the
-// host runs in a process of its own.
+// A stand-in for the measuring host as a machine process or a portal client
+// sees it: the first connection to its port is the heartbeat (a portal client
+// has none), every later one a batch. It keeps every object it receives and
+// runs on a thread of its own, as the host runs in a process of its own.
 #include "LinkTestUtil.h"
 
 #include "qorcore/link/QuickHeader.h"
@@ -15,13 +16,11 @@
 
 namespace linktest {
 
-class MachineHost
-{
+class MachineHost {
 public:
-    class PacketSock : public QuickSock
-    {
+    class PacketSock : public QuickSock {
     public:
-        explicit PacketSock(MachineHost* host) : m_host(host) {}
+        explicit PacketSock(MachineHost* host) : m_host(host) { }
         // Answers go to the address the latest header names, as a host does.
         void ProcessPacket(PacketBatch batch) override
         {
@@ -37,7 +36,8 @@ public:
         MachineHost* m_host;
     };
 
-    // With a heartbeat, the first connection is taken as one; without, every connection is a batch.
+    // With a heartbeat, the first connection is taken as one; without, every
+    // connection is a batch.
     explicit MachineHost(bool withHeartbeat = true) : packets(this)
     {
         packets.SetLinkSettings(loopbackSettings());
@@ -55,7 +55,8 @@ public:
     SockAddress Address() const { return SockAddress(QStringLiteral("127.0.0.1"), listener.serverPort()); }
     bool HeartbeatUp() const { return heartbeat && heartbeat->state() == QAbstractSocket::ConnectedState; }
 
-    // The received objects of the class, in order (read them on the host's thread).
+    // The received objects of the class, in order (read them on the host's
+    // thread).
     template <class T>
     std::vector<const T*> Of() const
     {
@@ -74,15 +75,17 @@ public:
 };
 
 // The host on its own thread.
-struct HostOnItsThread
-{
-    explicit HostOnItsThread(bool withHeartbeat = true) : host(peer.Make<MachineHost>(withHeartbeat)) {}
+struct HostOnItsThread {
+    explicit HostOnItsThread(bool withHeartbeat = true) : host(peer.Make<MachineHost>(withHeartbeat)) { }
     template <class F>
     auto operator()(F&& call)
     {
         return peer.Run(std::forward<F>(call));
     }
-    SockAddress Address() { return peer.Run([&] { return host->Address(); }); }
+    SockAddress Address()
+    {
+        return peer.Run([&] { return host->Address(); });
+    }
     // Runs the call with the received objects of the class, on the host's thread.
     template <class T, class F>
     auto With(F&& call)
@@ -104,8 +107,7 @@ struct HostOnItsThread
 };
 
 // Scripted prompts for the length of a test, recording what was shown.
-struct PromptsGuard
-{
+struct PromptsGuard {
     PromptsGuard()
     {
         auto p = std::make_unique<ScriptedPrompts>();
