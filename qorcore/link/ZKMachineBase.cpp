@@ -19,17 +19,6 @@
 IMPLEMENT_DYNAMIC(ZKMachineBase, CObject)
 
 namespace {
-// The heartbeat may be replaced from inside one of its own notifications, so it is deleted once control is back
-// in the event loop.
-void deleteHeartbeatLater(ZKMachineHeartbeatSocket* socket)
-{
-    if (!socket)
-        return;
-    socket->disconnect();
-    socket->abort();
-    socket->deleteLater();
-}
-
 void showMessage(const QString& text)
 {
     QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK);
@@ -37,7 +26,8 @@ void showMessage(const QString& text)
 } // namespace
 
 ZKMachineBase::ZKMachineBase()
-    : m_quickSock(this), m_heartbeat(new ZKMachineHeartbeatSocket(this), &deleteHeartbeatLater)
+    : m_quickSock(this),
+      m_heartbeat(new ZKMachineHeartbeatSocket(this), &LinkHeartbeat::DeleteLater<ZKMachineHeartbeatSocket>)
 {
 }
 

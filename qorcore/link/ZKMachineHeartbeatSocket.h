@@ -1,20 +1,16 @@
 #pragma once
-// The host's persistent heartbeat connection to the calibration application. It carries no data; its closing
-// tells the owner that the calibration application is gone.
-#include <QTcpSocket>
+// The host's persistent heartbeat connection to the calibration application;
+// its closing tells the owner that the calibration application is gone.
+#include "qorcore/link/LinkHeartbeat.h"
 
 class ZKMachineBase;
 
-class ZKMachineHeartbeatSocket : public QTcpSocket
-{
-    Q_OBJECT
+class ZKMachineHeartbeatSocket : public LinkHeartbeat {
 public:
-    explicit ZKMachineHeartbeatSocket(ZKMachineBase* owner);
+    explicit ZKMachineHeartbeatSocket(ZKMachineBase* owner) : m_owner(owner) { }
 
 protected:
-    // The connection closed: the owner hears of it once control is back in the event loop, so the owner may
-    // replace this socket without deleting it inside its own notification.
-    virtual void OnClose();
+    void Closed() override;
 
 private:
     ZKMachineBase* m_owner;

@@ -1,7 +1,7 @@
 // The host's side of the calibration link end to end, against a small server that behaves as the calibration
 // application's instrument link does: the first connection is the heartbeat, every later one a batch, and the
 // header of the first batch tells where to send requests.
-#include "LinkTestUtil.h"
+#include "MachineHostFixture.h"
 
 #include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/QuickHeader.h"
@@ -92,19 +92,6 @@ public:
         ZKMachineBase::OnZKRequestFrame(request);
     }
     QStringList calls;
-};
-
-struct PromptsGuard
-{
-    PromptsGuard()
-    {
-        auto p = std::make_unique<ScriptedPrompts>();
-        prompts = p.get();
-        previous = QorPrompts::Install(std::move(p));
-    }
-    ~PromptsGuard() { QorPrompts::Install(std::move(previous)); }
-    ScriptedPrompts* prompts;
-    std::unique_ptr<QorPrompts> previous;
 };
 
 } // namespace

@@ -1,0 +1,122 @@
+#include "qorcore/link/KVMachinePortal.h"
+
+#include "qorcore/link/PortalMessages.h"
+#include "qorcore/link/QuickHeader.h"
+#include "qorcore/link/QuickSockListen.h"
+
+#include "qorcore/foundation/QorFormat.h"
+#include "qorcore/foundation/QorLanguageSupport.h"
+
+#include "platform/Prompts.h"
+
+#include <QHostAddress>
+
+IMPLEMENT_DYNAMIC(KVMachinePortal, QuickSock)
+
+namespace {
+void showMessage(const QString& text, unsigned icon)
+{
+    QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK | icon);
+}
+} // namespace
+
+KVMachinePortal::KVMachinePortal() : QuickSock(1)
+{
+    SetDestination(QString(), kPortalPort);
+    // A portal talks portal: anything else in a batch drops the batch before it
+    // reaches a handler.
+    SetAcceptedClasses({ RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(KVPPMachineCommand), RUNTIME_CLASS(MPResult),
+        RUNTIME_CLASS(KVPPEstablishClient) });
+}
+
+bool KVMachinePortal::ConnectToKV(const QString& host, const QString& portalName)
+{
+    SetDestination(host, m_portalPort);
+    // The portal has no heartbeat to tell who the host is; its address is the
+    // only sender taken, unless the settings name the peers already.
+    LinkSettings settings = GetLinkSettings();
+    const QHostAddress hostAddress(host);
+    if (settings.allowedPeers.isEmpty() && !hostAddress.isNull()) {
+        settings.allowedPeers = QStringList { hostAddress.toString() };
+        SetLinkSettings(settings);
+    }
+    SetListeningPort(0);
+    if (!ListenForPackets(std::make_unique<QuickSockListen>())) {
+        showMessage(QorLang[QStringLiteral("Unable to listen for KV packets.")], Prompt::MB_ICONWARNING);
+        return false;
+    }
+    if (!SendNameToKV(portalName)) {
+        showMessage(QorLang[QStringLiteral("Could not send portal name to KV.")], Prompt::MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+bool KVMachinePortal::SendNameToKV(const QString& name)
+{
+    KVPPEstablishClient client;
+    client.m_clientName = name;
+    return SendPacketWithHeader(&client) == 1;
+}
+
+bool KVMachinePortal::SendFrameToKV(const Transform& frame)
+{
+    KVPPMachineCommand report;
+    report.m_frame = frame;
+    return SendPacketWithHeader(&report) == 1;
+}
+
+void KVMachinePortal::SendMPResult(int status)
+{
+    if (!m_resultPending)
+        return;
+    m_result.m_status = status;
+    m_resultPending = 0;
+    SendPacket(&m_result);
+}
+
+void KVMachinePortal::OnMPResult(const MPResult& result)
+{
+    m_result = result;
+    m_resultPending = 1;
+}
+
+void KVMachinePortal::ProcessPacket(PacketBatch batch)
+{
+    // Headers are only skipped: the portal always answers to the address it
+    // connected to.
+    for (auto& item : batch) {
+        if (!item || item->IsKindOf(RUNTIME_CLASS(QuickHeader)) || SomeoneIsWaitingForThisPacket(item))
+            continue;
+        if (item->IsKindOf(RUNTIME_CLASS(KVPPMachineCommand)))
+            ProcessMachineCommand(static_cast<KVPPMachineCommand&>(*item));
+        else if (item->IsKindOf(RUNTIME_CLASS(MPResult)))
+            OnMPResult(static_cast<MPResult&>(*item));
+        else if (item->IsKindOf(RUNTIME_CLASS(KVPPEstablishClient)))
+            ProcessKVConn(static_cast<KVPPEstablishClient&>(*item));
+        item.reset();
+    }
+}
+
+void KVMachinePortal::ProcessKVConn(const KVPPEstablishClient&)
+{
+}
+
+void KVMachinePortal::ProcessMachineCommand(const KVPPMachineCommand& command)
+{
+    if (command.m_namedPosition) {
+        showMessage(QorFormat(QorLang[QStringLiteral("Received command to drive to named position '%s'")],
+                        command.m_positionName),
+            Prompt::MB_ICONINFORMATION);
+    } else if (command.m_driveToFrame) {
+        const Vector t = command.m_frame.GetTranslation();
+        const Vector r = command.m_frame.GetRotation();
+        showMessage(QorFormat(QStringLiteral("Received command to drive to frame:\nx=%f, "
+                                             "y=%f, z=%f\nrx=%f, ry=%f, rz=%f"),
+                        t.x, t.y, t.z, r.x, r.y, r.z),
+            Prompt::MB_ICONINFORMATION);
+    }
+    if (command.m_reportFrame)
+        SendFrameToKV(command.m_frame);
+    SendMPResult(MPResult::Success);
+}

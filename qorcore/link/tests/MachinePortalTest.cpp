@@ -1,0 +1,107 @@
+// The portal client against a stand-in portal: it announces itself, and answers
+// each machine command with what it shows, the frame report when asked and the
+// completion result.
+#include "MachineHostFixture.h"
+
+#include "qorcore/link/KVMachinePortal.h"
+#include "qorcore/link/PortalMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+struct Portal : KVMachinePortal {
+    Portal() { SetLinkSettings(loopbackSettings()); }
+};
+
+} // namespace
+
+TEST(KVMachinePortal, AnnouncesItselfAndAnswersCommandsWithAResult)
+{
+    PromptsGuard guard;
+    HostOnItsThread host(false);
+    Portal portal;
+    EXPECT_EQ(portal.GetPortalPort(), 901u);
+    portal.SetPortalPort(host.Address().GetPort());
+    ASSERT_TRUE(portal.ConnectToKV(QStringLiteral("127.0.0.1"), QStringLiteral("Cell A")));
+    ASSERT_TRUE(host.WaitFor<KVPPEstablishClient>(1));
+    EXPECT_EQ(host.With<KVPPEstablishClient>([](auto v) { return v[0]->m_clientName; }), QStringLiteral("Cell A"));
+    EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress(); }), portal.GetListeningAddress());
+
+    const Transform frame(0, 0, 90, 1.5, 2, 3);
+    struct Case {
+        int named, driveToFrame, reportFrame;
+        QString shown; // empty: nothing shown
+    };
+    const Case cases[] = {
+        { 1, 1, 1, QStringLiteral("Received command to drive to named position 'park'") },
+        { 0, 1, 0,
+            QStringLiteral("Received command to drive to frame:\nx=1.500000, "
+                           "y=2.000000, z=3.000000\n"
+                           "rx=0.000000, ry=0.000000, rz=90.000000") },
+        { 0, 0, 1, QString() },
+    };
+    int id = 100, reports = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        guard.prompts->clear();
+        KVPPMachineCommand command;
+        command.m_namedPosition = c.named;
+        command.m_driveToFrame = c.driveToFrame;
+        command.m_reportFrame = c.reportFrame;
+        command.m_positionName = QStringLiteral("park");
+        command.m_frame = frame;
+        MPResult result;
+        result.m_id = ++id;
+        ASSERT_EQ(host.Send({ &result, &command }), 1);
+        ASSERT_TRUE(host.peer.Until([&] {
+            const auto r = host.host->Of<MPResult>();
+            return !r.empty() && r.back()->m_id == id;
+        }));
+        EXPECT_EQ(host.With<MPResult>([](auto v) { return v.back()->m_status; }), 2);
+        EXPECT_EQ(guard.Texts(), c.shown.isEmpty() ? QStringList() : QStringList { c.shown });
+        reports += c.reportFrame;
+        // The report, when asked for, went before the result: it is there already.
+        ASSERT_EQ(host.With<KVPPMachineCommand>([](auto v) { return v.size(); }), size_t(reports));
+        if (c.reportFrame)
+            EXPECT_TRUE(host.With<KVPPMachineCommand>([](auto v) { return v.back()->m_frame; }) == frame);
+    }
+    EXPECT_FALSE(portal.IsResultPending());
+}
+
+TEST(KVMachinePortal, WithoutAPendingResultOnlyTheFrameIsReported)
+{
+    PromptsGuard guard;
+    HostOnItsThread host(false);
+    Portal portal;
+    portal.SetPortalPort(host.Address().GetPort());
+    ASSERT_TRUE(portal.ConnectToKV(QStringLiteral("127.0.0.1"), QStringLiteral("p")));
+    KVPPMachineCommand command;
+    command.m_driveToFrame = 0;
+    ASSERT_EQ(host.Send({ &command }), 1);
+    ASSERT_TRUE(host.WaitFor<KVPPMachineCommand>(1));
+    EXPECT_EQ(host.With<MPResult>([](auto v) { return v.size(); }), 0u);
+}
+
+TEST(KVMachinePortal, FailuresToListenOrToReachThePortalAreWarnings)
+{
+    PromptsGuard guard;
+    {
+        Portal portal;
+        LinkSettings s = loopbackSettings();
+        s.bindAddress = QHostAddress(QStringLiteral("192.0.2.55")); // not an address of this machine
+        portal.SetLinkSettings(s);
+        EXPECT_FALSE(portal.ConnectToKV(QStringLiteral("127.0.0.1"), QStringLiteral("p")));
+    }
+    RefusingPort nobody;
+    Portal portal;
+    portal.SetPortalPort(nobody.port());
+    EXPECT_FALSE(portal.ConnectToKV(QStringLiteral("127.0.0.1"), QStringLiteral("p")));
+    const auto shown = guard.prompts->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Unable to listen for KV packets."));
+    EXPECT_EQ(shown[1].text, QStringLiteral("Could not send portal name to KV."));
+    EXPECT_EQ(shown[1].type & Prompt::MB_ICONMASK, unsigned(Prompt::MB_ICONWARNING));
+}
