@@ -222,7 +222,7 @@ TEST(KVMachineBase, FramesMapBetweenMachineAndWorld)
     KVMBMachineTransformAndWorkingFrame frames;
     frames.m_machineTransform = Transform(0, 0, 90, 10, 0, 0); // machine x is world y
     machine.OnKVMBMachineTransformAndWorkingFrame(frames);
-    const Transform inMachine(1, 0, 0, 0, 0, 0);
+    const Transform inMachine(0, 0, 0, 1, 0, 0); // a point at machine x = 1
     const Vector world = machine.MapFrameFromMachineToWorld(inMachine).GetTranslation();
     EXPECT_NEAR(world.x, 10, 1e-12);
     EXPECT_NEAR(world.y, 1, 1e-12);

@@ -65,8 +65,9 @@ TEST(KVMachinePortal, AnnouncesItselfAndAnswersCommandsWithAResult)
         reports += c.reportFrame;
         // The report, when asked for, went before the result: it is there already.
         ASSERT_EQ(host.With<KVPPMachineCommand>([](auto v) { return v.size(); }), size_t(reports));
-        if (c.reportFrame)
+        if (c.reportFrame) {
             EXPECT_TRUE(host.With<KVPPMachineCommand>([](auto v) { return v.back()->m_frame; }) == frame);
+        }
     }
     EXPECT_FALSE(portal.IsResultPending());
 }
