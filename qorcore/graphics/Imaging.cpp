@@ -50,11 +50,14 @@ bool QorImageHelper::SerializeCImage(CArchive& ar, CImage& image, CodecFormatTyp
 {
     if (ar.IsStoring()) {
         ar << kVersion;
+        const QByteArray wanted = type == PNG ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg");
         QByteArray encoded;
-        if (!image.IsNull()) {
+        if (!image.IsNull() && image.EncodedFormat() == wanted) {
+            encoded = image.EncodedBytes();
+        } else if (!image.IsNull()) {
             QBuffer buffer(&encoded);
             buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, type == PNG ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+            QImageWriter writer(&buffer, wanted);
             writer.setQuality(kQuality);
             if (!writer.write(image.Image()))
                 encoded.clear();
@@ -80,6 +83,6 @@ bool QorImageHelper::SerializeCImage(CArchive& ar, CImage& image, CodecFormatTyp
     // Only the two formats a sender writes are taken; anything else in their place is damage.
     if ((format != "png" && format != "jpeg") || !reader.read(&decoded) || decoded.isNull())
         ar.Fail(CArchiveException::genericException);
-    image.Attach(decoded);
+    image.AttachEncoded(decoded, encoded, format);
     return true;
 }

@@ -193,6 +193,8 @@ bool CImage::Create(int width, int height, int bpp)
     image.fill(0);
     m_image = std::move(image);
     m_bpp = bpp;
+    m_encoded.clear();
+    m_encodedFormat.clear();
     return true;
 }
 
@@ -200,6 +202,8 @@ void CImage::Destroy()
 {
     m_image = QImage();
     m_bpp = 0;
+    m_encoded.clear();
+    m_encodedFormat.clear();
 }
 
 void CImage::Attach(const QImage& image)
@@ -208,6 +212,8 @@ void CImage::Attach(const QImage& image)
         Destroy();
         return;
     }
+    m_encoded.clear();
+    m_encodedFormat.clear();
     if (image.hasAlphaChannel() || image.depth() == 32) {
         m_image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         m_bpp = 32;
@@ -227,4 +233,15 @@ void CImage::SetPixels(const QImage& picture)
         painter.drawImage(QPoint(0, 0), picture);
     }
     m_image = canvas.convertToFormat(m_image.format());
+    m_encoded.clear();
+    m_encodedFormat.clear();
+}
+
+void CImage::AttachEncoded(const QImage& image, const QByteArray& encoded, const QByteArray& format)
+{
+    Attach(image);
+    if (!IsNull()) {
+        m_encoded = encoded;
+        m_encodedFormat = format;
+    }
 }

@@ -129,7 +129,15 @@ public:
     // Paints the picture onto the surface with its top-left at the origin of the image's own coordinates.
     void SetPixels(const QImage& picture);
 
+    // A picture read from encoded bytes keeps them until it changes, so storing it again writes the same bytes
+    // (re-encoding a JPEG would lose a little more of it every time a batch is passed on).
+    void AttachEncoded(const QImage& image, const QByteArray& encoded, const QByteArray& format);
+    const QByteArray& EncodedBytes() const { return m_encoded; }
+    const QByteArray& EncodedFormat() const { return m_encodedFormat; }
+
 private:
     QImage m_image;
     int m_bpp = 0;
+    QByteArray m_encoded;
+    QByteArray m_encodedFormat;
 };

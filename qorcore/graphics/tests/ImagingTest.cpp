@@ -118,6 +118,25 @@ TEST(Imaging, ImagesTravelAsACompleteFileBehindItsLength)
     }
 }
 
+TEST(Imaging, AnImageReadAndStoredAgainKeepsItsBytesUntilItChanges)
+{
+    // A receiver that passes a batch on must not re-encode its JPEG: each generation would lose a little more.
+    CImage image = RedGreenImage();
+    const QByteArray first = StoreImage(image, QorImageHelper::JPEG);
+    CImage back;
+    ASSERT_TRUE(TestBytes::Load(first, [&](CArchive& ar) {
+        QorImageHelper::SerializeCImage(ar, back, QorImageHelper::JPEG);
+    }));
+    EXPECT_EQ(StoreImage(back, QorImageHelper::JPEG), first);
+
+    // Asked for the other format, or once its pixels change, the picture is encoded afresh.
+    EXPECT_TRUE(StoreImage(back, QorImageHelper::PNG).mid(5).startsWith("\x89PNG"));
+    QImage blue(1, 1, QImage::Format_RGB32);
+    blue.fill(qRgb(0, 0, 255));
+    back.SetPixels(blue);
+    EXPECT_TRUE(back.EncodedBytes().isEmpty());
+}
+
 TEST(Imaging, NoImageIsALengthOfZero)
 {
     CImage none;
