@@ -50,7 +50,9 @@ TEST(UiTreeScreenshot, ColouredCheckAndBrowseTrees)
     row->addWidget(checks);
 
     auto* browse = new KVBrowseTree(nullptr, UdpSettings::Loopback());
-    browse->AddItemToReturnFilterSet(7, 1);
+    // Listening on a free loopback port; the request goes nowhere, the answers are handed in below.
+    browse->SetPorts(0, 0);
+    browse->Initialize(7, 0);
     const struct
     {
         const char* computer;
@@ -103,6 +105,11 @@ TEST(UiDockScreenshot, DialogDockedIntoTheHostFrame)
     rows->addWidget(button);
     rows->addWidget(new QLabel(QStringLiteral("Tracker ready")));
     dialog.resize(180, 110);
+    // Its own background, so that its place in the host's container shows.
+    dialog.setAutoFillBackground(true);
+    QPalette own = dialog.palette();
+    own.setColor(QPalette::Window, QColor(245, 245, 240));
+    dialog.setPalette(own);
     DockWrapper wrapper;
     wrapper.SetDockingBtnCtrl(button);
     wrapper.SetKVMainFrameHandle(&frame);
