@@ -1,16 +1,16 @@
 #pragma once
-// Docking of an interface's window beside the host's main window. Only the state the interface keeps is held
-// here: whether it is docked, whether it should dock at start, and the host window it would dock to. Placing the
-// window is left to the windowing layer.
+// The docking state an instrument interface keeps for its window beside the host's main window: whether it is
+// docked, whether it should dock at start, and the host window it would dock to. The link has no windows; the
+// toolkit's DockWrapper (qorcore/ui) is what moves a dialog into a host frame.
 #include <QtGlobal>
 
 class KVInstBase;
 
-class DockWrapper
+class KVInstDockState
 {
 public:
-    DockWrapper() = default;
-    virtual ~DockWrapper() = default;
+    KVInstDockState() = default;
+    virtual ~KVInstDockState() = default;
 
     bool IsDocked() const { return m_docked; }
     void SetShouldDockInterface(int dock) { m_shouldDock = dock != 0; }
