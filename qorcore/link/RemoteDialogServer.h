@@ -71,8 +71,8 @@ public:
     virtual int GetUniqueID();
     // Stops listening (and answering discovery); 1.
     virtual int DeactivateListener();
-    // Registers a viewable, which the caller keeps: numbers it when it has no id yet. 0 (nothing registered) when
-    // another registered viewable has its id, else 1.
+    // Registers a viewable, which the caller keeps (and removes before destroying it): numbers it when it has no
+    // id yet. 0 (nothing registered) when another registered viewable has its id, else 1.
     virtual int AddRemoteViewable(RemoteViewable& viewable);
     // Unregisters the viewable (it stays alive) and ends the watches of its viewers; true when it was registered.
     virtual bool RemoveRemoteViewable(RemoteViewable& viewable);
