@@ -131,7 +131,11 @@ int QuickSock::SendPackets(const CObArray& objects)
 
 int QuickSock::SendPackets(const std::vector<const CObject*>& objects)
 {
-    const SockAddress destination = GetDestinationAddress();
+    return SendPacketsTo(objects, GetDestinationAddress());
+}
+
+int QuickSock::SendPacketsTo(const std::vector<const CObject*>& objects, const SockAddress& destination)
+{
     if (!m_isolateSend)
         return SendPacketsWorker(objects, destination) ? 1 : 0;
 
@@ -166,19 +170,19 @@ int QuickSock::SendPackets(const std::vector<const CObject*>& objects)
     return 1;
 }
 
-int QuickSock::SendWithHeader(const std::vector<const CObject*>& objects)
+int QuickSock::SendWithHeader(const std::vector<const CObject*>& objects, const SockAddress& destination)
 {
     QuickHeader header(GetListeningAddress());
     std::vector<const CObject*> all;
     all.reserve(objects.size() + 1);
     all.push_back(&header);
     all.insert(all.end(), objects.begin(), objects.end());
-    return SendPackets(all);
+    return SendPacketsTo(all, destination);
 }
 
 int QuickSock::SendPacketWithHeader(const CObject* object)
 {
-    return SendWithHeader({ object });
+    return SendWithHeader({ object }, GetDestinationAddress());
 }
 
 int QuickSock::SendPacketWithHeader(const SockAddress& destination, const CObject* object)
@@ -189,13 +193,18 @@ int QuickSock::SendPacketWithHeader(const SockAddress& destination, const CObjec
 
 int QuickSock::SendPacketsWithHeader(const CObArray& objects)
 {
-    return SendWithHeader(ToVector(objects));
+    return SendWithHeader(ToVector(objects), GetDestinationAddress());
 }
 
 int QuickSock::SendPacketsWithHeader(const SockAddress& destination, const CObArray& objects)
 {
     SetDestinationAddress(destination);
     return SendPacketsWithHeader(objects);
+}
+
+int QuickSock::SendPacketsWithHeaderTo(const SockAddress& destination, const std::vector<const CObject*>& objects)
+{
+    return SendWithHeader(objects, destination);
 }
 
 bool QuickSock::SendPacketsWorker(const std::vector<const CObject*>& objects)

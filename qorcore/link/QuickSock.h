@@ -91,6 +91,9 @@ public:
     int SendPacketWithHeader(const SockAddress& destination, const CObject* object);
     int SendPacketsWithHeader(const CObArray& objects);
     int SendPacketsWithHeader(const SockAddress& destination, const CObArray& objects);
+    // The same to a destination given for this send alone: the socket's destination stays as it was, so that
+    // several threads sending through one socket each reach their own peer.
+    int SendPacketsWithHeaderTo(const SockAddress& destination, const std::vector<const CObject*>& objects);
     // Sends with the buffering rule: buffered objects for the same destination go first in the same batch; on
     // failure copies of the new objects are buffered and the flush timer is armed.
     bool SendPacketsWorker(const std::vector<const CObject*>& objects);
@@ -137,7 +140,8 @@ private:
 
     int SendPacketsCore(const std::vector<const CObject*>& objects, const SockAddress& destination);
     bool SendPacketsWorker(const std::vector<const CObject*>& objects, const SockAddress& destination);
-    int SendWithHeader(const std::vector<const CObject*>& objects);
+    int SendPacketsTo(const std::vector<const CObject*>& objects, const SockAddress& destination);
+    int SendWithHeader(const std::vector<const CObject*>& objects, const SockAddress& destination);
     static std::vector<const CObject*> ToVector(const CObArray& objects);
 
     SockAddress m_destination;

@@ -167,6 +167,13 @@ public:
             return result;
     }
 
+    // Runs the call on the peer's thread without waiting for it: a call that blocks keeps the peer from reading
+    // until it returns.
+    void Post(std::function<void()> call)
+    {
+        QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::QueuedConnection);
+    }
+
     // Waits until the condition, checked on the peer's thread, holds or the time is up.
     bool Until(const std::function<bool()>& condition, int ms = 5000)
     {
