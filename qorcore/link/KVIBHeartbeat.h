@@ -1,20 +1,16 @@
 #pragma once
-// An instrument interface's persistent connection to the host. It carries no data; its closing tells the
-// interface that the host is gone.
-#include <QTcpSocket>
+// An instrument interface's persistent connection to the host; its closing tells the interface that the host
+// is gone.
+#include "qorcore/link/LinkHeartbeat.h"
 
 class KVInstBase;
 
-class KVIBHeartbeat : public QTcpSocket
-{
-    Q_OBJECT
+class KVIBHeartbeat : public LinkHeartbeat {
 public:
-    explicit KVIBHeartbeat(KVInstBase* owner);
+    explicit KVIBHeartbeat(KVInstBase* owner) : m_owner(owner) { }
 
 protected:
-    // The owner hears of the close once control is back in the event loop, so it may replace this socket
-    // without deleting it inside its own notification.
-    virtual void OnClose();
+    void Closed() override;
 
 private:
     KVInstBase* m_owner;

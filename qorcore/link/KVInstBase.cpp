@@ -32,17 +32,6 @@
 IMPLEMENT_DYNAMIC(KVInstBase, CObject)
 
 namespace {
-// The heartbeat may be replaced from inside one of its own notifications, so it is deleted once control is back
-// in the event loop.
-void deleteHeartbeatLater(KVIBHeartbeat* socket)
-{
-    if (!socket)
-        return;
-    socket->disconnect();
-    socket->abort();
-    socket->deleteLater();
-}
-
 QString withSeparator(const QString& folder)
 {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
@@ -58,7 +47,7 @@ QWindow* mainWindow()
 } // namespace
 
 KVInstBase::KVInstBase()
-    : m_quickSock(this), m_heartbeat(new KVIBHeartbeat(this), &deleteHeartbeatLater),
+    : m_quickSock(this), m_heartbeat(new KVIBHeartbeat(this), &LinkHeartbeat::DeleteLater<KVIBHeartbeat>),
       m_interactionMode(std::make_unique<KVIPUserInteractionMode>()),
       m_settingsFileName(QStringLiteral("KVInstSettings.bin"))
 {

@@ -1,6 +1,7 @@
 #include "qorcore/link/KVMachineBase.h"
 
 #include "qorcore/link/KVIPUserName.h"
+#include "qorcore/link/HeartbeatConnect.h"
 #include "qorcore/link/KVMBHeartbeat.h"
 #include "qorcore/link/QuickSockListen.h"
 #include "qorcore/link/SocketError.h"
@@ -137,15 +138,8 @@ bool KVMachineBase::ConnectToKV()
     KVMBHeartbeat& hb = *m_heartbeat;
     const QString host = m_hostAddress.GetComputer();
     const quint32 port = m_hostAddress.GetPort();
-    const bool addressUsable = port > 0 && port <= 0xFFFF && !host.isEmpty();
-    bool connected = false;
-    if (addressUsable) {
-        hb.connectToHost(host, quint16(port));
-        connected = hb.waitForConnected(m_connectTimeoutMs);
-    }
-    if (!connected) {
-        const int error = addressUsable ? SocketError::FromQt(hb.error()) : SocketError::WSAEADDRNOTAVAIL;
-        SocketError::SetLast(error);
+    int error = 0;
+    if (!ConnectHeartbeat(hb, host, port, m_connectTimeoutMs, error)) {
         // The system's text follows the number directly: the host's users know this
         // message in this form.
         showMessage(
