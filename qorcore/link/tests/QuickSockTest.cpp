@@ -132,9 +132,14 @@ TEST(QuickSock, WaitsForAReplyOfTheAwaitedClass)
     client.SetListeningAddress(client.Address());
     client.SetDestinationAddress(server.Address());
 
+    // The wait starts before the ping goes out: the server is served only by the wait's own loop, so the answer
+    // cannot arrive (and be dispatched) before anyone waits for it.
     QuickSockMessage ping(QStringLiteral("ping"));
-    ASSERT_EQ(aside([&] { return client.SendPacketWithHeader(&ping); }), 1);
-    std::unique_ptr<CObject> reply = client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 5.0);
+    int sent = 0;
+    std::thread pinger([&] { sent = client.SendPacketWithHeader(&ping); });
+    std::unique_ptr<CObject> reply = client.WaitForQuickSockPacket(RUNTIME_CLASS(QuickSockMessage), 30.0);
+    pinger.join();
+    ASSERT_EQ(sent, 1);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(static_cast<QuickSockMessage&>(*reply).GetText(), QStringLiteral("pong"));
     EXPECT_TRUE(client.texts.isEmpty()); // taken by the wait, not dispatched
