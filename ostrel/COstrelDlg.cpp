@@ -2,6 +2,7 @@
 
 #include "ostrel/DInfo.h"
 #include "ostrel/OstrelReport.h"
+#include "qorcore/foundation/QorProfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,8 +90,7 @@ COstrelDlg::~COstrelDlg()
 
 QString COstrelDlg::SupportUploadPage()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"), QStringLiteral("Ostrel"));
-    return settings.value(QStringLiteral("SupportUploadPage"), QStringLiteral("https://support.quorvane.com/upload"))
+    return QorProfile::Open(QString(), QStringLiteral("Ostrel"))->value(QStringLiteral("SupportUploadPage"), QStringLiteral("https://support.quorvane.com/upload"))
         .toString();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/CArchive.h"
 #include "platform/MessageWindow.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/Vector.h"
@@ -35,8 +36,9 @@ constexpr int kPollMs = 50;
 AbbRobot::ListenSettings AbbRobot::ReadListenSettings()
 {
     ListenSettings s;
-    QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
-    settings.beginGroup(QStringLiteral("Network Connections"));
+    const std::unique_ptr<QSettings> profile =
+        QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+    QSettings& settings = *profile;
     const QString address = settings.value(QStringLiteral("IP Address")).toString().trimmed();
     if (!address.isEmpty()) {
         const QHostAddress parsed(address);

@@ -1,5 +1,6 @@
 #include "tarvix/ZKInstrument.h"
 
+#include "qorcore/foundation/QorProfile.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/ZKCalDataMap.h"
@@ -63,8 +64,9 @@ bool SamePeer(const QHostAddress& a, const QHostAddress& b)
 ZKInstrument::ListenSettings ZKInstrument::ReadListenSettings()
 {
     ListenSettings s;
-    QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
-    settings.beginGroup(QStringLiteral("Network Connections"));
+    const std::unique_ptr<QSettings> profile =
+        QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+    QSettings& settings = *profile;
     const QString address = settings.value(QStringLiteral("IP Address")).toString().trimmed();
     QHostAddress bind;
     if (!address.isEmpty() && bind.setAddress(address))

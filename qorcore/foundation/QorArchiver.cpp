@@ -3,6 +3,7 @@
 #include "platform/CArchive.h"
 #include "platform/CMemFile.h"
 #include "platform/Prompts.h"
+#include "qorcore/foundation/QorProfile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -50,9 +51,9 @@ void QorArchiver::Serialize(CArchive& ar)
 
 QByteArray QorArchiver::KeyMaterial() const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
-                       QStringLiteral("Qorcore"));
-    settings.beginGroup(QLatin1String(kSettingsGroup));
+    const std::unique_ptr<QSettings> profile =
+        QorProfile::Open(QLatin1String(kSettingsGroup), QStringLiteral("Qorcore"));
+    QSettings& settings = *profile;
     QByteArray block = SettingOrDefault(settings, kIVSetting, DefaultHalf(0));
     block += SettingOrDefault(settings, kKeySetting, DefaultHalf(4));
     if (m_alternate != 0)

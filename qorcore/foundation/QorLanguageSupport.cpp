@@ -1,4 +1,5 @@
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorProfile.h"
 
 #include "qorcore/foundation/CMemFileSer.h"
 #include "qorcore/foundation/ObArrayHelper.h"
@@ -38,10 +39,7 @@ constexpr QLatin1String kDefaultFontName("MS Sans Serif");
 // The application's profile section of the language settings.
 std::unique_ptr<QSettings> Profile()
 {
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("Quorvane"), QCoreApplication::applicationName());
-    settings->beginGroup(kSection);
-    return settings;
+    return QorProfile::Open(kSection);
 }
 
 // The folder part of a path, with its trailing separator ('/' or '\').

@@ -1,5 +1,7 @@
 #include "qorcore/foundation/SystemRegistry.h"
 
+#include "qorcore/foundation/QorProfile.h"
+
 #include <QSettings>
 
 namespace {
@@ -35,7 +37,8 @@ namespace SystemRegistry {
 
 long Read(HKEY root, const QString& key, const QString& valueName, QString& value)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"), FileName(root));
+    const std::unique_ptr<QSettings> profile = QorProfile::Open(QString(), FileName(root));
+    QSettings& settings = *profile;
     const QVariant stored = settings.value(SettingsKey(key, valueName));
     if (!stored.isValid())
         return kNotFound;
@@ -47,7 +50,8 @@ long Write(HKEY root, const QString& key, const QString& valueName, const QStrin
 {
     if (key.isEmpty())
         return kInvalidArgument;
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"), FileName(root));
+    const std::unique_ptr<QSettings> profile = QorProfile::Open(QString(), FileName(root));
+    QSettings& settings = *profile;
     settings.setValue(SettingsKey(key, valueName), value);
     settings.sync();
     return settings.status() == QSettings::NoError ? kSuccess : kWriteFailed;
@@ -55,7 +59,8 @@ long Write(HKEY root, const QString& key, const QString& valueName, const QStrin
 
 bool KeyExists(HKEY root, const QString& key)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"), FileName(root));
+    const std::unique_ptr<QSettings> profile = QorProfile::Open(QString(), FileName(root));
+    QSettings& settings = *profile;
     QString group = key.toLower();
     group.replace(QLatin1Char('\\'), QLatin1Char('/'));
     settings.beginGroup(group);

@@ -1,5 +1,6 @@
 #include "qorcore/link/TTS_Client.h"
 
+#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/link/BatchSender.h"
 #include "qorcore/link/LinkLog.h"
 #include "qorcore/link/PacketBatchCodec.h"
@@ -16,10 +17,9 @@
 namespace {
 std::unique_ptr<QSettings> profile(const QString& file)
 {
-    auto settings = file.isEmpty()
-                        ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                      QStringLiteral("Quorvane"), QCoreApplication::applicationName())
-                        : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (file.isEmpty())
+        return QorProfile::Open(QStringLiteral("Speech"));
+    auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     settings->beginGroup(QStringLiteral("Speech"));
     return settings;
 }

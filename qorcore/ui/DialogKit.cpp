@@ -1,6 +1,7 @@
 #include "qorcore/ui/DialogKit.h"
 
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/QorUserPrompter.h"
 #include "qorcore/ui/DlgFontCode.h"
 
@@ -79,10 +80,7 @@ std::unique_ptr<QSettings> Profile(const QString& section)
 {
     if (!QCoreApplication::instance())
         return nullptr;
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("Quorvane"), QCoreApplication::applicationName());
-    settings->beginGroup(section);
-    return settings;
+    return QorProfile::Open(section);
 }
 
 void SetTextColour(QWidget& control, COLORREF colour)

@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include "qorcore/foundation/QorProfile.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,7 +192,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
         SetNetworkSetting(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
         SetNetworkSetting(QStringLiteral("Robot Port"), 0);
         m_app.SetMainWindow(&m_mainWindow);
@@ -204,14 +206,15 @@ protected:
         robot.reset();
         m_app.SetMainWindow(nullptr);
         // Back to the usual place, so no later test writes into this test's removed folder.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
     static void SetNetworkSetting(const QString& key, const QVariant& value)
     {
-        QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
-        settings.beginGroup(QStringLiteral("Network Connections"));
+        const std::unique_ptr<QSettings> profile =
+            QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+        QSettings& settings = *profile;
         settings.setValue(key, value);
     }
 

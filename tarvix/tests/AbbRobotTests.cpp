@@ -445,14 +445,15 @@ TEST_F(AbbRobotTest, APortInUseFailsWithoutText)
 TEST(AbbRobotSettings, DefaultsAndConfiguredValues)
 {
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
     AbbRobot::ListenSettings s = AbbRobot::ReadListenSettings();
     EXPECT_EQ(s.address, QHostAddress(QHostAddress::AnyIPv4));
     EXPECT_EQ(s.port, 6008);
     EXPECT_TRUE(s.allowedPeers.isEmpty());
     {
-        QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
-        settings.beginGroup(QStringLiteral("Network Connections"));
+        const std::unique_ptr<QSettings> profile =
+            QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+        QSettings& settings = *profile;
         settings.setValue(QStringLiteral("IP Address"), QStringLiteral("192.168.1.20"));
         settings.setValue(QStringLiteral("Robot Port"), 7000);
         settings.setValue(QStringLiteral("Robot Allowed Peers"), QStringLiteral("192.168.1.5, 192.168.1.6"));
@@ -461,7 +462,7 @@ TEST(AbbRobotSettings, DefaultsAndConfiguredValues)
     EXPECT_EQ(s.address, QHostAddress(QStringLiteral("192.168.1.20")));
     EXPECT_EQ(s.port, 7000);
     EXPECT_EQ(s.allowedPeers, (QStringList{QStringLiteral("192.168.1.5"), QStringLiteral("192.168.1.6")}));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 

@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include "qorcore/foundation/QorProfile.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,7 +84,7 @@ public:
     Rig()
     {
         CCrashHandler::DisableCrashHandling();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/config"));
         m_previousPrompts = QorPrompts::Install(std::make_unique<ScriptedPrompts>());
     }
 
@@ -93,7 +95,7 @@ public:
         m_app.reset();
         QorPrompts::Install(std::move(m_previousPrompts));
         SetDevFlagCommandLine({});
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
@@ -109,8 +111,9 @@ public:
         if (m_robotPort == 0)
             return Fail(why, "no free port");
         {
-            QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
-            settings.beginGroup(QStringLiteral("Network Connections"));
+            const std::unique_ptr<QSettings> profile =
+                QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+            QSettings& settings = *profile;
             settings.setValue(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
             settings.setValue(QStringLiteral("Robot Port"), int(m_robotPort));
             settings.setValue(QStringLiteral("Instrument Port"), 0);

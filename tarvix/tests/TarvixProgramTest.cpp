@@ -29,7 +29,7 @@ TEST(TarvixProgram, OffscreenFirstStartAnswersItsMessagesListensAndEndsOnSigterm
     const quint16 robotPort = TarvixSetup::FreeLoopbackPort();
     ASSERT_NE(robotPort, 0);
     {
-        QSettings settings(config + QStringLiteral("/Quorvane/Tarvix.conf"), QSettings::IniFormat);
+        QSettings settings(config + QStringLiteral("/Quorvane/Tarvix.ini"), QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("Network Connections"));
         settings.setValue(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
         settings.setValue(QStringLiteral("Robot Port"), int(robotPort));

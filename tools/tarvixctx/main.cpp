@@ -13,6 +13,7 @@
 //       calibration of the context file (the per-user one unless given) with the true robot (the model file with
 //       the errors) at joint sets away from the measured ones.
 #include "brontal/SegmentDH.h"
+#include "qorcore/foundation/QorProfile.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/ZKCalDataMap.h"
@@ -87,8 +88,9 @@ int Setup(const QCommandLineParser& args)
             robInterface.SaveSettings();
     }
 
-    QSettings settings(QStringLiteral("Quorvane"), QStringLiteral("Tarvix"));
-    settings.beginGroup(QStringLiteral("Network Connections"));
+    const std::unique_ptr<QSettings> profile =
+        QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+    QSettings& settings = *profile;
     const std::pair<const char*, const char*> keys[] = {
         { "bind", "IP Address" }, { "robot-port", "Robot Port" }, { "instrument-port", "Instrument Port" } };
     for (const auto& [option, key] : keys) {
