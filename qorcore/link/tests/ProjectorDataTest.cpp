@@ -28,13 +28,6 @@ QByteArray vec(double x, double y, double z)
     return Double(x) + Double(y) + Double(z);
 }
 
-// The tag that introduces the first object of a class: new-class marker, schema 0, the name's length and name.
-QByteArray newClass(const char* name)
-{
-    const QByteArray text(name);
-    return hex("ffff 0000") + QByteArray(1, char(text.size())) + hex("00") + text;
-}
-
 // The component part and one more version byte per level below it.
 QByteArray head(const char* name, int levels)
 {
