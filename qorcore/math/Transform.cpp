@@ -75,7 +75,9 @@ inline void RotationFromSinesCosines(double (*m)[4], double cx, double sx, doubl
     m[1][0] = sz * cy;
     m[1][1] = sz * sy * sx + cz * cx;
     m[1][2] = sz * sy * cx - cz * sx;
-    m[2][0] = -sy;
+    // 0 - sy rather than -sy: a zero sine must give +0.0, as in the identity, not -0.0, which would make a
+    // transform built from zero angles store different bytes than a default one.
+    m[2][0] = 0.0 - sy;
     m[2][1] = cy * sx;
     m[2][2] = cy * cx;
 }
@@ -379,7 +381,8 @@ void Transform::GetRotation(Vector* r) const
     if (!r)
         return;
     const double radicand = m[0][0] * m[0][0] + m[1][0] * m[1][0];
-    const double y = std::atan2(-m[2][0], radicand > 0.0 ? std::sqrt(radicand) : 0.0);
+    // 0 - m[2][0] for the same reason: an unrotated transform reads back +0.0 degrees, not -0.0.
+    const double y = std::atan2(0.0 - m[2][0], radicand > 0.0 ? std::sqrt(radicand) : 0.0);
     double x, z;
     if (std::fabs(std::cos(y)) <= 1e-14) {
         // Gimbal lock: only x - z (or x + z) is defined; z is taken as 0.

@@ -1,13 +1,13 @@
 // Geometry messages: stored forms against bytes worked out by hand, the older versions, the virtual assignment
 // that lets a list of geometry copy each kind whole, and lists that hold something other than geometry.
-#include "QueryTestBytes.h"
+#include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
 #include "qorcore/link/KVIPGeom.h"
 
 #include <gtest/gtest.h>
 
-using namespace querytest;
+using namespace linktest;
 using TestBytes::ExpectStoredForms;
 using TestBytes::StoreObject;
 

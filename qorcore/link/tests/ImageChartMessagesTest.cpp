@@ -17,15 +17,13 @@ using TestBytes::ExpectStoredForms;
 
 namespace {
 
-const char* kEmpty = "fffeff00";
-
 // A transport's base part with the given second and third doubles (-1.0 and 1.0 by default), one text and one
 // list item filled.
 QByteArray TransportBase(const char* double2 = "000000000000f0bf", const char* double3 = "000000000000f03f")
 {
-    return hex("00") + ustr(QStringLiteral("w")) + hex(kEmpty) + hex(kEmpty) + hex("00000000 01000000")
+    return hex("00") + ustr(QStringLiteral("w")) + emptyText() + emptyText() + hex("00000000 01000000")
         + hex("0000000000000840") + hex("00000000") + hex(double2) + hex("00000000") + hex(double3)
-        + hex(kEmpty) + hex(kEmpty) + hex("0100") + ustr(QStringLiteral("x"));
+        + emptyText() + emptyText() + hex("0100") + ustr(QStringLiteral("x"));
 }
 
 template <class T>
@@ -48,17 +46,11 @@ std::unique_ptr<WiggleDataItem> Item(const char* name, std::initializer_list<dou
     return item;
 }
 
-// The class tag of a class's first object in a stream: new-class tag, schema 0, name length and name.
-QByteArray NewClass(const char* name)
-{
-    return hex("ffff 0000") + QByteArray(1, char(qstrlen(name))) + hex("00") + ascii(name);
-}
-
 // The fields of a chart before its series: version, type, text, two 8-byte values, text, int32.
 QByteArray ChartHead(const char* type)
 {
     return hex("00") + hex(type) + ustr(QStringLiteral("c")) + hex("000000000000f03f 0000000000000040")
-        + hex(kEmpty) + hex("09000000");
+        + emptyText() + hex("09000000");
 }
 
 std::unique_ptr<KVIPChart> Chart(int type)
@@ -96,7 +88,7 @@ TEST(ImageChartMessages, StoredFormsAndRoundTrips)
               data->Add(Item("b", {}));
               return data;
           },
-          hex("00 0200") + NewClass("WiggleDataItem") + hex("00") + ustr(QStringLiteral("a")) + hex("00 00000000")
+          hex("00 0200") + newClass("WiggleDataItem") + hex("00") + ustr(QStringLiteral("a")) + hex("00 00000000")
               + hex("0180") + hex("00") + ustr(QStringLiteral("b")) + hex("00 00000000") },
         { "transport", [] { return FilledTransport<WiggleOptTransport>(); }, TransportBase() },
         { "bullseye transport: base doubles 1.0 and 5.0, own version and fields",
@@ -111,9 +103,9 @@ TEST(ImageChartMessages, StoredFormsAndRoundTrips)
           TransportBase() + hex("00") },
         { "run transport", [] { return FilledTransport<WiggleOptRunTransport>(); }, TransportBase() + hex("00") },
         { "chart: no image block for type 0; the holder's one default transport", [] { return Chart(0); },
-          ChartHead("00000000") + hex("00 0000") + hex("0100") + NewClass("WiggleOptTransport") + kDefaultTransport },
+          ChartHead("00000000") + hex("00 0000") + hex("0100") + newClass("WiggleOptTransport") + kDefaultTransport },
         { "chart of type 504 without a bitmap: the image block with length 0", [] { return Chart(504); },
-          ChartHead("f8010000") + hex("00 0000") + hex("0100") + NewClass("WiggleOptTransport") + kDefaultTransport
+          ChartHead("f8010000") + hex("00 0000") + hex("0100") + newClass("WiggleOptTransport") + kDefaultTransport
               + hex("00 00000000") },
         { "image without a bitmap: flag 0 and no image block",
           [] {
@@ -121,7 +113,7 @@ TEST(ImageChartMessages, StoredFormsAndRoundTrips)
               image->m_text1 = QStringLiteral("t");
               return image;
           },
-          hex("00") + ustr(QStringLiteral("t")) + hex(kEmpty) + hex("00") },
+          hex("00") + ustr(QStringLiteral("t")) + emptyText() + hex("00") },
     });
 }
 
@@ -207,7 +199,7 @@ TEST(ImageChartMessages, TransportCopiesKeepTheSubclassSettings)
 TEST(ImageChartMessages, DamagedChartsAreRefused)
 {
     const QByteArray head = ChartHead("00000000") + hex("00 0000");
-    const QByteArray item = NewClass("WiggleDataItem") + hex("00") + ustr(QStringLiteral("a")) + hex("00 00000000");
+    const QByteArray item = newClass("WiggleDataItem") + hex("00") + ustr(QStringLiteral("a")) + hex("00 00000000");
     const struct
     {
         const char* what;
@@ -215,9 +207,9 @@ TEST(ImageChartMessages, DamagedChartsAreRefused)
         CArchiveException::Cause cause;
     } cases[] = {
         { "a series item in the transport list", head + hex("0100") + item, CArchiveException::badClass },
-        { "more transports than bytes", head + hex("ff7f") + NewClass("WiggleOptTransport"),
+        { "more transports than bytes", head + hex("ff7f") + newClass("WiggleOptTransport"),
           CArchiveException::endOfFile },
-        { "a transport cut short", head + hex("0100") + NewClass("WiggleOptTransport") + kDefaultTransport.left(20),
+        { "a transport cut short", head + hex("0100") + newClass("WiggleOptTransport") + kDefaultTransport.left(20),
           CArchiveException::endOfFile },
         { "an image block cut short",
           ChartHead("f8010000") + hex("00 0000 0000") + hex("00 10000000 ffd8ff"), CArchiveException::endOfFile },

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers of the link tests: byte fixtures written out by hand, waits on the event loop with a deadline, ports
-// that refuse connections, and threads that stand in for the other process of a link.
+// Helpers of the link tests: the byte fixtures written out by hand, waits on the event loop with a deadline,
+// ports that refuse connections, and threads that stand in for the other process of a link.
+#include "LinkTestBytes.h"
+
 #include "qorcore/link/LinkSettings.h"
 
-#include <QByteArray>
 #include <QHostAddress>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,30 +22,6 @@
 #include <unistd.h>
 
 namespace linktest {
-
-// "02 00 ff ff" -> bytes.
-inline QByteArray hex(const char* spaced)
-{
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
-
-// The class-tag name bytes, as ASCII.
-inline QByteArray ascii(const char* text)
-{
-    return QByteArray(text);
-}
-
-// A string in the Unicode string form with a one-byte length (below 255 characters).
-inline QByteArray ustr(const QString& text)
-{
-    QByteArray out = hex("ff fe ff");
-    out.append(char(text.size()));
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
-}
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000)

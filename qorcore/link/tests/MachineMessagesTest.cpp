@@ -1,13 +1,13 @@
 // Machine messages: stored forms against bytes worked out by hand, the answer to a failed motion, scaling of the
 // machine's frames, paths of frames and value vectors, and damaged paths.
-#include "QueryTestBytes.h"
+#include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
 #include "qorcore/link/KVMBMessages.h"
 
 #include <gtest/gtest.h>
 
-using namespace querytest;
+using namespace linktest;
 using TestBytes::ExpectStoredForms;
 
 namespace {

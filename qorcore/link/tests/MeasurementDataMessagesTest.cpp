@@ -19,26 +19,9 @@ namespace {
 const char* kD0 = "0000000000000000";
 const char* kD1 = "000000000000f03f";
 const char* kD2 = "0000000000000040";
-const char* kD3 = "0000000000000840";
 const char* kD4 = "0000000000001040";
 const char* kHalf = "000000000000e03f";
 const char* kMinus1 = "000000000000f0bf";
-const char* kIdentity =
-    "ea 35 7d 34 64 2f a9 7c 01 "
-    "000000000000f03f 0000000000000000 0000000000000000 0000000000000000 "
-    "0000000000000000 000000000000f03f 0000000000000000 0000000000000000 "
-    "0000000000000000 0000000000000000 000000000000f03f 0000000000000000";
-
-QByteArray point123()
-{
-    return hex(kD1) + hex(kD2) + hex(kD3);
-}
-
-QByteArray zeroVector()
-{
-    return hex(kD0) + hex(kD0) + hex(kD0);
-}
-
 // A new value of the family carrying the fixture's time stamp.
 template <class T>
 std::unique_ptr<T> stamped()
@@ -51,7 +34,7 @@ std::unique_ptr<T> stamped()
 // A joint-offset item at its defaults (no transform), as it stands inside a list.
 QByteArray defaultJointItem()
 {
-    return baseBytes() + hex("00") + zeroVector() + hex("00 00 00000000") + hex("00 00000000") + hex(kIdentity);
+    return baseBytes() + hex("00") + zeroVector() + hex("00 00 00000000") + hex("00 00000000") + identity();
 }
 
 } // namespace
@@ -69,7 +52,7 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
           hex("02") + stampBytes() + hex("00 00 01") + hex(kD0) + hex(kD0) + hex(kD1) },
         { "point",
           [] { auto m = stamped<KVIPMeasDataXYZ>(); m->m_point = Vector(1.0, 2.0, 3.0); return m; },
-          baseBytes() + hex("00") + point123() },
+          baseBytes() + hex("00") + vector123() },
         { "point with uncertainty",
           [] {
               auto m = stamped<KVIPMeasDataUncertXYZ>();
@@ -79,7 +62,7 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
               m->m_uncertainty = Vector(0.5, 0.5, 0.5);
               return m;
           },
-          baseBytes() + hex("00") + point123() + hex("01 0200 0700 0201") + hex(kHalf) + hex(kHalf) + hex(kHalf) },
+          baseBytes() + hex("00") + vector123() + hex("01 0200 0700 0201") + hex(kHalf) + hex(kHalf) + hex(kHalf) },
         { "machine point",
           [] {
               auto m = stamped<KVIPMeasDataCMM>();
@@ -88,7 +71,7 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
               m->m_additional[0] = 4.0;
               return m;
           },
-          baseBytes() + hex("00") + point123() + hex("00") + hex("00 01000000") + hex(kD4) },
+          baseBytes() + hex("00") + vector123() + hex("00") + hex("00 01000000") + hex(kD4) },
         { "joint-offset item holding a transform",
           [] {
               auto m = stamped<JointOffsetCalItem>();
@@ -96,7 +79,7 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
               m->SetTransform(Transform());
               return m;
           },
-          baseBytes() + hex("00") + point123() + hex("00 00 00000000") + hex("00 01000000") + hex(kIdentity) },
+          baseBytes() + hex("00") + vector123() + hex("00 00 00000000") + hex("00 01000000") + identity() },
         { "theodolite readings",
           [] {
               auto m = stamped<KVIPMeasDataTheo>();
@@ -154,7 +137,7 @@ TEST(MeasurementDataMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
     EXPECT_EQ(withFlag.m_probingDirection.GetKind(), ProbingDirection::None);
 
     KVIPMeasDataUncertXYZ noWords;
-    ASSERT_TRUE(LoadObject(baseBytes() + hex("00") + point123() + hex("00") + hex(kHalf) + hex(kD1) + hex(kD2),
+    ASSERT_TRUE(LoadObject(baseBytes() + hex("00") + vector123() + hex("00") + hex(kHalf) + hex(kD1) + hex(kD2),
                            noWords));
     EXPECT_TRUE(noWords.m_values.IsEmpty());
     EXPECT_EQ(noWords.m_uncertainty, Vector(0.5, 1.0, 2.0));
@@ -269,7 +252,7 @@ TEST(MeasurementDataMessages, DamagedInputIsRefused)
     const Case cases[] = {
         { "a list count beyond the bytes", hex("01 fffeff00 ffff") + item },
         { "an element of another class",
-          hex("01 fffeff00 0100") + newClass("KVIPMeasDataXYZ") + baseBytes() + hex("00") + point123() },
+          hex("01 fffeff00 0100") + newClass("KVIPMeasDataXYZ") + baseBytes() + hex("00") + vector123() },
         { "the same element twice", hex("01 fffeff00 0200") + item + hex("0200") },
         { "cut inside the second element", hex("01 fffeff00 0200") + item + hex("0180") + baseBytes() },
     };
@@ -282,5 +265,5 @@ TEST(MeasurementDataMessages, DamagedInputIsRefused)
     KVIPMeasDataAux aux;
     EXPECT_TRUE(refused(baseBytes() + hex("0300") + newClass("AuxiliaryDataItem") + hex("fffeff00"), aux));
     KVIPMeasDataUncertXYZ uncert;
-    EXPECT_TRUE(refused(baseBytes() + hex("00") + point123() + hex("01 ff7f"), uncert));
+    EXPECT_TRUE(refused(baseBytes() + hex("00") + vector123() + hex("01 ff7f"), uncert));
 }

@@ -18,8 +18,6 @@ using TestBytes::StoreObject;
 namespace {
 
 const char* kZero8 = "0000000000000000";
-const char* kPoint123 = "000000000000f03f 0000000000000040 0000000000000840";
-const char* kZeroVector = "0000000000000000 0000000000000000 0000000000000000";
 
 std::unique_ptr<KVIPMeasDataXYZ> point123()
 {
@@ -30,7 +28,7 @@ std::unique_ptr<KVIPMeasDataXYZ> point123()
 }
 QByteArray point123Bytes()
 {
-    return baseBytes() + hex("00") + hex(kPoint123);
+    return baseBytes() + hex("00") + vector123();
 }
 
 // A measurement with every field filled and one point.
@@ -129,8 +127,8 @@ TEST(MeasurementMessages, StoredFormsAndRoundTrips)
           },
           hex("03") + ustr(QStringLiteral("g")) + ustr(QStringLiteral("h")) + hex("07000000 0800000000000000") +
               hex("000000000000e03f 0200") + newClass("KVIPMeasGroupPt") + hex("01") + ustr(QStringLiteral("p")) +
-              ustr(QStringLiteral("q")) + ustr(QStringLiteral("r")) + hex(kPoint123) + hex("0180") +
-              hex("01 fffeff00 fffeff00 fffeff00") + hex(kZeroVector) },
+              ustr(QStringLiteral("q")) + ustr(QStringLiteral("r")) + vector123() + hex("0180") +
+              hex("01 fffeff00 fffeff00 fffeff00") + zeroVector() },
         { "batch of vectors",
           [] {
               auto m = std::make_unique<KVIPMeasBatchVectors>();
@@ -143,7 +141,7 @@ TEST(MeasurementMessages, StoredFormsAndRoundTrips)
               return m;
           },
           hex("00 0100") + newClass("KVIPMeasBatchVectorsItem") + hex("00") + ustr(QStringLiteral("x")) +
-              ustr(QStringLiteral("y")) + ustr(QStringLiteral("z")) + hex(kPoint123) +
+              ustr(QStringLiteral("y")) + ustr(QStringLiteral("z")) + vector123() +
               hex("0000000000000000 0000000000000000 000000000000f03f") },
     });
 }
@@ -172,7 +170,7 @@ TEST(MeasurementMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
 
     KVIPMeasGroup group;
     ASSERT_TRUE(LoadObject(hex("00 fffeff00 fffeff00 0100") + newClass("KVIPMeasGroupPt") +
-                               hex("00 fffeff00 fffeff00") + hex(kZeroVector),
+                               hex("00 fffeff00 fffeff00") + zeroVector(),
                            group));
     EXPECT_EQ(group.m_int, 0);
     EXPECT_EQ(group.m_double, 12.0);
@@ -243,7 +241,7 @@ TEST(MeasurementMessages, DamagedInputIsRefused)
     };
     const Case cases[] = {
         { "a value count beyond the bytes", head + hex("ffff") + newClass("KVIPMeasDataXYZ") + point123Bytes() },
-        { "a value that is no measurement data", head + hex("0100") + newClass("Vector") + hex(kPoint123) },
+        { "a value that is no measurement data", head + hex("0100") + newClass("Vector") + vector123() },
         { "a null value", head + hex("0100 0000") },
         { "the same value twice", head + hex("0200") + newClass("KVIPMeasDataXYZ") + point123Bytes() + hex("0200") },
         { "cut inside the second value",

@@ -15,11 +15,9 @@ using TestBytes::LoadObject;
 
 namespace {
 
-const char* kEmpty = "fffeff00";
 const char* kX = "000000000000f03f 0000000000000000 0000000000000000";
 const char* kY = "0000000000000000 000000000000f03f 0000000000000000";
 const char* kZ = "0000000000000000 0000000000000000 000000000000f03f";
-const char* kZero = "0000000000000000 0000000000000000 0000000000000000";
 
 QString s(const char* text)
 {
@@ -70,8 +68,8 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
               m->m_double = 0.5;
               return m;
           },
-          hex("01 02000000 0a000000 0b000000") + hex("01") + ustr(s("g")) + hex(kEmpty) + hex(kEmpty) + hex("00") +
-              ustr(s("m")) + hex("00000000") + hex(kEmpty) + hex("0100") + ustr(s("x")) +
+          hex("01 02000000 0a000000 0b000000") + hex("01") + ustr(s("g")) + emptyText() + emptyText() + hex("00") +
+              ustr(s("m")) + hex("00000000") + emptyText() + hex("0100") + ustr(s("x")) +
               hex("00000000 000000000000e03f") },
         { "crib sheet at its defaults",
           [] { return std::make_unique<KVIPCribSheet>(); },
@@ -116,7 +114,7 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
               m->m_vector2 = Vector(0.0, 1.0, 0.0);
               return m;
           },
-          hex("01") + ustr(s("a")) + hex(kEmpty) + hex(kEmpty) + ustr(s("d")) + hex(kX) + hex(kY) },
+          hex("01") + ustr(s("a")) + emptyText() + emptyText() + ustr(s("d")) + hex(kX) + hex(kY) },
         { "tracked tape: the later vectors before the lasting two",
           [] {
               auto m = std::make_unique<KVIPMeasureTrackTape>();
@@ -129,7 +127,7 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
               m->m_vector3 = Vector(0.0, 0.0, 1.0);
               return m;
           },
-          hex("02") + texts({ "a", "b", "c", "d" }) + hex(kX) + hex(kY) + hex(kZ) + hex(kZero) },
+          hex("02") + texts({ "a", "b", "c", "d" }) + hex(kX) + hex(kY) + hex(kZ) + zeroVector() },
         { "distance measure",
           [] { auto m = std::make_unique<KVIPDMSMeasure>(); m->m_value = 4; m->m_vector = Vector(0, 0, 1); return m; },
           hex("00 04000000") + hex(kZ) },
@@ -166,12 +164,12 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
               m->m_vectors[5] = Vector(0.0, 0.0, 1.0);
               return m;
           },
-          hex("00 06000000") + hex(kX) + hex(kZero) + hex(kZero) + hex(kZero) + hex(kZero) + hex(kZ) },
+          hex("00 06000000") + hex(kX) + zeroVector() + zeroVector() + zeroVector() + zeroVector() + hex(kZ) },
         { "azimuth offset",
           [] { auto m = std::make_unique<KVIPOffsetAzimuthMeasurements>(); m->m_azimuthOffset = -1.0; return m; },
           hex("00 000000000000f0bf") },
         { "servo view at its defaults", [] { return std::make_unique<KVIPServoView>(); },
-          hex("00 00000000 fffeff00 000000000000d03f 01 0000000000002840") + hex(kZero) },
+          hex("00 00000000 fffeff00 000000000000d03f 01 0000000000002840") + zeroVector() },
         { "scan perimeter",
           [] {
               auto m = std::make_unique<KVIPScanPerimeter>();

@@ -1,6 +1,6 @@
 // Object queries, containers, point groups and networks: stored forms against bytes worked out by hand, the older
 // versions, the network's name matching, copies and scaling, and damaged input.
-#include "QueryTestBytes.h"
+#include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
 #include "qorcore/link/KVIPNetworkElement.h"
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace querytest;
+using namespace linktest;
 using TestBytes::ExpectStoredForms;
 
 namespace {

@@ -21,12 +21,6 @@ using namespace linktest;
 
 namespace {
 
-const char* kIdentityTransform =
-    "ea 35 7d 34 64 2f a9 7c 01 "
-    "00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00";
-
 // Identity rotation, translation (100, 0, 2.5).
 const char* kShiftedTransform =
     "ea 35 7d 34 64 2f a9 7c 01 "
@@ -91,18 +85,18 @@ TEST(PacketFormat, CalibrationLinkMessagesAtTheirDefaults)
 {
     ZKRequestMeasurement request;
     const QByteArray requestBytes = hex("00 ff ff ff ff ff ff ff ff ff ff ff ff 66 66 66 66 66 66 39 40")
-        + hex(kIdentityTransform) + hex("00 00 00 00 00");
+        + identity() + hex("00 00 00 00 00");
     EXPECT_EQ(requestBytes.size(), 131);
     EXPECT_EQ(TestBytes::StoreObject(request).toHex(' '), requestBytes.toHex(' '));
 
     ZKMeasurementResult result;
     const QByteArray resultBytes = hex("00 00 ff fe ff 00 00") + requestBytes + QByteArray(24, '\0')
-        + hex(kIdentityTransform);
+        + identity();
     EXPECT_EQ(resultBytes.size(), 267);
     EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), resultBytes.toHex(' '));
 
     ZKRequestFrame frame;
-    const QByteArray frameBytes = hex("00 66 66 66 66 66 66 39 40") + hex(kIdentityTransform);
+    const QByteArray frameBytes = hex("00 66 66 66 66 66 66 39 40") + identity();
     EXPECT_EQ(TestBytes::StoreObject(frame).toHex(' '), frameBytes.toHex(' '));
 
     ZKMessageBase base;

@@ -16,12 +16,6 @@ using TestBytes::ExpectStoredForms;
 
 namespace {
 
-const QByteArray kIdentity = hex(
-    "ea 35 7d 34 64 2f a9 7c 01 "
-    "00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00");
-
 // A packet that counts its live instances, to see what a container deletes.
 class CountedPacket : public CObject
 {
@@ -41,11 +35,6 @@ public:
 };
 
 IMPLEMENT_SERIAL(CountedPacket, CObject, 0)
-
-QByteArray NewClass(const char* name)
-{
-    return hex("ffff 0000") + QByteArray(1, char(qstrlen(name))) + hex("00") + ascii(name);
-}
 
 std::unique_ptr<CImagePacker> PackedArea(int width, int height)
 {
@@ -75,7 +64,7 @@ TEST(PortalMessages, StoredFormsAndRoundTrips)
               m->m_positionName = QStringLiteral("p");
               return m;
           },
-          hex("00 00000000 01000000 01000000") + ustr(QStringLiteral("p")) + kIdentity },
+          hex("00 00000000 01000000 01000000") + ustr(QStringLiteral("p")) + identity() },
         { "add instrument",
           [] {
               auto m = std::make_unique<KVPPAddInstrument>();
@@ -88,7 +77,7 @@ TEST(PortalMessages, StoredFormsAndRoundTrips)
               m->m_long5 = 5;
               return m;
           },
-          hex("01 0100 feff 01000000 02000000 03000000 04000000 05000000") + kIdentity },
+          hex("01 0100 feff 01000000 02000000 03000000 04000000 05000000") + identity() },
         { "file operations",
           [] {
               auto m = std::make_unique<KVPPFileOperations>();
@@ -106,7 +95,7 @@ TEST(PortalMessages, StoredFormsAndRoundTrips)
               m->m_packets.Add(std::make_unique<KVPPForceMPTermination>());
               return m;
           },
-          hex("01 07000000 08000000 0100") + NewClass("KVPPForceMPTermination") + hex("00") },
+          hex("01 07000000 08000000 0100") + newClass("KVPPForceMPTermination") + hex("00") },
         { "move blob",
           [] {
               auto m = std::make_unique<KVPPMoveBlob>();
@@ -114,7 +103,7 @@ TEST(PortalMessages, StoredFormsAndRoundTrips)
               m->m_value = 2;
               return m;
           },
-          hex("00") + ustr(QStringLiteral("b")) + hex("02000000") + kIdentity },
+          hex("00") + ustr(QStringLiteral("b")) + hex("02000000") + identity() },
         { "run plan",
           [] {
               auto m = std::make_unique<KVPPRunMP>();
@@ -174,7 +163,7 @@ TEST(PortalMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
 
     // No fifth value: the frame follows the fourth directly.
     KVPPAddInstrument add;
-    ASSERT_TRUE(TestBytes::LoadObject(hex("00 0100 0200 01000000 02000000 03000000 04000000") + kIdentity, add));
+    ASSERT_TRUE(TestBytes::LoadObject(hex("00 0100 0200 01000000 02000000 03000000 04000000") + identity(), add));
     EXPECT_EQ(add.m_long4, 4);
     EXPECT_EQ(add.m_long5, 0);
 }
@@ -192,7 +181,7 @@ TEST(PortalMessages, TheContainerOwnsItsPackets)
 
         container.m_packets.Add(std::make_unique<CountedPacket>());
         // Loading replaces what the container held.
-        ASSERT_TRUE(TestBytes::LoadObject(hex("01 00000000 00000000 0200") + NewClass("CountedPacket")
+        ASSERT_TRUE(TestBytes::LoadObject(hex("01 00000000 00000000 0200") + newClass("CountedPacket")
                                               + hex("00 0180 00"),
                                           container));
         EXPECT_EQ(CountedPacket::live, 2);
@@ -205,13 +194,13 @@ TEST(PortalMessages, TheContainerOwnsItsPackets)
         QByteArray bytes;
         CArchiveException::Cause cause;
     } damaged[] = {
-        { "more packets than bytes", hex("01 00000000 00000000 ff7f") + NewClass("CountedPacket") + hex("00"),
+        { "more packets than bytes", hex("01 00000000 00000000 ff7f") + newClass("CountedPacket") + hex("00"),
           CArchiveException::endOfFile },
-        { "a null packet", hex("01 00000000 00000000 0200") + NewClass("CountedPacket") + hex("00 0000"),
+        { "a null packet", hex("01 00000000 00000000 0200") + newClass("CountedPacket") + hex("00 0000"),
           CArchiveException::badClass },
-        { "a class nobody registered", hex("01 00000000 00000000 0100") + NewClass("NoSuchPacket") + hex("00"),
+        { "a class nobody registered", hex("01 00000000 00000000 0100") + newClass("NoSuchPacket") + hex("00"),
           CArchiveException::badClass },
-        { "a packet cut short", hex("01 00000000 00000000 0100") + NewClass("CountedPacket"),
+        { "a packet cut short", hex("01 00000000 00000000 0100") + newClass("CountedPacket"),
           CArchiveException::endOfFile },
     };
     for (const auto& c : damaged) {

@@ -5,13 +5,9 @@
 #include "qorcore/link/ProjectorPly.h"
 #include "qorcore/link/ProjectorToolCal.h"
 
+#include "GermanNumbers.h"
 #include "StoredFormTable.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,13 +22,6 @@ namespace {
 QByteArray vec(double x, double y, double z)
 {
     return Double(x) + Double(y) + Double(z);
-}
-
-// The tag that introduces the first object of a class: new-class marker, schema 0, the name's length and name.
-QByteArray newClass(const char* name)
-{
-    const QByteArray text(name);
-    return hex("ffff 0000") + QByteArray(1, char(text.size())) + hex("00") + text;
 }
 
 // The component part and one more version byte per level below it.
@@ -68,56 +57,6 @@ bool insert(ProjectorPlyFileComponent& receiver, std::unique_ptr<T>& item, Proje
         static_cast<void>(item.release());
     return taken;
 }
-
-// LC_NUMERIC switched to German (decimal comma) for the object's lifetime. The system may not have the locale
-// built, so one is compiled into a folder of the test's own when needed; active() tells whether it took.
-class GermanNumbers
-{
-public:
-    GermanNumbers()
-    {
-        if (use("de_DE.UTF-8") || use("de_DE.utf8"))
-            return;
-        if (!m_folder.isValid())
-            return;
-        // localedef's exit status also counts warnings, so whether the locale took is told by using it.
-        QProcess::execute(QStringLiteral("localedef"),
-                          { QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                            m_folder.filePath(QStringLiteral("de_DE.UTF-8")) });
-        const char* previous = std::getenv("LOCPATH");
-        m_hadLocPath = previous != nullptr;
-        if (previous)
-            m_previousLocPath = previous;
-        ::setenv("LOCPATH", m_folder.path().toLocal8Bit().constData(), 1);
-        use("de_DE.UTF-8");
-    }
-    ~GermanNumbers()
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        if (m_hadLocPath)
-            ::setenv("LOCPATH", m_previousLocPath.constData(), 1);
-        else
-            ::unsetenv("LOCPATH");
-    }
-    GermanNumbers(const GermanNumbers&) = delete;
-    GermanNumbers& operator=(const GermanNumbers&) = delete;
-
-    bool active() const { return m_active; }
-
-private:
-    bool use(const char* name)
-    {
-        char text[16];
-        m_active = std::setlocale(LC_NUMERIC, name) != nullptr
-                   && std::snprintf(text, sizeof text, "%.1f", 1.5) > 0 && QByteArray(text) == "1,5";
-        return m_active;
-    }
-
-    QTemporaryDir m_folder;
-    bool m_active = false;
-    bool m_hadLocPath = false;
-    QByteArray m_previousLocPath;
-};
 
 // As standard strings, so that a failure shows the texts.
 using Lines = std::vector<std::string>;

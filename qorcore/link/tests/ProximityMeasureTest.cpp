@@ -25,8 +25,6 @@ void ExpectNear(const Vector& actual, const Vector& expected)
     EXPECT_NEAR(actual.z, expected.z, 1e-12);
 }
 
-const char* kPoint123 = "000000000000f03f 0000000000000040 0000000000000840";
-const char* kZeroVector = "0000000000000000 0000000000000000 0000000000000000";
 const char* kUnitZ = "0000000000000000 0000000000000000 000000000000f03f";
 
 // What the search keeps for element index.
@@ -62,7 +60,7 @@ TEST(ProximityMeasure, StoredFormsAndRoundTrips)
               return e;
           },
           hex("00 01000000") + ustr(QStringLiteral("p1")) + hex("000000000000e03f 01000000 000000000000d0bf")
-              + hex(kPoint123) + hex(kUnitZ) },
+              + vector123() + hex(kUnitZ) },
         { "search with one nominal point",
           [] {
               auto s = std::make_unique<KVIPAutoMeasProximity>();
@@ -80,7 +78,7 @@ TEST(ProximityMeasure, StoredFormsAndRoundTrips)
           hex("03 000000000000d03f 000000000000e03f 0000000000001840") + ustr(QStringLiteral("a"))
               + ustr(QStringLiteral("b")) + hex("01000000 00000000 07000000 0100 ffff 0000 1800")
               + ascii("AutoMeasProximityElement") + hex("00 00000000") + ustr(QStringLiteral("n"))
-              + hex("000000008084 2e41 00000000 0000000000000000") + hex(kPoint123) + hex(kZeroVector) },
+              + hex("000000008084 2e41 00000000 0000000000000000") + vector123() + zeroVector() },
     });
 }
 
@@ -113,7 +111,7 @@ TEST(ProximityMeasure, DirectionsAreUsedAsUnitVectorsWhateverTheirLength)
     // A host that sends a direction of length 2 still means the nominal's axis: the signed distance of a point
     // 0.05 along it is 0.05, not 0.1, and the offset moves the point back by 0.45 along the axis, not 0.9.
     AutoMeasProximityElement loaded;
-    ASSERT_TRUE(LoadObject(hex("00 01000000 fffeff00 0000000080842e41 00000000 0000000000000000") + hex(kZeroVector)
+    ASSERT_TRUE(LoadObject(hex("00 01000000 fffeff00 0000000080842e41 00000000 0000000000000000") + zeroVector()
                                + hex("0000000000000000 0000000000000000 0000000000000040"),
                            loaded));
     Vector direction;

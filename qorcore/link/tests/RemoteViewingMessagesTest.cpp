@@ -12,15 +12,6 @@
 using namespace linktest;
 using TestBytes::ExpectStoredForms;
 
-namespace {
-
-QByteArray NewClass(const char* name)
-{
-    return hex("ffff 0000") + QByteArray(1, char(qstrlen(name))) + hex("00") + ascii(name);
-}
-
-} // namespace
-
 TEST(RemoteViewingMessages, StoredForms)
 {
     ExpectStoredForms({
@@ -38,7 +29,7 @@ TEST(RemoteViewingMessages, StoredForms)
               return m;
           },
           // The second identifier refers back to the class record (index 1) instead of naming the class again.
-          hex("00") + ustr(QStringLiteral("j")) + hex("0200") + NewClass("RemoteWndIdentifier") + hex("00")
+          hex("00") + ustr(QStringLiteral("j")) + hex("0200") + newClass("RemoteWndIdentifier") + hex("00")
               + ustr(QStringLiteral("a")) + hex("01000000") + hex("0180 00") + ustr(QStringLiteral("b"))
               + hex("feffffff") },
         { "connection closed",
@@ -71,7 +62,7 @@ TEST(RemoteViewingMessages, AVersionZeroConnectionHasNoClosingFlag)
 TEST(RemoteViewingMessages, AListHoldingAnythingButIdentifiersIsRefused)
 {
     // A header where an identifier belongs, and a null element.
-    const QByteArray foreign = hex("00") + ustr(QString()) + hex("0100") + NewClass("QuickHeader") + hex("00 00")
+    const QByteArray foreign = hex("00") + ustr(QString()) + hex("0100") + newClass("QuickHeader") + hex("00 00")
         + ustr(QString()) + hex("00000000");
     const QByteArray null = hex("00") + ustr(QString()) + hex("0100 0000");
     for (const QByteArray& bytes : { foreign, null }) {

@@ -1,6 +1,6 @@
 // Laser-radar hardware and self-test messages: the commands without fields on the wire, the stored forms of the
 // others against bytes worked out by hand, and copies of the results.
-#include "QueryTestBytes.h"
+#include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
 #include "qorcore/link/KVIPLRSelfTest.h"
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace querytest;
+using namespace linktest;
 using TestBytes::ExpectStoredForms;
 using TestBytes::StoreObject;
 

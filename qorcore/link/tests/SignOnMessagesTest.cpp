@@ -23,16 +23,6 @@
 using namespace linktest;
 using TestBytes::ExpectStoredForms;
 
-namespace {
-
-const char* kIdentity =
-    "ea 35 7d 34 64 2f a9 7c 01 "
-    "00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 00";
-
-} // namespace
-
 TEST(SignOnMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
@@ -47,11 +37,11 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
           hex("01 fffeff00 00000000 fffeff00 00000000 01") },
         { "jump from the instrument at its defaults",
           [] { return std::make_unique<KVIPInitiateJumpFromInstrument>(); },
-          hex("00 00000000 0000000000000000 01000000") + hex(kIdentity) },
-        { "instrument transform", [] { return std::make_unique<KVIPSetInstTransform>(); }, hex("00") + hex(kIdentity) },
+          hex("00 00000000 0000000000000000 01000000") + identity() },
+        { "instrument transform", [] { return std::make_unique<KVIPSetInstTransform>(); }, hex("00") + identity() },
         { "base and working frames",
           [] { auto m = std::make_unique<KVIPInstBaseAndWorking>(); m->m_instrumentName = QStringLiteral("T"); return m; },
-          hex("01") + ustr(QStringLiteral("T")) + hex("00000000 000000000000f03f") + hex(kIdentity) + hex(kIdentity) },
+          hex("01") + ustr(QStringLiteral("T")) + hex("00000000 000000000000f03f") + identity() + identity() },
         { "hardware connected",
           [] {
               auto m = std::make_unique<KVIPHardwareConnected>();
@@ -82,7 +72,7 @@ TEST(SignOnMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
     EXPECT_EQ(jump.m_jump, 0);
 
     KVIPInstBaseAndWorking frames;
-    EXPECT_TRUE(TestBytes::LoadObject(hex("00 fffeff00 01000000") + hex(kIdentity) + hex(kIdentity), frames));
+    EXPECT_TRUE(TestBytes::LoadObject(hex("00 fffeff00 01000000") + identity() + identity(), frames));
     EXPECT_EQ(frames.m_mirror, 1);
     EXPECT_EQ(frames.m_scale, 1.0);
 }

@@ -64,6 +64,42 @@ TEST(TransformTest, StoredFormIsTheMarkerVersionAndTopRows)
     EXPECT_EQ(readLater, t);
 }
 
+TEST(TransformTest, ZeroAnglesStoreAndReadBackLikeTheDefault)
+{
+    // Rows 0 to 2 written out by hand; every zero is +0.0, so a transform built from zero angles cannot be told
+    // from a default one in a file or on the wire.
+    const QByteArray identity = Hex("ea357d34642fa97c 01"
+                                    "000000000000f03f 0000000000000000 0000000000000000 0000000000000000"
+                                    "0000000000000000 000000000000f03f 0000000000000000 0000000000000000"
+                                    "0000000000000000 0000000000000000 000000000000f03f 0000000000000000");
+    const QByteArray shifted = Hex("ea357d34642fa97c 01"
+                                   "000000000000f03f 0000000000000000 0000000000000000 000000000000f03f"
+                                   "0000000000000000 000000000000f03f 0000000000000000 0000000000000040"
+                                   "0000000000000000 0000000000000000 000000000000f03f 0000000000000840");
+    const struct
+    {
+        const char* what;
+        Transform transform;
+        QByteArray bytes;
+    } cases[] = {
+        { "default", Transform(), identity },
+        { "three zero angles", Transform(0, 0, 0), identity },
+        { "zero angles and translation", Transform(0, 0, 0, 0, 0, 0), identity },
+        { "zero angles, translation (1, 2, 3)", Transform(0, 0, 0, 1, 2, 3), shifted },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transform t = c.transform;
+        EXPECT_EQ(MathBytes::Store([&](CArchive& ar) { t.Serialize(ar); }).toHex(' ').toStdString(),
+                  c.bytes.toHex(' ').toStdString());
+        // Nor are the angles read back negative zeros, which text output would show as "-0.000000".
+        Vector angles(1, 1, 1);
+        t.GetRotation(&angles);
+        EXPECT_FALSE(std::signbit(angles.x) || std::signbit(angles.y) || std::signbit(angles.z))
+            << angles.x << " " << angles.y << " " << angles.z;
+    }
+}
+
 TEST(TransformTest, OlderFormOfRadiansAndTranslationLoads)
 {
     const QByteArray old = Double(0) + Double(0) + Double(M_PI / 2) + Double(1) + Double(2) + Double(3);

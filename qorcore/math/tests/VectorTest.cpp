@@ -4,12 +4,12 @@
 #include "qorcore/math/VectorNamed.h"
 #include "qorcore/math/QorUnits.h"
 
+#include "GermanNumbers.h"
 #include "MathArchiveBytes.h"
 #include "platform/Arrays.h"
 
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
-#include <clocale>
 #include <cmath>
 
 using MathBytes::Double;
@@ -182,15 +182,16 @@ TEST(VectorTest, ProjectedAnglesWrapByPreference)
     EXPECT_EQ(ry, "Angle about +Y from +Z in XZ plane");
 }
 
-TEST(VectorTest, StringsUseTheCLocaleAndRefuseBadInput)
+TEST(VectorTest, StringsUseTheCLocaleWhateverTheProcessLocale)
 {
-    // A user locale with a decimal comma must not leak into the stored text.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // A user locale with a decimal comma must not leak into the stored text, nor change how it is read back.
+    GermanNumbers german;
+    if (!german.active())
+        GTEST_SKIP() << "no German locale could be set up";
     CStringArray out;
     out.Add("keep");
     Vector(1.5, -2, 1.0 / 3.0).GetAsStrings(out, false);
     Vector(0.1, 0, 0).GetAsStrings(out, true);
-    std::setlocale(LC_NUMERIC, "C");
     ASSERT_EQ(out.GetSize(), 7);
     EXPECT_EQ(out[0], "keep");
     EXPECT_EQ(out[1], "1.500000");
@@ -198,6 +199,13 @@ TEST(VectorTest, StringsUseTheCLocaleAndRefuseBadInput)
     EXPECT_EQ(out[3], "0.333333");
     EXPECT_EQ(out[4], "1.0000000000000001e-01");
 
+    Vector v;
+    EXPECT_TRUE(v.SetFromStrings(CStringArray{" 1.25", "-2.5e1", "0.125"}, 0));
+    EXPECT_EQ(v, Vector(1.25, -25, 0.125));
+}
+
+TEST(VectorTest, StringsRefuseBadInput)
+{
     Vector v(7, 8, 9);
     EXPECT_FALSE(v.SetFromStrings(CStringArray{"1", "2"}, 0));
     EXPECT_FALSE(v.SetFromStrings(CStringArray{"1", "x", "3"}, 0));
