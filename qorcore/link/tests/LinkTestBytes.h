@@ -2,7 +2,7 @@
 // Byte fixtures of the link's message tests, written out by hand: hex text, strings in the Unicode form, class
 // tags of the object stream, the identity transform and small vectors, and reads of damaged bytes that must be
 // refused.
-#include "ArchiveBytes.h"
+#include "testsupport/ArchiveBytes.h"
 
 #include <QByteArray>
 #include <QString>
