@@ -113,6 +113,9 @@ void HostNamePicker::OnSelectCancel()
 
 void HostNamePicker::showPopup()
 {
+    // A click on the box while it waits for the host must not open the list over the wait.
+    if (m_fetching)
+        return;
     const QPointer<HostNamePicker> alive(this);
     OnDropdown();
     if (alive)

@@ -1,6 +1,7 @@
 // The host-list pickers against the simulated host: what an opening of the list fetches, how the list's closing
 // ends the opening, and what a silent host leaves in the list.
 #include "WindowShot.h"
+#include "qorcore/link/KVIPObjectQuery.h"
 #include "qorcore/link/tests/SimHostFixture.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/HostListPickers.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -179,6 +181,45 @@ TEST_F(HostListPickerTest, EachOpeningTheHostLeavesUnansweredAddsTheErrorEntryTo
         host.command("silent 0");
         ASSERT_TRUE(host.saw("OK silent"));
     }
+}
+
+TEST_F(HostListPickerTest, WhileItWaitsForTheHostThePickerShowsTheWaitCursorAndOpensNoSecondList)
+{
+    QWidget window;
+    auto* picker = new CollectionNamePicker(inst, &window);
+    // An empty box would open no list anyway.
+    picker->addItem(QStringLiteral("earlier"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host.command("silent 1");
+    ASSERT_TRUE(host.saw("OK silent"));
+    picker->SetHostTimeout(0.3);
+
+    // The wait serves the event loop, so the timer comes round during it, as a second click on the box would.
+    bool ranDuringWait = false;
+    bool listShownDuringWait = true;
+    Qt::CursorShape cursorDuringWait = Qt::ArrowCursor;
+    QTimer::singleShot(0, picker, [&] {
+        ranDuringWait = picker->IsDropActive() != 0;
+        if (const QCursor* cursor = QApplication::overrideCursor())
+            cursorDuringWait = cursor->shape();
+        picker->showPopup();
+        listShownDuringWait = picker->view()->isVisible();
+    });
+    picker->showPopup();
+    ASSERT_TRUE(ranDuringWait);
+    EXPECT_EQ(Qt::WaitCursor, cursorDuringWait);
+    EXPECT_FALSE(listShownDuringWait);
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    EXPECT_TRUE(picker->view()->isVisible());
+    picker->hidePopup();
+
+    // Only the one opening asked the host: the container request behind it is the next thing the host got.
+    host.command("silent 0");
+    ASSERT_TRUE(host.saw("OK silent"));
+    ASSERT_TRUE(inst.GetContainerList(10));
+    ASSERT_TRUE(host.saw("GOT KVIPContainerList"));
+    EXPECT_EQ(1, host.output().count("GOT KVIPCollectionList"));
 }
 
 // A small dialog with both pickers, the group picker's list open with the host's names.
