@@ -8,6 +8,7 @@
 #include "qorcore/ui/QorDataExchange.h"
 #include "qorcore/ui/QorLanguageDialogSet.h"
 #include "qorcore/ui/QorWidgetTranslation.h"
+#include "qorcore/ui/WaitCursor.h"
 
 #include "platform/Prompts.h"
 
@@ -58,15 +59,6 @@ int CompareTexts(const QString& a, const QString& b)
     const int c = a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QPushButton* IconButton(QWidget* parent, int controlId, const QString& tip)
 {
