@@ -9,7 +9,7 @@
 // the host goes away the process ends: the object asks the application to quit and remembers that it did, so a
 // caller that has not started the event loop yet (log-on runs before it) can see it too.
 #include "qorcore/link/CmdLineSocket.h"
-#include "qorcore/link/KVInstDockState.h"
+#include "qorcore/link/KVInstDocking.h"
 #include "qorcore/link/KVIBQuickSock.h"
 #include "qorcore/link/KVInstUDPBlaster.h"
 #include "qorcore/link/KVIPInfo.h"
@@ -248,7 +248,10 @@ public:
     const QString& GetInstrumentCollection() const { return m_instrumentCollection; }
     const QString& GetInstrumentFullName() const { return m_instrumentFullName; }
     const QString& GetInstrumentName() const { return m_instrumentName; }
-    KVInstDockState& GetDockWrapper() { return m_dock; }
+    KVInstDocking& GetDockWrapper() { return *m_dock; }
+    // Puts a windowed program's dock in place of the windowless one; the wish to dock read from the settings so
+    // far carries over.
+    void SetDockWrapper(std::unique_ptr<KVInstDocking> dock);
     KVIPInfo GetKVIPInfo();
     SignificantDigits GetDig();
     // Safe from any thread; 1 when an info packet has arrived.
@@ -354,7 +357,7 @@ protected:
     QString m_settingsFileName;
     QString m_hostProfileFile;
 
-    KVInstDockState m_dock;
+    std::unique_ptr<KVInstDocking> m_dock;
     KVInstUDPBlaster m_blaster;
     TTS_Client m_speech;
 
