@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class KVIBHeartbeat;
 class KVIPAlignmentProjector;
@@ -295,6 +296,9 @@ public:
 
     // From the heartbeat socket, once its connection has closed.
     void HeartbeatClosed(KVIBHeartbeat* socket);
+    // From the packet socket, for an object no request was waiting for: a late answer the host owed settles that
+    // debt.
+    void OnUnawaitedPacket(const CObject& object);
 
 protected:
     // Ends the process the way a library may: ask the application's loops to exit and remember it.
@@ -302,7 +306,9 @@ protected:
     void ShowMessage(const QString& text, unsigned type = 0);
     // One packet to the host over the packet socket.
     bool SendToHost(const CObject& packet);
-    // Waits for the host's answer of that class unless the process is ending.
+    // Waits for the host's answer of that class unless the process is ending. The host's answers carry nothing
+    // that names their request, so a request that timed out leaves its answer owed: when that answer comes while
+    // the next request of its class waits, it is passed over for the one that follows.
     std::unique_ptr<CObject> WaitForHost(const CRuntimeClass* cls, double timeoutSeconds, int showProgress);
     void ReplaceHeartbeat();
 
@@ -345,6 +351,8 @@ protected:
     KVIPInfo m_info;
     int m_infoValid = 0;
     std::unique_ptr<KVIPUserInteractionMode> m_interactionMode;
+    // Answer classes of requests that timed out, whose answers may still come; at most one entry a class.
+    std::vector<const CRuntimeClass*> m_owedAnswers;
     int m_kvToolbarVisible = 1;
     bool m_interfaceVisible = false;
     bool m_interfaceBusy = false;

@@ -20,7 +20,10 @@
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSockMessage.h"
 
+#include "qorcore/foundation/ObArrayHelper.h"
+
 #include <QTcpSocket>
+#include <utility>
 
 class InstHost::Socket : public QuickSock
 {
@@ -85,10 +88,17 @@ void InstHost::Send(const CObject& packet, const QString& what)
     m_report(QStringLiteral("SENT %1 %2").arg(what).arg(sent));
 }
 
-void InstHost::Answer(const CObject& packet)
+void InstHost::Answer(CObject& packet)
 {
-    if (!m_silent)
-        Send(packet, QString::fromLatin1(packet.GetRuntimeClass()->m_lpszClassName));
+    if (m_silent)
+        return;
+    const QString what = QString::fromLatin1(packet.GetRuntimeClass()->m_lpszClassName);
+    if (m_hold && m_held.size() < 64) {
+        m_held.emplace_back(ObArrayHelper::Copy(packet));
+        m_report(QStringLiteral("HELD ") + what);
+        return;
+    }
+    Send(packet, what);
 }
 
 void InstHost::OnBatch(PacketBatch& batch)
@@ -147,6 +157,8 @@ void InstHost::OnBatch(PacketBatch& batch)
             answer.m_texts.Add(QStringLiteral("Points"));
             answer.m_texts.Add(QStringLiteral("Frames"));
             answer.m_texts.Add(QStringLiteral("Nests"));
+            // Which request this answers, so that a late answer can be told from a fresh one.
+            answer.m_texts.Add(QStringLiteral("request %1").arg(++m_containerRequests));
             Answer(answer);
         } else if (auto* flags = dynamic_cast<KVIPFlags*>(&o)) {
             m_report(QStringLiteral("GOT KVIPFlags %1").arg(flags->m_flag));
@@ -200,6 +212,15 @@ bool InstHost::Command(const QString& line)
     if (c == QLatin1String("silent")) {
         m_silent = arg(1, 1) != 0;
         m_report(QStringLiteral("OK silent"));
+    } else if (c == QLatin1String("hold")) {
+        m_hold = arg(1, 1) != 0;
+        m_report(QStringLiteral("OK hold"));
+    } else if (c == QLatin1String("release")) {
+        // The kept answers go out in order, and answers go out at once again.
+        m_hold = false;
+        for (const auto& held : std::exchange(m_held, {}))
+            Send(*held, QString::fromLatin1(held->GetRuntimeClass()->m_lpszClassName));
+        m_report(QStringLiteral("OK release"));
     } else if (c == QLatin1String("drop")) {
         // The host vanishes for its clients: every heartbeat closes; the port stays open for a new log-on.
         for (QTcpSocket* hb : std::vector<QTcpSocket*>(m_heartbeats))
