@@ -6,6 +6,8 @@
 #include "qorcore/link/KVIPInfo.h"
 #include "qorcore/link/KVIPInitiateJumpFromInstrument.h"
 #include "qorcore/link/KVIPJumpKVInstrument.h"
+#include "qorcore/link/KVIPMeasData.h"
+#include "qorcore/link/KVIPMeasurement.h"
 #include "qorcore/link/KVIPMeasureCommands.h"
 #include "qorcore/link/KVIPObjectQuery.h"
 #include "qorcore/link/KVIPSignOn.h"
@@ -196,6 +198,16 @@ void InstHost::OnBatch(PacketBatch& batch)
             m_report(QStringLiteral("GOT KVIRCNaming %1 %2 %3 %4")
                          .arg(naming->m_secondFlag)
                          .arg(naming->m_collection, naming->m_group, naming->m_target));
+        } else if (auto* measurement = dynamic_cast<KVIPMeasurement*>(&o)) {
+            // The text and the first measured point, when it is one.
+            QString point;
+            if (measurement->m_measData.GetSize() > 0)
+                if (auto* xyz = dynamic_cast<KVIPMeasDataXYZ*>(measurement->m_measData.GetAt(0)))
+                    point = QStringLiteral(" %1 %2 %3")
+                                .arg(xyz->m_point.x, 0, 'f', 3)
+                                .arg(xyz->m_point.y, 0, 'f', 3)
+                                .arg(xyz->m_point.z, 0, 'f', 3);
+            m_report(QStringLiteral("GOT KVIPMeasurement %1%2").arg(measurement->m_text1, point));
         } else {
             m_report(QStringLiteral("GOT ") + name);
         }
