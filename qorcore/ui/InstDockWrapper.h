@@ -12,7 +12,7 @@ class InstDockWrapper : public KVInstDocking
 {
 public:
     // The interface's window and its dock button (owned by the window); both may be null for a later Attach.
-    InstDockWrapper(QWidget* window = nullptr, CDockingBtnCtrl* button = nullptr);
+    explicit InstDockWrapper(QWidget* window = nullptr, CDockingBtnCtrl* button = nullptr);
 
     void Attach(QWidget* window, CDockingBtnCtrl* button);
 
