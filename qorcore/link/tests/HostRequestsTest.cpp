@@ -89,7 +89,7 @@ TEST_F(HostRequestsTest, ALateAnswerIsNotTakenForTheNextRequestsOwn)
     ASSERT_EQ(answer->m_texts.GetSize(), 4);
     EXPECT_EQ(answer->m_texts.GetAt(3), QStringLiteral("request 2"));
 
-    // Settled, the debt costs the requests after it nothing.
+    // The debt settled, the next request takes its own answer.
     answer = inst.GetContainerList(10);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->m_texts.GetAt(3), QStringLiteral("request 3"));
