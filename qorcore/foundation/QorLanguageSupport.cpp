@@ -586,10 +586,15 @@ bool QorLanguageSupport::IsAcceptableHostLanguageFile(const QString& path) const
     native.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString stock = m_stockLangDir;
     stock.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (native.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return false;
     const QFileInfo file(native);
     if (file.suffix().compare(QLatin1String("lan"), Qt::CaseInsensitive) != 0)
         return false;
-    return QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(stock).absoluteFilePath());
+    if (QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(QFileInfo(stock).absoluteFilePath()))
+        return false;
+    // A link could lead out of the folder, and a device or pipe would hold the reader up: a plain file only.
+    return file.isFile() && !file.isSymLink();
 }
 
 bool QorLanguageSupport::LoadLanguage()

@@ -136,6 +136,7 @@ void KVIBQuickSock::ProcessPacket(PacketBatch batch)
     for (auto& item : batch) {
         if (!item || SomeoneIsWaitingForThisPacket(item))
             continue;
+        m_owner->OnUnawaitedPacket(*item);
         // One faulty handler costs its own packet only; the rest of the batch is still served.
         CallHandler("A host packet", [&] {
             if (dispatch(kPacketRows, *m_owner, *item))

@@ -49,7 +49,7 @@ QWindow* mainWindow()
 KVInstBase::KVInstBase()
     : m_quickSock(this), m_heartbeat(new KVIBHeartbeat(this), &LinkHeartbeat::DeleteLater<KVIBHeartbeat>),
       m_interactionMode(std::make_unique<KVIPUserInteractionMode>()),
-      m_settingsFileName(QStringLiteral("KVInstSettings.bin"))
+      m_settingsFileName(QStringLiteral("KVInstSettings.bin")), m_dock(std::make_unique<KVInstDockState>())
 {
     m_blaster.SetOwner(this);
 }
@@ -77,7 +77,7 @@ void KVInstBase::Serialize(CArchive& ar)
         ar << BYTE(kSettingsVersion);
         ar << m_clientName << m_hostAddress << m_hostText;
         ar << QString();
-        ar << qint32(m_dock.IsDocked() ? 1 : 0);
+        ar << qint32(m_dock->IsDocked() ? 1 : 0);
         m_blaster.Serialize(ar);
         ar << qint32(m_kvToolbarVisible);
         return;
@@ -95,7 +95,7 @@ void KVInstBase::Serialize(CArchive& ar)
     if (version >= 2) {
         qint32 docked = 0;
         ar >> docked;
-        m_dock.SetShouldDockInterface(docked);
+        m_dock->SetShouldDockInterface(docked);
     }
     if (version >= 3)
         m_blaster.Serialize(ar);
@@ -156,6 +156,14 @@ bool KVInstBase::FindKVExe(QString& path) const
                         : std::make_unique<QSettings>(m_hostProfileFile, QSettings::IniFormat);
     path = settings->value(QStringLiteral("Log/EXE Path")).toString();
     return !path.isEmpty();
+}
+
+void KVInstBase::SetDockWrapper(std::unique_ptr<KVInstDocking> dock)
+{
+    if (!dock)
+        dock = std::make_unique<KVInstDockState>();
+    dock->SetShouldDockInterface(m_dock->ShouldDock());
+    m_dock = std::move(dock);
 }
 
 void KVInstBase::SetPersistenceFolder(const QString& folder)
@@ -437,19 +445,22 @@ void KVInstBase::OnKVIPWindowPos(KVIPWindowPos& packet)
 
 void KVInstBase::OnKVIPWindowState(KVIPWindowState& packet)
 {
+    const int command = packet.m_showCommand;
+    const bool dockCommand = command == 12345 || command == 12346;
+    KVInstBase* owner = GetKVIB();
     QWindow* window = mainWindow();
-    if (!window) {
+    // Docked, the main window lives inside the host's frame and has no window of its own, yet it is there to be
+    // undocked.
+    if (!window && !(dockCommand && owner && owner->GetDockWrapper().IsDocked())) {
         ProcessCompleted(MPResult::Failure);
         return;
     }
     int status = MPResult::Success;
-    const int command = packet.m_showCommand;
-    if (command == 12345 || command == 12346) {
-        KVInstBase* owner = GetKVIB();
+    if (dockCommand) {
         if (!owner)
             status = MPResult::Failure;
-        else if (owner->m_dock.IsDocked() == (command == 12346))
-            owner->m_dock.ForceDockBtnClick();
+        else if (owner->GetDockWrapper().IsDocked() == (command == 12346 ? 1 : 0))
+            owner->GetDockWrapper().ForceDockBtnClick();
     } else {
         // The show commands of the windowing system the host speaks.
         switch (command) {
@@ -537,9 +548,9 @@ void KVInstBase::OnKVIPInstBaseAndWorking(KVIPInstBaseAndWorking& packet)
 
 void KVInstBase::HandleKVIPSignOn(KVIPSignOn& packet)
 {
-    m_dock.SetKVMainFrameHandle(packet.mainWindowHandle);
+    m_dock->SetKVMainFrameHandle(packet.mainWindowHandle);
     OnKVIPSignOn(packet);
-    m_dock.CheckDockability(this);
+    m_dock->CheckDockability(*this);
     QorLang.OnKVIPSignOn(packet);
 }
 

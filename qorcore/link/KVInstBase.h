@@ -9,7 +9,7 @@
 // the host goes away the process ends: the object asks the application to quit and remembers that it did, so a
 // caller that has not started the event loop yet (log-on runs before it) can see it too.
 #include "qorcore/link/CmdLineSocket.h"
-#include "qorcore/link/KVInstDockState.h"
+#include "qorcore/link/KVInstDocking.h"
 #include "qorcore/link/KVIBQuickSock.h"
 #include "qorcore/link/KVInstUDPBlaster.h"
 #include "qorcore/link/KVIPInfo.h"
@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class KVIBHeartbeat;
 class KVIPAlignmentProjector;
@@ -248,7 +249,10 @@ public:
     const QString& GetInstrumentCollection() const { return m_instrumentCollection; }
     const QString& GetInstrumentFullName() const { return m_instrumentFullName; }
     const QString& GetInstrumentName() const { return m_instrumentName; }
-    KVInstDockState& GetDockWrapper() { return m_dock; }
+    KVInstDocking& GetDockWrapper() { return *m_dock; }
+    // Puts a windowed program's dock in place of the windowless one; the wish to dock read from the settings so
+    // far carries over.
+    void SetDockWrapper(std::unique_ptr<KVInstDocking> dock);
     KVIPInfo GetKVIPInfo();
     SignificantDigits GetDig();
     // Safe from any thread; 1 when an info packet has arrived.
@@ -292,6 +296,9 @@ public:
 
     // From the heartbeat socket, once its connection has closed.
     void HeartbeatClosed(KVIBHeartbeat* socket);
+    // From the packet socket, for an object no request was waiting for: a late answer the host owed settles that
+    // debt.
+    void OnUnawaitedPacket(const CObject& object);
 
 protected:
     // Ends the process the way a library may: ask the application's loops to exit and remember it.
@@ -299,7 +306,9 @@ protected:
     void ShowMessage(const QString& text, unsigned type = 0);
     // One packet to the host over the packet socket.
     bool SendToHost(const CObject& packet);
-    // Waits for the host's answer of that class unless the process is ending.
+    // Waits for the host's answer of that class unless the process is ending. The host's answers carry nothing
+    // that names their request, so a request that timed out leaves its answer owed: when that answer comes while
+    // the next request of its class waits, it is passed over for the one that follows.
     std::unique_ptr<CObject> WaitForHost(const CRuntimeClass* cls, double timeoutSeconds, int showProgress);
     void ReplaceHeartbeat();
 
@@ -342,6 +351,8 @@ protected:
     KVIPInfo m_info;
     int m_infoValid = 0;
     std::unique_ptr<KVIPUserInteractionMode> m_interactionMode;
+    // Answer classes of requests that timed out, whose answers may still come; at most one entry a class.
+    std::vector<const CRuntimeClass*> m_owedAnswers;
     int m_kvToolbarVisible = 1;
     bool m_interfaceVisible = false;
     bool m_interfaceBusy = false;
@@ -354,7 +365,7 @@ protected:
     QString m_settingsFileName;
     QString m_hostProfileFile;
 
-    KVInstDockState m_dock;
+    std::unique_ptr<KVInstDocking> m_dock;
     KVInstUDPBlaster m_blaster;
     TTS_Client m_speech;
 

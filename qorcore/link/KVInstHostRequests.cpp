@@ -18,6 +18,9 @@
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 
 bool KVInstBase::SendToHost(const CObject& packet)
 {
@@ -30,7 +33,39 @@ std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, doubl
     // answer. (An end asked for during the wait cancels it.)
     if (IsQuitRequested())
         return nullptr;
-    return m_quickSock.WaitForQuickSockPacket(cls, timeoutSeconds, showProgress);
+    const auto owed = std::find(m_owedAnswers.begin(), m_owedAnswers.end(), cls);
+    const bool answerOwed = owed != m_owedAnswers.end();
+    if (answerOwed)
+        m_owedAnswers.erase(owed);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::unique_ptr<CObject> answer = m_quickSock.WaitForQuickSockPacket(cls, timeoutSeconds, showProgress);
+    if (answer && answerOwed) {
+        // The host answers in order, so the first answer is the earlier request's and this one's follows. A host
+        // that never answered the earlier request sends no second: the first is then this request's own, and the
+        // debt is kept, as either may have happened.
+        double left = 0;
+        if (timeoutSeconds > 0)
+            left = std::max(timeoutSeconds - double(elapsed.elapsed()) / 1000.0, 0.001);
+        std::unique_ptr<CObject> next = m_quickSock.WaitForQuickSockPacket(cls, left, showProgress);
+        if (next)
+            return next;
+        if (IsQuitRequested())
+            return nullptr;
+        m_owedAnswers.push_back(cls);
+        return answer;
+    }
+    if (!answer && timeoutSeconds > 0 && !IsQuitRequested())
+        m_owedAnswers.push_back(cls);
+    return answer;
+}
+
+void KVInstBase::OnUnawaitedPacket(const CObject& object)
+{
+    const auto owed = std::find_if(m_owedAnswers.begin(), m_owedAnswers.end(),
+                                   [&](const CRuntimeClass* cls) { return object.IsKindOf(cls); });
+    if (owed != m_owedAnswers.end())
+        m_owedAnswers.erase(owed);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "qorcore/link/KVIPInfo.h"
 #include "qorcore/link/KVIPInitiateJumpFromInstrument.h"
 #include "qorcore/link/KVIPJumpKVInstrument.h"
+#include "qorcore/link/KVIPMeasData.h"
+#include "qorcore/link/KVIPMeasurement.h"
 #include "qorcore/link/KVIPMeasureCommands.h"
 #include "qorcore/link/KVIPObjectQuery.h"
 #include "qorcore/link/KVIPSignOn.h"
@@ -20,7 +22,10 @@
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSockMessage.h"
 
+#include "qorcore/foundation/ObArrayHelper.h"
+
 #include <QTcpSocket>
+#include <utility>
 
 class InstHost::Socket : public QuickSock
 {
@@ -85,10 +90,17 @@ void InstHost::Send(const CObject& packet, const QString& what)
     m_report(QStringLiteral("SENT %1 %2").arg(what).arg(sent));
 }
 
-void InstHost::Answer(const CObject& packet)
+void InstHost::Answer(CObject& packet)
 {
-    if (!m_silent)
-        Send(packet, QString::fromLatin1(packet.GetRuntimeClass()->m_lpszClassName));
+    if (m_silent)
+        return;
+    const QString what = QString::fromLatin1(packet.GetRuntimeClass()->m_lpszClassName);
+    if (m_hold && m_held.size() < 64) {
+        m_held.emplace_back(ObArrayHelper::Copy(packet));
+        m_report(QStringLiteral("HELD ") + what);
+        return;
+    }
+    Send(packet, what);
 }
 
 void InstHost::OnBatch(PacketBatch& batch)
@@ -147,6 +159,8 @@ void InstHost::OnBatch(PacketBatch& batch)
             answer.m_texts.Add(QStringLiteral("Points"));
             answer.m_texts.Add(QStringLiteral("Frames"));
             answer.m_texts.Add(QStringLiteral("Nests"));
+            // Which request this answers, so that a late answer can be told from a fresh one.
+            answer.m_texts.Add(QStringLiteral("request %1").arg(++m_containerRequests));
             Answer(answer);
         } else if (auto* flags = dynamic_cast<KVIPFlags*>(&o)) {
             m_report(QStringLiteral("GOT KVIPFlags %1").arg(flags->m_flag));
@@ -184,6 +198,16 @@ void InstHost::OnBatch(PacketBatch& batch)
             m_report(QStringLiteral("GOT KVIRCNaming %1 %2 %3 %4")
                          .arg(naming->m_secondFlag)
                          .arg(naming->m_collection, naming->m_group, naming->m_target));
+        } else if (auto* measurement = dynamic_cast<KVIPMeasurement*>(&o)) {
+            // The text and the first measured point, when it is one.
+            QString point;
+            if (measurement->m_measData.GetSize() > 0)
+                if (auto* xyz = dynamic_cast<KVIPMeasDataXYZ*>(measurement->m_measData.GetAt(0)))
+                    point = QStringLiteral(" %1 %2 %3")
+                                .arg(xyz->m_point.x, 0, 'f', 3)
+                                .arg(xyz->m_point.y, 0, 'f', 3)
+                                .arg(xyz->m_point.z, 0, 'f', 3);
+            m_report(QStringLiteral("GOT KVIPMeasurement %1%2").arg(measurement->m_text1, point));
         } else {
             m_report(QStringLiteral("GOT ") + name);
         }
@@ -200,6 +224,15 @@ bool InstHost::Command(const QString& line)
     if (c == QLatin1String("silent")) {
         m_silent = arg(1, 1) != 0;
         m_report(QStringLiteral("OK silent"));
+    } else if (c == QLatin1String("hold")) {
+        m_hold = arg(1, 1) != 0;
+        m_report(QStringLiteral("OK hold"));
+    } else if (c == QLatin1String("release")) {
+        // The kept answers go out in order, and answers go out at once again.
+        m_hold = false;
+        for (const auto& held : std::exchange(m_held, {}))
+            Send(*held, QString::fromLatin1(held->GetRuntimeClass()->m_lpszClassName));
+        m_report(QStringLiteral("OK release"));
     } else if (c == QLatin1String("drop")) {
         // The host vanishes for its clients: every heartbeat closes; the port stays open for a new log-on.
         for (QTcpSocket* hb : std::vector<QTcpSocket*>(m_heartbeats))

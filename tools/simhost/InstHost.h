@@ -35,7 +35,7 @@ private:
     class Socket;
     void OnAccept();
     void OnBatch(PacketBatch& batch);
-    void Answer(const CObject& packet);
+    void Answer(CObject& packet);
     void Send(const CObject& packet, const QString& what);
 
     Options m_options;
@@ -46,4 +46,8 @@ private:
     SockAddress m_client;
     bool m_hasClient = false;
     bool m_silent = false;
+    // While holding, answers are kept (in order) until a release sends them: a host that answers late.
+    bool m_hold = false;
+    std::vector<std::unique_ptr<CObject>> m_held;
+    int m_containerRequests = 0;
 };

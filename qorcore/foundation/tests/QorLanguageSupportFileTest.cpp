@@ -260,8 +260,13 @@ TEST_F(LanguageFileTest, HostSignOnPathIsTakenOnlyFromTheStockFolder)
 
     KVIPSignOn signOn;
     signOn.languageFlag = 1;
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("stock/folder.lan")));
+    ASSERT_TRUE(QFile::link(elsewhere, m_dir.filePath(QStringLiteral("stock/link.lan"))));
     for (const QString& refused : { elsewhere, m_dir.filePath(QStringLiteral("stock/../user/de.lan")),
-                                    m_dir.filePath(QStringLiteral("stock/notes.txt")) }) {
+                                    m_dir.filePath(QStringLiteral("stock/notes.txt")),
+                                    m_dir.filePath(QStringLiteral("stock/folder.lan")),
+                                    m_dir.filePath(QStringLiteral("stock/link.lan")),
+                                    m_dir.filePath(QStringLiteral("stock/missing.lan")) }) {
         signOn.languageFile = refused;
         table.OnKVIPSignOn(signOn);
         EXPECT_TRUE(Profile().value(QStringLiteral("PendingLanguageFile")).toString().isEmpty()) << refused.toStdString();

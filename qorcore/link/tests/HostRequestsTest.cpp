@@ -72,7 +72,27 @@ TEST_F(HostRequestsTest, AListRequestTheHostLeavesUnansweredEndsEmptyAndTheLinkK
     EXPECT_FALSE(inst.GetContainerList(0.2));
     host.command("silent 0");
     ASSERT_TRUE(host.saw("OK silent"));
-    EXPECT_TRUE(inst.GetContainerList(10));
+    // The unanswered request's answer might still come, so this one's is taken only when its time is up.
+    EXPECT_TRUE(inst.GetContainerList(3));
+}
+
+TEST_F(HostRequestsTest, ALateAnswerIsNotTakenForTheNextRequestsOwn)
+{
+    host.command("hold");
+    ASSERT_TRUE(host.saw("OK hold"));
+    EXPECT_FALSE(inst.GetContainerList(0.2));
+    ASSERT_TRUE(host.saw("HELD KVIPContainerList"));
+    // The host sends the first answer late, while the second request waits.
+    host.command("release");
+    auto answer = inst.GetContainerList(10);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->m_texts.GetSize(), 4);
+    EXPECT_EQ(answer->m_texts.GetAt(3), QStringLiteral("request 2"));
+
+    // The debt settled, the next request takes its own answer.
+    answer = inst.GetContainerList(10);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->m_texts.GetAt(3), QStringLiteral("request 3"));
 }
 
 TEST_F(HostRequestsTest, AWaitEndsWhenTheHostGoesAway)

@@ -98,7 +98,7 @@ TEST_F(InstSettingsTest, AVersionZeroFileSetsTheTextsOnly)
     EXPECT_EQ(inst.GetClientName(), QStringLiteral("Old"));
     EXPECT_EQ(inst.GetHostAddress(), QStringLiteral("host"));
     EXPECT_TRUE(inst.IsKVToolbarVisible());
-    EXPECT_FALSE(inst.GetDockWrapper().GetShouldDockInterface());
+    EXPECT_FALSE(inst.GetDockWrapper().ShouldDock());
     EXPECT_FALSE(inst.IsQuitRequested());
 }
 

@@ -15,24 +15,20 @@
 
 namespace linktest {
 
-class SimHostProcess
+// A program of the build beside the tests, run as a child: what it prints is read as lines arrive.
+class ChildProcess
 {
 public:
-    explicit SimHostProcess(QStringList arguments = {})
+    ChildProcess(const QString& program, const QStringList& arguments)
     {
-        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/simhost"), arguments);
-        m_started = m_process.waitForStarted(10000) && saw("LISTENING ");
-        if (m_started) {
-            const int at = int(m_output.indexOf("LISTENING ")) + 10;
-            m_port = m_output.mid(at, m_output.indexOf('\n', at) - at).toInt();
-        }
+        m_process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program, arguments);
+        m_started = m_process.waitForStarted(10000);
     }
-    ~SimHostProcess() { Stop(); }
+    ~ChildProcess() { Stop(); }
 
     bool started() const { return m_started; }
-    int port() const { return m_port; }
     void command(const QByteArray& line) { m_process.write(line + '\n'); }
-    // Waits (serving this thread's events) until the host printed that line since the last call that found one.
+    // Waits (serving this thread's events) until the child printed that line since the last call that found one.
     bool saw(const QByteArray& line, int ms = 10000)
     {
         return waitUntil(
@@ -47,6 +43,12 @@ public:
             ms);
     }
     QByteArray output() { return m_output += m_process.readAllStandardOutput(); }
+    // Waits (serving this thread's events) until the child has ended by itself.
+    bool ended(int ms = 10000)
+    {
+        return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, ms);
+    }
+    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     void Stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -60,6 +62,26 @@ private:
     QByteArray m_output;
     qsizetype m_seen = 0;
     bool m_started = false;
+};
+
+class SimHostProcess : public ChildProcess
+{
+public:
+    explicit SimHostProcess(QStringList arguments = {}) : ChildProcess(QStringLiteral("simhost"), arguments)
+    {
+        m_listening = ChildProcess::started() && saw("LISTENING ");
+        if (m_listening) {
+            const QByteArray out = output();
+            const int at = int(out.indexOf("LISTENING ")) + 10;
+            m_port = out.mid(at, out.indexOf('\n', at) - at).toInt();
+        }
+    }
+
+    bool started() const { return m_listening; }
+    int port() const { return m_port; }
+
+private:
+    bool m_listening = false;
     int m_port = 0;
 };
 

@@ -1,5 +1,7 @@
 // Docking a dialog into a simulated host frame: whether the host counts as local, the automatic dock, the round
 // trip of window commands, commands that must be ignored, the caption guard, and the dock button's arithmetic.
+#include "HostFrameFixture.h"
+
 #include "qorcore/ui/CDockManagerClient.h"
 #include "qorcore/ui/CDockingBtnCtrl.h"
 #include "qorcore/ui/DockWrapper.h"
@@ -13,37 +15,8 @@
 
 namespace {
 
-// The host's main frame as the dialog sees it: it answers a dock request by attaching the dialog to its container
-// and placing it there, and records the commands it receives.
-class HostFrame : public QWidget
-{
-public:
-    HostFrame()
-    {
-        HostFrameChannel::SetWindowClass(this, CDockManagerClient::HostWindowClass());
-        setGeometry(100, 100, 600, 400);
-        container = new QWidget(this);
-        container->setGeometry(10, 40, 580, 350);
-    }
-
-    std::vector<quint32> received;
-    QWidget* container = nullptr;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != WindowCommandEvent::eventType())
-            return QWidget::event(e);
-        auto* command = static_cast<WindowCommandEvent*>(e);
-        received.push_back(command->command);
-        if (command->command == CDockManagerClient::kDock) {
-            HostFrameChannel::PostCommand(command->window, CDockManagerClient::kAttach, container);
-            HostFrameChannel::PostCommand(command->window, CDockManagerClient::kShowDocked, container);
-        }
-        command->handled = true;
-        return true;
-    }
-};
+using docktest::HostFrame;
+using docktest::settle;
 
 class Dialog : public QDialog
 {
@@ -80,14 +53,6 @@ protected:
         wrapper.RouteCommandsOf(&dialog);
         wrapper.SetAdapterAddressSource([] { return std::optional<QStringList>(QStringList{ "10.1.2.3" }); });
         dialog.show();
-    }
-
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
     }
 
     HostFrame host;

@@ -1,0 +1,43 @@
+#include "qorcore/ui/InstDockWrapper.h"
+
+#include "qorcore/link/KVInstBase.h"
+#include "qorcore/ui/CDockManagerClient.h"
+#include "qorcore/ui/CDockingBtnCtrl.h"
+#include "qorcore/ui/HostFrameChannel.h"
+
+#include <QApplication>
+
+InstDockWrapper::InstDockWrapper(QWidget* window, CDockingBtnCtrl* button)
+{
+    Attach(window, button);
+}
+
+void InstDockWrapper::Attach(QWidget* window, CDockingBtnCtrl* button)
+{
+    m_wrapper.SetDockingBtnCtrl(button);
+    m_wrapper.RouteCommandsOf(window);
+}
+
+QWidget* InstDockWrapper::FindHostFrame(qint32 handle)
+{
+    if (handle == 0)
+        return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // internalWinId: asking a window without a native handle for one would create it.
+        if (window->internalWinId() && qint32(window->internalWinId()) == handle
+            && HostFrameChannel::WindowClass(window) == CDockManagerClient::HostWindowClass())
+            return window;
+    }
+    return nullptr;
+}
+
+void InstDockWrapper::SetKVMainFrameHandle(qint32 handle)
+{
+    m_wrapper.SetKVMainFrameHandle(FindHostFrame(handle));
+}
+
+int InstDockWrapper::CheckDockability(KVInstBase& interface)
+{
+    return m_wrapper.CheckDockability(interface.GetHostAddress(),
+                                      interface.GetQuickSock().GetListeningAddress().GetComputer());
+}
