@@ -42,8 +42,8 @@ std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, doubl
     std::unique_ptr<CObject> answer = m_quickSock.WaitForQuickSockPacket(cls, timeoutSeconds, showProgress);
     if (answer && answerOwed) {
         // The host answers in order, so the first answer is the earlier request's and this one's follows. A host
-        // that never answered the earlier request sends no second: the first is then this request's own, and the
-        // debt is kept, as either may have happened.
+        // that never answered the earlier request sends no second: the first is then this request's own and the
+        // earlier answer counts as lost, so that one unanswered request slows down only the next one.
         double left = 0;
         if (timeoutSeconds > 0)
             left = std::max(timeoutSeconds - double(elapsed.elapsed()) / 1000.0, 0.001);
@@ -52,7 +52,6 @@ std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, doubl
             return next;
         if (IsQuitRequested())
             return nullptr;
-        m_owedAnswers.push_back(cls);
         return answer;
     }
     if (!answer && timeoutSeconds > 0 && !IsQuitRequested())

@@ -160,7 +160,9 @@ void InstHost::OnBatch(PacketBatch& batch)
             answer.m_texts.Add(QStringLiteral("Frames"));
             answer.m_texts.Add(QStringLiteral("Nests"));
             // Which request this answers, so that a late answer can be told from a fresh one.
-            answer.m_texts.Add(QStringLiteral("request %1").arg(++m_containerRequests));
+            ++m_containerRequests;
+            if (m_numberAnswers)
+                answer.m_texts.Add(QStringLiteral("request %1").arg(m_containerRequests));
             Answer(answer);
         } else if (auto* flags = dynamic_cast<KVIPFlags*>(&o)) {
             m_report(QStringLiteral("GOT KVIPFlags %1").arg(flags->m_flag));
@@ -224,6 +226,9 @@ bool InstHost::Command(const QString& line)
     if (c == QLatin1String("silent")) {
         m_silent = arg(1, 1) != 0;
         m_report(QStringLiteral("OK silent"));
+    } else if (c == QLatin1String("number")) {
+        m_numberAnswers = arg(1, 1) != 0;
+        m_report(QStringLiteral("OK number"));
     } else if (c == QLatin1String("hold")) {
         m_hold = arg(1, 1) != 0;
         m_report(QStringLiteral("OK hold"));

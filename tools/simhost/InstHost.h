@@ -50,4 +50,5 @@ private:
     bool m_hold = false;
     std::vector<std::unique_ptr<CObject>> m_held;
     int m_containerRequests = 0;
+    bool m_numberAnswers = false;
 };

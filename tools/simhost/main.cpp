@@ -2,8 +2,8 @@
 // A simulated measuring host for instrument interfaces and machine processes on loopback. It prints
 // "LISTENING <port>" (port 0 or none: any free port), then one line per event: log-ons, requests it received,
 // packets it sent, heartbeats lost. Each line on its standard input is a command (see InstHost::Command), e.g.
-// "rcinit", "rcvisibility 1 1 0", "crib 11 12", "mpresult 5", "jump 127.0.0.1 4567", "hold", "release", "drop",
-// "quit".
+// "rcinit", "rcvisibility 1 1 0", "crib 11 12", "mpresult 5", "jump 127.0.0.1 4567", "number", "hold", "release",
+// "drop", "quit".
 #include "tools/simhost/InstHost.h"
 
 #include <QCoreApplication>

@@ -78,6 +78,8 @@ TEST_F(HostRequestsTest, AListRequestTheHostLeavesUnansweredEndsEmptyAndTheLinkK
 
 TEST_F(HostRequestsTest, ALateAnswerIsNotTakenForTheNextRequestsOwn)
 {
+    host.command("number");
+    ASSERT_TRUE(host.saw("OK number"));
     host.command("hold");
     ASSERT_TRUE(host.saw("OK hold"));
     EXPECT_FALSE(inst.GetContainerList(0.2));
