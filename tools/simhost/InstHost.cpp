@@ -33,7 +33,8 @@ private:
 };
 
 InstHost::InstHost(const Options& options, std::function<void(const QString&)> report)
-    : m_options(options), m_report(std::move(report)), m_sock(std::make_unique<Socket>(this))
+    : m_options(options), m_report(std::move(report)), m_sock(std::make_unique<Socket>(this)),
+      m_machine(*m_sock, m_report)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &InstHost::OnAccept);
 }
@@ -184,6 +185,7 @@ void InstHost::OnBatch(PacketBatch& batch)
             m_report(QStringLiteral("GOT KVIRCNaming %1 %2 %3 %4")
                          .arg(naming->m_secondFlag)
                          .arg(naming->m_collection, naming->m_group, naming->m_target));
+        } else if (m_machine.OnPacket(o, header)) {
         } else {
             m_report(QStringLiteral("GOT ") + name);
         }
@@ -196,6 +198,8 @@ bool InstHost::Command(const QString& line)
     if (w.isEmpty())
         return false;
     const QString& c = w[0];
+    if (c == QLatin1String("mcmd") || c == QLatin1String("portal"))
+        return m_machine.Command(w, m_hasClient ? &m_client : nullptr);
     auto arg = [&](int i, int fallback = 0) { return w.size() > i ? w[i].toInt() : fallback; };
     if (c == QLatin1String("silent")) {
         m_silent = arg(1, 1) != 0;
