@@ -1,6 +1,7 @@
 #include "qorcore/link/GetMyIP.h"
 
 #include <QNetworkInterface>
+#include <QUdpSocket>
 
 int GetMyIP(QString& text)
 {
@@ -26,4 +27,14 @@ QString GetMyIP()
 {
     QString text;
     return GetMyIP(text) ? text : QString();
+}
+
+QHostAddress GetMyIPTowards(const QHostAddress& peer)
+{
+    // Connecting a datagram socket only picks the route; the port is never used.
+    QUdpSocket probe;
+    probe.connectToHost(peer, 9);
+    if (probe.state() != QAbstractSocket::ConnectedState && !probe.waitForConnected(1000))
+        return {};
+    return probe.localAddress();
 }

@@ -296,6 +296,9 @@ int KVInstBase::ActivateInstQuickSock()
         StatusMsg(QorLang[QStringLiteral("Unable to Listen For QuickSock Connections.")], 0);
         return 0;
     }
+    // The host is told to answer where the heartbeat reaches this machine: it then sends from the address the
+    // heartbeat knows, the only one whose packets are heard.
+    m_quickSock.AnswerAt(m_heartbeat->localAddress());
     m_quickSock.SetDestination(m_hostAddress, quint32(m_hostPort));
     KVIPUserName logOn(m_clientName);
     if (m_quickSock.SendPacketWithHeader(&logOn) != 1) {

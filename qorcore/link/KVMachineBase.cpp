@@ -12,6 +12,11 @@
 #include "platform/Prompts.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
 
 IMPLEMENT_DYNAMIC(KVMachineBase, CObject)
 
@@ -20,6 +25,10 @@ void showMessage(const QString& text)
 {
     QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK);
 }
+
+// How a motion wait's loop ended. A loop that the application's quit ends returns something else, which counts as
+// cancelled too.
+enum MotionWaitEnd : int { Cancelled = 0, Completed = 1, Failed = 2, TimedOut = 3 };
 } // namespace
 
 KVMachineBase::KVMachineBase() :
@@ -29,6 +38,7 @@ KVMachineBase::KVMachineBase() :
 
 KVMachineBase::~KVMachineBase()
 {
+    CancelWaits();
     // Not inside a notification here: delete at once.
     std::unique_ptr<KVMBHeartbeat> heartbeat(m_heartbeat.release());
     if (heartbeat)
@@ -175,6 +185,10 @@ bool KVMachineBase::ActivateMachineQuickSock()
         StatusMsg(QorLang[QStringLiteral("Unable to Listen For QuickSock Connections.")], 0);
         return false;
     }
+    // The host is told to answer to the heartbeat's own end: an address it reaches, and one its connections to
+    // it come from the heartbeat's peer, the one sender read. This machine's first address could be neither.
+    if (m_connected)
+        m_quickSock.AnswerAt(m_heartbeat->localAddress());
     m_quickSock.SetDestinationAddress(m_hostAddress);
     KVIPUserName logOn(QStringLiteral("Machine"));
     if (m_quickSock.SendPacketWithHeader(&logOn) != 1) {
@@ -254,9 +268,58 @@ void KVMachineBase::OnKVMBGetMachineParameter(KVMBMachineParameter& parameter)
     m_quickSock.SendPacket(&parameter);
 }
 
+std::unique_ptr<CObject> KVMachineBase::WaitForHost(const CRuntimeClass* cls, double timeoutSeconds)
+{
+    if (IsEnding())
+        return nullptr;
+    return m_quickSock.WaitForQuickSockPacket(cls, timeoutSeconds);
+}
+
+void KVMachineBase::BeginMotion()
+{
+    m_motionRunning = true;
+    m_motionCompleted = false;
+}
+
+void KVMachineBase::EndMotion(bool completed)
+{
+    m_motionRunning = false;
+    m_motionCompleted = completed;
+    for (QEventLoop* loop : *m_motionWaits)
+        loop->exit(completed ? MotionWaitEnd::Completed : MotionWaitEnd::Failed);
+}
+
+bool KVMachineBase::WaitForMotion(double timeoutSeconds)
+{
+    if (IsEnding())
+        return false;
+    if (!m_motionRunning)
+        return m_motionCompleted;
+    const std::shared_ptr<std::vector<QEventLoop*>> waits = m_motionWaits;
+    QEventLoop loop;
+    if (timeoutSeconds > 0) {
+        const int ms = int(std::min(timeoutSeconds * 1000.0, double(INT_MAX)));
+        QTimer::singleShot(ms, &loop, [&loop] { loop.exit(MotionWaitEnd::TimedOut); });
+    }
+    waits->push_back(&loop);
+    const int end = loop.exec();
+    waits->erase(std::find(waits->begin(), waits->end(), &loop));
+    // Nothing of the object is read after the loop: its destruction may have ended the wait.
+    return end == MotionWaitEnd::Completed;
+}
+
+void KVMachineBase::CancelWaits()
+{
+    m_quickSock.CancelWaits();
+    for (QEventLoop* loop : *m_motionWaits)
+        loop->exit(MotionWaitEnd::Cancelled);
+}
+
 void KVMachineBase::EndProcess()
 {
     m_ending = true;
+    // With the host gone no answer and no report will come that a wait could be for.
+    CancelWaits();
     PostQuit();
 }
 

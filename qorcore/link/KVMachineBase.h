@@ -19,8 +19,10 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class KVMBHeartbeat;
+class QEventLoop;
 
 class KVMachineBase : public CObject {
     DECLARE_DYNAMIC(KVMachineBase)
@@ -77,6 +79,20 @@ public:
     bool SignalMotionCompleted(const KVMBMachineStatusUpdate& reached);
     bool SignalMotionFailed();
 
+    // Waiting inside a handler while the event loop goes on serving. A wait ends at once, with nothing, when the
+    // process is told to end (with the host gone nothing else would end it) or this object is destroyed; a wait
+    // asked for while the process is ending does not start. A time-out of 0 seconds means none.
+    // The host's next packet of the class (or derived from it), or null.
+    std::unique_ptr<CObject> WaitForHost(const CRuntimeClass* cls, double timeoutSeconds);
+    // The hardware's motions: a derived process calls BeginMotion when it sets one going and EndMotion when the
+    // hardware reports its end. WaitForMotion waits for the running motion to end: true when it completed; false
+    // when it failed, the time ran out or the process is ending. With no motion running it returns at once how
+    // the last one ended.
+    void BeginMotion();
+    void EndMotion(bool completed);
+    bool IsMotionRunning() const { return m_motionRunning; }
+    bool WaitForMotion(double timeoutSeconds);
+
     // Frames.
     void OnKVMBMachineTransformAndWorkingFrame(const KVMBMachineTransformAndWorkingFrame& packet);
     const KVMBMachineTransformAndWorkingFrame& GetMachineTransformAndWorkingFrame() const { return m_frames; }
@@ -102,9 +118,9 @@ public:
     void HeartbeatClosed(KVMBHeartbeat* socket);
 
 protected:
-    // Ends the process: marks it ending and asks the application's event loop to
-    // quit. The quit is posted, so a log-on that fails before the loop runs still
-    // ends the loop as soon as it starts.
+    // Ends the process: marks it ending, ends the waits in progress and asks the
+    // application's event loop to quit. The quit is posted, so a log-on that fails
+    // before the loop runs still ends the loop as soon as it starts.
     void EndProcess();
     // Posts the quit to the application; a test or an embedding program may do
     // otherwise.
@@ -112,6 +128,7 @@ protected:
 
 private:
     void ReplaceHeartbeat();
+    void CancelWaits();
 
     SockAddress m_hostAddress;
     KVMBQuickSock m_quickSock;
@@ -128,4 +145,9 @@ private:
     // The allow-list was set by this object from the host's address (and is
     // replaced on the next connection).
     bool m_peerFromHost = false;
+    bool m_motionRunning = false;
+    bool m_motionCompleted = false;
+    // The loops of the motion waits in progress, innermost last; shared with them, so that a wait ended by this
+    // object's destruction can still leave the list.
+    std::shared_ptr<std::vector<QEventLoop*>> m_motionWaits = std::make_shared<std::vector<QEventLoop*>>();
 };

@@ -1,5 +1,6 @@
 #include "qorcore/link/KVMachinePortal.h"
 
+#include "qorcore/link/GetMyIP.h"
 #include "qorcore/link/PortalMessages.h"
 #include "qorcore/link/QuickHeader.h"
 #include "qorcore/link/QuickSockListen.h"
@@ -10,6 +11,7 @@
 #include "platform/Prompts.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 
 IMPLEMENT_DYNAMIC(KVMachinePortal, QuickSock)
 
@@ -32,18 +34,30 @@ KVMachinePortal::KVMachinePortal() : QuickSock(1)
 bool KVMachinePortal::ConnectToKV(const QString& host, const QString& portalName)
 {
     SetDestination(host, m_portalPort);
-    // The portal has no heartbeat to tell who the host is; its address is the
-    // only sender taken, unless the settings name the peers already.
+    // The portal has no heartbeat to tell who the host is; the host's addresses
+    // are the only senders taken, unless the settings name the peers already. A
+    // name that stands for no address admits nobody.
+    const QList<QHostAddress> hostAddresses = QHostInfo::fromName(host).addresses();
     LinkSettings settings = GetLinkSettings();
-    const QHostAddress hostAddress(host);
-    if (settings.allowedPeers.isEmpty() && !hostAddress.isNull()) {
-        settings.allowedPeers = QStringList { hostAddress.toString() };
+    if (settings.allowedPeers.isEmpty()) {
+        for (const QHostAddress& address : hostAddresses)
+            settings.allowedPeers << address.toString();
+        if (settings.allowedPeers.isEmpty())
+            settings.allowedPeers << host;
         SetLinkSettings(settings);
     }
     SetListeningPort(0);
     if (!ListenForPackets(std::make_unique<QuickSockListen>())) {
         showMessage(QorLang[QStringLiteral("Unable to listen for KV packets.")], Prompt::MB_ICONWARNING);
         return false;
+    }
+    // The host is told to answer to this machine's end of the route towards it, the address its answers then
+    // come from as well.
+    for (const QHostAddress& address : hostAddresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            AnswerAt(GetMyIPTowards(address));
+            break;
+        }
     }
     if (!SendNameToKV(portalName)) {
         showMessage(QorLang[QStringLiteral("Could not send portal name to KV.")], Prompt::MB_ICONWARNING);

@@ -4,8 +4,9 @@
 // and answers each portal machine command with a completion result. The portal
 // has no heartbeat and no connected state.
 //
-// After ConnectToKV only the host's address may send to this client, unless the
-// link settings already name the peers allowed.
+// After ConnectToKV only the host's addresses (all those its name stands for)
+// may send to this client, unless the link settings already name the peers
+// allowed.
 #include "qorcore/link/MPResult.h"
 #include "qorcore/link/QuickSock.h"
 #include "qorcore/math/Transform.h"

@@ -41,6 +41,9 @@ void QuickSock::SetLinkSettings(const LinkSettings& settings)
 
 QuickSock::~QuickSock()
 {
+    // A wait in progress (the object destroyed from an event its loop served) ends with none rather than wait
+    // for a listener that is gone.
+    CancelWaits();
     std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(m_workersLock);
@@ -389,6 +392,21 @@ int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
     return 1;
 }
 
+void QuickSock::AnswerAt(const QHostAddress& local)
+{
+    if (!m_listener)
+        return;
+    const QHostAddress bound = m_listener->serverAddress();
+    if (bound != QHostAddress(QHostAddress::AnyIPv4) && bound != QHostAddress(QHostAddress::Any))
+        return;
+    bool isV4 = false;
+    const quint32 v4 = local.toIPv4Address(&isV4);
+    if (!isV4)
+        return;
+    std::lock_guard<std::mutex> lock(m_addressLock);
+    m_listening.SetComputer(QHostAddress(v4).toString());
+}
+
 int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
 {
     if (!socket)
@@ -456,18 +474,19 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
     // Each wait has its own record, so a wait nested inside a handler of another wait leaves the outer one intact.
     // The record leaves the list however the wait ends, an exception included: a record left behind would
     // receive the next object of its class into a stack frame that no longer exists.
+    // Nothing of the object is touched once the wait has started: the object may be destroyed while it runs.
     Waiter waiter;
     waiter.cls = cls;
-    m_waiters.push_back(&waiter);
+    m_waiters->push_back(&waiter);
     struct Registration
     {
-        std::vector<Waiter*>& waiters;
+        std::shared_ptr<std::vector<Waiter*>> waiters;
         Waiter* waiter;
         ~Registration()
         {
-            auto it = std::find(waiters.begin(), waiters.end(), waiter);
-            if (it != waiters.end())
-                waiters.erase(it);
+            auto it = std::find(waiters->begin(), waiters->end(), waiter);
+            if (it != waiters->end())
+                waiters->erase(it);
         }
     } registration{ m_waiters, &waiter };
     QElapsedTimer elapsed;
@@ -494,7 +513,7 @@ std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* 
 
 void QuickSock::CancelWaits()
 {
-    for (Waiter* waiter : m_waiters) {
+    for (Waiter* waiter : *m_waiters) {
         waiter->waiting = false;
         if (waiter->loop)
             waiter->loop->exit(1);
@@ -505,7 +524,7 @@ int QuickSock::SomeoneIsWaitingForThisPacket(std::unique_ptr<CObject>& object)
 {
     if (!object)
         return 0;
-    for (auto it = m_waiters.rbegin(); it != m_waiters.rend(); ++it) {
+    for (auto it = m_waiters->rbegin(); it != m_waiters->rend(); ++it) {
         Waiter* w = *it;
         if (w->waiting && object->IsKindOf(w->cls)) {
             w->received = std::move(object);

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAbstractSocket;
+class QHostAddress;
 class QEventLoop;
 class QTcpSocket;
 class QuickHeader;
@@ -104,9 +105,14 @@ public:
     // owns the listener from then on. Returns 1 on success, 0 (and no listener) on failure.
     int ListenForPackets(std::unique_ptr<QuickSockListen> listener);
     QuickSockListen* GetListener() const { return m_listener.get(); }
+    // With the listener on every address, peers are told to answer to this machine's first address, which a peer
+    // may not reach, or reach from an address other than the one it is known by. A process that knows its own end
+    // of the way to its peer names that address instead (IPv4 only; otherwise nothing changes).
+    void AnswerAt(const QHostAddress& local);
 
-    // Waits, dispatching events (the QuickSock must outlive the wait), until an object of the class (or derived) arrives, the time-out in seconds
-    // passes (0: no time-out) or StopNow is set. Returns the object, or null.
+    // Waits, dispatching events, until an object of the class (or derived) arrives, the time-out in seconds passes
+    // (0: no time-out), StopNow is set, the waits are cancelled or the QuickSock is destroyed. Returns the object,
+    // or null.
     std::unique_ptr<CObject> WaitForQuickSockPacket(const CRuntimeClass* cls, double timeoutSeconds,
                                                     int showProgress = 0);
     // Gives the object to a running wait for its class: returns 1 and takes it, else 0.
@@ -114,7 +120,7 @@ public:
     // Ends every wait in progress with none, as when the process is ending and no answer may hold it up.
     void CancelWaits();
     // Number of waits in progress (a wait nested in a handler of another counts too).
-    int GetWaitCount() const { return int(m_waiters.size()); }
+    int GetWaitCount() const { return int(m_waiters->size()); }
 
     // Retries the buffered batches now; 1 when the buffer is empty afterwards.
     int FlushPacketBuffer();
@@ -158,7 +164,9 @@ private:
     std::atomic<int> m_connectTimeoutMs;
     // Lives on the owning thread: parent of the batch readers in progress, and where the flush timer is armed.
     std::unique_ptr<QObject> m_owner;
-    std::vector<Waiter*> m_waiters;
+    // Shared with the waits in progress: a wait that its QuickSock's destruction ended still leaves the list after
+    // the object is gone.
+    std::shared_ptr<std::vector<Waiter*>> m_waiters = std::make_shared<std::vector<Waiter*>>();
     // Batches being read from accepted connections (owning thread only).
     int m_readers = 0;
     struct Worker

@@ -1,15 +1,18 @@
-// example_machine HOST:PORT [RUN_SIM]
+// example_machine HOST:PORT [RUN_SIM] [-MOTION_MS:<ms>] [-PORTAL:<port>]
 // A machine process as the measuring host starts it: logs on to the host named
 // on the command line, then moves a simulated six-axis machine as the host
-// commands. A motion takes a short while (run on timers, never blocking the
-// event loop); the host then hears that it completed with the state reached. A
-// path or a named position the machine does not know fails. The process ends
-// when the host closes the heartbeat.
+// commands. A motion takes a while (MOTION_MS, 200 ms unless given); the
+// handler waits for it while the event loop goes on serving, then tells the
+// host that it completed with the state reached and answers the step. A path
+// or a named position the machine does not know fails. With PORTAL it also
+// announces itself to the host's portal on that port and answers portal
+// commands. The process ends (exit code 0) when the host closes the heartbeat,
+// also in the middle of a motion; it ends with 1 when it cannot log on.
 #include "qorcore/link/KVMachineBase.h"
+#include "qorcore/link/KVMachinePortal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <cmath>
 #include <map>
 
 namespace {
@@ -20,6 +23,11 @@ public:
     {
         m_state.m_actuatorValues.SetSize(6, 1);
         m_named[QStringLiteral("home")] = Transform();
+        m_motion.setSingleShot(true);
+        QObject::connect(&m_motion, &QTimer::timeout, [this] {
+            m_state = m_target;
+            EndMotion(true);
+        });
     }
 
     void OnKVMBDriveMachineToActuatorValues(const KVMBDriveMachineToActuatorValues& command) override
@@ -59,21 +67,28 @@ public:
         return true;
     }
 
+    void SetMotionTime(int ms) { m_motionMs = qMax(0, ms); }
+
 private:
-    // A motion takes 200 ms; a new command while one runs fails, as a real
-    // controller would refuse it.
+    // Sets the motion going and waits for it. A new command while one runs
+    // fails, as a real controller would refuse it.
     void Move(const KVMBMachineStatusUpdate& target)
     {
-        if (m_moving) {
+        if (IsMotionRunning()) {
             SignalMotionFailed();
             return;
         }
-        m_moving = true;
-        QTimer::singleShot(200, [this, target] {
-            m_moving = false;
-            m_state = target;
-            Finish(true);
-        });
+        m_target = target;
+        BeginMotion();
+        m_motion.start(m_motionMs);
+        // Far longer than a motion takes: a machine that never arrives fails the step.
+        const bool reached = WaitForMotion(m_motionMs / 1000.0 + 10.0);
+        if (IsMotionRunning()) {
+            // The time ran out or the process is ending: the machine stops where it is.
+            m_motion.stop();
+            EndMotion(false);
+        }
+        Finish(reached);
     }
     void Finish(bool ok)
     {
@@ -84,21 +99,41 @@ private:
         ProcessCompleted(ok ? MPResult::Success : MPResult::Failure);
     }
 
+    int m_motionMs = 200;
     KVMBMachineStatusUpdate m_state;
+    KVMBMachineStatusUpdate m_target;
+    QTimer m_motion;
     std::map<QString, Transform> m_named;
-    bool m_moving = false;
 };
+
+// The value of a switch given as "NAME:value", or the fallback.
+int switchValue(const QStringList& switches, const QString& name, int fallback)
+{
+    for (const QString& s : switches) {
+        if (s.section(QLatin1Char(':'), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
+            return s.section(QLatin1Char(':'), 1).toInt();
+    }
+    return fallback;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SimulatedMachine machine;
     QStringList arguments = app.arguments();
     arguments.removeFirst();
+    SimulatedMachine machine;
+    const CmdLineSocket& commandLine = machine.GetCommandLine();
     machine.GetCommandLine().ParseCommandLine(arguments);
+    machine.SetMotionTime(switchValue(commandLine.m_otherSwitches, QStringLiteral("MOTION_MS"), 200));
     if (!machine.Logon())
         return 1;
+    KVMachinePortal portal;
+    if (const int portalPort = switchValue(commandLine.m_otherSwitches, QStringLiteral("PORTAL"), 0)) {
+        portal.SetPortalPort(quint32(portalPort));
+        // The machine serves its host without the portal too: a failure is only shown.
+        portal.ConnectToKV(machine.GetHostAddress().GetComputer(), QStringLiteral("Example machine"));
+    }
     return app.exec();
 }

@@ -38,7 +38,8 @@ private:
 };
 
 InstHost::InstHost(const Options& options, std::function<void(const QString&)> report)
-    : m_options(options), m_report(std::move(report)), m_sock(std::make_unique<Socket>(this))
+    : m_options(options), m_report(std::move(report)), m_sock(std::make_unique<Socket>(this)),
+      m_machine(*m_sock, m_report)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &InstHost::OnAccept);
 }
@@ -210,6 +211,7 @@ void InstHost::OnBatch(PacketBatch& batch)
                                 .arg(xyz->m_point.y, 0, 'f', 3)
                                 .arg(xyz->m_point.z, 0, 'f', 3);
             m_report(QStringLiteral("GOT KVIPMeasurement %1%2").arg(measurement->m_text1, point));
+        } else if (m_machine.OnPacket(o, header)) {
         } else {
             m_report(QStringLiteral("GOT ") + name);
         }
@@ -222,6 +224,8 @@ bool InstHost::Command(const QString& line)
     if (w.isEmpty())
         return false;
     const QString& c = w[0];
+    if (c == QLatin1String("mcmd") || c == QLatin1String("portal"))
+        return m_machine.Command(w, m_hasClient ? &m_client : nullptr);
     auto arg = [&](int i, int fallback = 0) { return w.size() > i ? w[i].toInt() : fallback; };
     if (c == QLatin1String("silent")) {
         m_silent = arg(1, 1) != 0;

@@ -5,6 +5,7 @@
 // plausible data; commands (one text line each) make it send remote-control packets and host messages. Every
 // event is reported as one line through the report callback.
 #include "qorcore/link/QuickSock.h"
+#include "tools/simhost/MachineHost.h"
 
 #include <QObject>
 #include <QTcpServer>
@@ -42,6 +43,7 @@ private:
     std::function<void(const QString&)> m_report;
     QTcpServer m_server;
     std::unique_ptr<Socket> m_sock;
+    MachineHost m_machine;
     std::vector<QTcpSocket*> m_heartbeats;
     SockAddress m_client;
     bool m_hasClient = false;

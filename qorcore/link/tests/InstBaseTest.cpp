@@ -203,4 +203,24 @@ TEST_F(InstBaseHostTest, AHostThatRestartsEndsTheSessionAndANewLogOnReachesTheNe
     EXPECT_EQ(id, 1234567890123ULL);
 }
 
+
+TEST(EveryAddressInstBaseHostTest, AnInterfaceListeningOnEveryAddressTellsTheHostToAnswerWhereItReachedIt)
+{
+    // On a machine with more than one address the host would otherwise be sent to the first of them and send from
+    // there, as a stranger whose packets the interface refuses.
+    ScriptedPromptsGuard guard;
+    SimHostProcess host;
+    ASSERT_TRUE(host.started());
+    TestInstrument inst;
+    LinkSettings settings = loopbackSettings();
+    settings.bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    inst.GetQuickSock().SetLinkSettings(settings);
+    inst.SetHostAddress(QStringLiteral("127.0.0.1"), host.port());
+    ASSERT_EQ(inst.ConnectToKV(), 1);
+    ASSERT_EQ(inst.ActivateInstQuickSock(), 1);
+    EXPECT_EQ(inst.GetQuickSock().GetListeningAddress().GetComputer(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(host.saw("SENT KVIPInfo 1"));
+    EXPECT_TRUE(waitUntil([&] { return inst.calls.contains(QStringLiteral("info")); }));
+}
+
 } // namespace

@@ -6,6 +6,9 @@
 #include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/KVMachineBase.h"
 
+#include "qorcore/foundation/StopNow.h"
+
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -74,6 +77,41 @@ void logOn(RecordingMachine& machine, HostOnItsThread& host)
     ASSERT_TRUE(host.WaitFor<KVIPUserName>(1));
 }
 
+// Ends, after a long while, a wait that the fault under test would leave running,
+// so that the test fails instead of hanging.
+class Watchdog {
+public:
+    explicit Watchdog(std::function<void()> rescue)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, rescue] {
+            m_fired = true;
+            rescue();
+        });
+        m_timer.start(20000);
+    }
+    ~Watchdog()
+    {
+        if (m_fired)
+            StopNow = 0;
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+// A wait of the machine base, by kind; true when it ended with nothing.
+enum class WaitKind { HostAnswer, Motion };
+bool waitEndsEmpty(RecordingMachine* machine, WaitKind kind)
+{
+    if (kind == WaitKind::HostAnswer)
+        return machine->WaitForHost(RUNTIME_CLASS(KVMBGetStatusNow), 0) == nullptr;
+    machine->BeginMotion();
+    return !machine->WaitForMotion(0);
+}
+
 } // namespace
 
 TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
@@ -139,6 +177,25 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     EXPECT_TRUE(host.With<KVMBDriveMachineCompleted>([](auto v) { return v[1]->m_state.m_frame; }) == Transform());
 }
 
+TEST(KVMachineBase, AHostOnThisMachineIsToldToAnswerWhereItReachedTheMachine)
+{
+    // Listening on every address, as a machine process does: the log-on must not
+    // name an address the host would send from as a stranger.
+    HostOnItsThread host;
+    RecordingMachine machine;
+    LinkSettings s = loopbackSettings();
+    s.bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    machine.GetQuickSock().SetLinkSettings(s);
+    logOn(machine, host);
+    EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress().GetComputer(); }),
+        QStringLiteral("127.0.0.1"));
+    KVMBDriveMachineToNamedPosition move;
+    move.m_position = QStringLiteral("home");
+    ASSERT_EQ(host.Send({ &move }), 1);
+    ASSERT_TRUE(waitUntil([&] { return !machine.calls.isEmpty(); }));
+    EXPECT_EQ(machine.calls, QStringList({ "named home" }));
+}
+
 TEST(KVMachineBase, ABatchNamingAClassOutsideTheMachineFamilyIsDroppedWholeAndServingGoesOn)
 {
     HostOnItsThread host;
@@ -172,6 +229,61 @@ TEST(KVMachineBase, HeartbeatLossEndsTheProcess)
     machine.ProcessCompleted(MPResult::Success);
     EXPECT_FALSE(machine.SignalMotionFailed());
     EXPECT_EQ(machine.GetQuickSock().GetBufferedCount(), 0);
+}
+
+TEST(KVMachineBase, WaitsEndAtOnceWhenTheProcessIsToldToEndOrTheObjectGoes)
+{
+    // No time-outs: only the end of the process or of the object can end these
+    // waits. (The machine keeps the process running when told to end, so the
+    // application's quit does not end them either.)
+    for (const WaitKind kind : { WaitKind::HostAnswer, WaitKind::Motion }) {
+        SCOPED_TRACE(int(kind));
+        {
+            HostOnItsThread host;
+            RecordingMachine machine;
+            logOn(machine, host);
+            Watchdog watchdog([&] {
+                StopNow = 1;
+                machine.EndMotion(true);
+            });
+            QTimer::singleShot(0, [&] { host([&] { host.host->heartbeat->abort(); }); });
+            EXPECT_TRUE(waitEndsEmpty(&machine, kind));
+            EXPECT_FALSE(watchdog.fired());
+            EXPECT_TRUE(machine.IsEnding());
+            // Once ending, a wait does not start: the host answer that arrives is
+            // not waited for.
+            EXPECT_TRUE(waitEndsEmpty(&machine, kind));
+        }
+        {
+            HostOnItsThread host;
+            auto machine = std::make_unique<RecordingMachine>();
+            logOn(*machine, host);
+            Watchdog watchdog([] { StopNow = 1; });
+            QTimer::singleShot(0, [&] { machine.reset(); });
+            EXPECT_TRUE(waitEndsEmpty(machine.get(), kind));
+            EXPECT_FALSE(watchdog.fired());
+            EXPECT_FALSE(machine);
+        }
+    }
+}
+
+TEST(KVMachineBase, AMotionWaitReturnsHowTheMotionEnded)
+{
+    RecordingMachine machine;
+    EXPECT_FALSE(machine.WaitForMotion(0)); // nothing has moved yet
+    for (const bool completed : { true, false }) {
+        SCOPED_TRACE(completed);
+        machine.BeginMotion();
+        EXPECT_TRUE(machine.IsMotionRunning());
+        QTimer::singleShot(0, [&] { machine.EndMotion(completed); });
+        EXPECT_EQ(machine.WaitForMotion(0), completed);
+        EXPECT_FALSE(machine.IsMotionRunning());
+        EXPECT_EQ(machine.WaitForMotion(0), completed); // ended already: at once
+    }
+    // A motion whose end is never reported fails when the time runs out.
+    machine.BeginMotion();
+    EXPECT_FALSE(machine.WaitForMotion(0.01));
+    EXPECT_TRUE(machine.IsMotionRunning());
 }
 
 TEST(KVMachineBase, AHostThatCannotBeReachedIsReportedAndTheProcessEnds)

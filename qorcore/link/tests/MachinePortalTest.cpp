@@ -106,3 +106,43 @@ TEST(KVMachinePortal, FailuresToListenOrToReachThePortalAreWarnings)
     EXPECT_EQ(shown[1].text, QStringLiteral("Could not send portal name to KV."));
     EXPECT_EQ(shown[1].type & Prompt::MB_ICONMASK, unsigned(Prompt::MB_ICONWARNING));
 }
+
+TEST(KVMachinePortal, AHostGivenByNameIsTheOnlySenderTakenAndIsAnsweredWhereItReachesTheClient)
+{
+    PromptsGuard guard;
+    HostOnItsThread host(false);
+    Portal portal;
+    // Listening on every address, as a portal client does: the host is told to
+    // answer where it reaches the client, and its answers come from there.
+    LinkSettings s = loopbackSettings();
+    s.bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    portal.SetLinkSettings(s);
+    portal.SetPortalPort(host.Address().GetPort());
+    ASSERT_TRUE(portal.ConnectToKV(QStringLiteral("localhost"), QStringLiteral("p")));
+    ASSERT_TRUE(host.WaitFor<KVPPEstablishClient>(1));
+    EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress().GetComputer(); }),
+        QStringLiteral("127.0.0.1"));
+
+    KVPPMachineCommand command;
+    command.m_driveToFrame = 0;
+    command.m_reportFrame = 0;
+    // Another address of this machine, which "localhost" does not stand for.
+    MPResult strangers;
+    strangers.m_id = 7;
+    const int strangerSent = aside([&] {
+        QTcpSocket socket;
+        if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0))
+            return -1;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(portal.GetListeningAddress().GetPort()));
+        if (!socket.waitForConnected(2000))
+            return -1;
+        return QuickSock::SendData(socket, { &strangers, &command }, 2000);
+    });
+    ASSERT_NE(strangerSent, -1); // (refused or not, a closed connection is all the stranger sees)
+
+    MPResult hosts;
+    hosts.m_id = 8;
+    ASSERT_EQ(host.Send({ &hosts, &command }), 1);
+    ASSERT_TRUE(host.WaitFor<MPResult>(1));
+    EXPECT_EQ(host.With<MPResult>([](auto v) { return v[0]->m_id; }), 8);
+}
