@@ -64,6 +64,13 @@ TEST(TransformTest, StoredFormIsTheMarkerVersionAndTopRows)
     EXPECT_EQ(readLater, t);
 }
 
+static Transform DenavitHartenberg(double alpha, double a, double d, double theta)
+{
+    Transform t;
+    t.SetDenavitHartenberg(alpha, a, d, theta);
+    return t;
+}
+
 TEST(TransformTest, ZeroAnglesStoreAndReadBackLikeTheDefault)
 {
     // Rows 0 to 2 written out by hand; every zero is +0.0, so a transform built from zero angles cannot be told
@@ -86,6 +93,7 @@ TEST(TransformTest, ZeroAnglesStoreAndReadBackLikeTheDefault)
         { "three zero angles", Transform(0, 0, 0), identity },
         { "zero angles and translation", Transform(0, 0, 0, 0, 0, 0), identity },
         { "zero angles, translation (1, 2, 3)", Transform(0, 0, 0, 1, 2, 3), shifted },
+        { "Denavit-Hartenberg link with zero angles and lengths", DenavitHartenberg(0, 0, 0, 0), identity },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
