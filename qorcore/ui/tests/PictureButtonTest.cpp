@@ -1,8 +1,12 @@
 #include "qorcore/ui/BitmapResources.h"
 #include "qorcore/ui/CursorPrompter.h"
 #include "qorcore/ui/PictureButton.h"
+#include "qorcore/ui/StaticControls.h"
+
+#include "WindowShot.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -116,4 +120,18 @@ TEST(PictureButton, PressesReachTheHooksUnlessIgnored)
     Click(button, Qt::LeftButton);
     // Ignored presses neither push the button nor reach the hooks; the releases still do.
     EXPECT_EQ(button.calls, (QStringList{"R up", "L up"}));
+}
+
+TEST(PictureButtonScreenshot, ButtonsShowTheirBitmaps)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    for (unsigned id : { unsigned(TrafficLightStaticCtrl::kGreenLarge), unsigned(TrafficLightStaticCtrl::kYellowLarge),
+                         unsigned(TrafficLightStaticCtrl::kRedLarge) }) {
+        auto* button = new PictureButton(&window);
+        EXPECT_EQ(button->SetBitmap(id), 1);
+        layout->addWidget(button);
+    }
+    const QImage picture = windowshot::Take(window, QStringLiteral("picture-buttons"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, window));
 }
