@@ -1,5 +1,4 @@
 #include "qorcore/foundation/QorLanguageSupport.h"
-#include "qorcore/foundation/QorProfile.h"
 
 #include "qorcore/foundation/CMemFileSer.h"
 #include "qorcore/foundation/ObArrayHelper.h"
@@ -7,6 +6,7 @@
 #include "qorcore/foundation/QorCheckSum.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageDialogs.h"
+#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/StringHelper.h"
 #include "qorcore/link/KVIPSignOn.h"
 

@@ -4,6 +4,7 @@
 // turning while the controller waits for replies.
 #include "brontal/SixDOFVector.h"
 #include "platform/MessageWindow.h"
+#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/Vector.h"
 #include "tarvix/AbbRobot.h"
@@ -14,8 +15,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include "qorcore/foundation/QorProfile.h"
-
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/FreeHelpers.h"
+#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/tests/LinkTestUtil.h"
 #include "tarvix/RobInterface.h"
@@ -24,8 +25,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include "qorcore/foundation/QorProfile.h"
-
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
