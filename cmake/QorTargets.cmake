@@ -6,9 +6,10 @@ function(qor_sources out dir)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# qor_object_library(<name> <dir> [LIBS ...]): one subsystem of a shared library.
+# qor_object_library(<name> <dir> PCH <tier> [LIBS ...]): one subsystem of a shared library; <tier> is the
+# precompiled-header set its libraries make visible (QorPrecompiled.cmake).
 function(qor_object_library name dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "LIBS" ${ARGN})
   qor_sources(src ${dir})
   if(NOT src)
     set(src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -16,11 +17,13 @@ function(qor_object_library name dir)
   add_library(${name} OBJECT ${src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  qor_precompile(${name} ${ARG_PCH})
 endfunction()
 
-# qor_tests(<name> <dir> LIBS ... [GUI]): a GoogleTest program from <dir>/tests/*.cpp, registered with CTest.
+# qor_tests(<name> <dir> LIBS ... [GUI] [PCH <tier>]): a GoogleTest program from <dir>/tests/*.cpp, registered
+# with CTest; its precompiled headers are every Qt module's (GUI) unless <tier> says less.
 function(qor_tests name dir)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "PCH" "LIBS" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
@@ -37,6 +40,10 @@ function(qor_tests name dir)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${dir}/tests)
   target_compile_definitions(${name} PRIVATE QOR_TEST_DATA_DIR="${dir}/tests/data")
+  if(NOT ARG_PCH)
+    set(ARG_PCH GUI)
+  endif()
+  qor_precompile(${name} ${ARG_PCH} TEST)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

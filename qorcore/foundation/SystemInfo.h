@@ -89,7 +89,6 @@ public:
 private:
     int m_killOnDestruction;
     std::shared_ptr<QProcess> m_process;
-    unsigned char m_retried = 0;
 };
 
 // Check-out and check-in through the version-control tool's programs.

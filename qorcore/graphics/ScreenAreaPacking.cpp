@@ -37,7 +37,8 @@ std::vector<BYTE> ReadPixels(CArchive& ar, qint64 length)
 
 // ---- CDibSection
 
-CDibSection::CDibSection(const CDC* reference) : m_reference(reference) {}
+// The surface is a plain memory picture: it needs nothing of the context it is made for.
+CDibSection::CDibSection(const CDC*) {}
 
 CDibSection::~CDibSection() = default;
 

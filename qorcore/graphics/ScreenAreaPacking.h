@@ -46,7 +46,6 @@ private:
     // Takes over a header and pixels that were checked to belong together.
     bool Adopt(const BITMAPINFOHEADER& header, std::vector<BYTE> bits);
 
-    const CDC* m_reference;
     BITMAPINFO m_info{};
     int m_depth = 0;
     int m_width = 0;
