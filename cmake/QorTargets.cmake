@@ -7,7 +7,7 @@ function(qor_sources out dir)
 endfunction()
 
 # qor_object_library(<name> <dir> PCH <tier> [LIBS ...]): one subsystem of a shared library; <tier> is the
-# precompiled-header set its libraries make visible (QorPrecompiled.cmake).
+# precompiled-header set its libraries make visible (QorBuildSpeed.cmake).
 function(qor_object_library name dir)
   cmake_parse_arguments(ARG "" "PCH" "LIBS" ${ARGN})
   qor_sources(src ${dir})

@@ -119,6 +119,6 @@ void writeSeeds(const fuzz::SeedFolder& seeds)
               PacketBatchCodec::Encode({ &view, &cloud, &command, &projector, &projectorCal, &alignment }));
 }
 
-const LinkSeeds::Registrar registrar(writeSeeds);
+const LinkSeeds::Registrar cloudSeeds(writeSeeds);
 
 } // namespace

@@ -72,7 +72,7 @@ void fillMeasurement(KVIPMeasurement& m)
     m.m_strings.Add(QStringLiteral("note"));
 }
 
-const LinkSeeds::Registrar registrar([](const fuzz::SeedFolder& seeds) {
+const LinkSeeds::Registrar measurementSeeds([](const fuzz::SeedFolder& seeds) {
     std::vector<std::unique_ptr<CObject>> all;
     auto add = [&](std::unique_ptr<CObject> object) {
         seeds.Add(QStringLiteral("meas-") + QString::fromLatin1(object->GetRuntimeClass()->m_lpszClassName),

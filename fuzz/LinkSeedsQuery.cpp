@@ -226,7 +226,7 @@ std::vector<std::unique_ptr<CObject>> selfTestMessages()
 
 } // namespace
 
-static LinkSeeds::Registrar registrar([](const fuzz::SeedFolder& seeds) {
+static LinkSeeds::Registrar querySeeds([](const fuzz::SeedFolder& seeds) {
     std::vector<const CObject*> mixed;
     std::vector<std::vector<std::unique_ptr<CObject>>> families;
     families.push_back(queryMessages());

@@ -167,7 +167,7 @@ std::vector<std::unique_ptr<CObject>> FilledMessages()
     return out;
 }
 
-const LinkSeeds::Registrar registrar([](const fuzz::SeedFolder& seeds) {
+const LinkSeeds::Registrar remoteSeeds([](const fuzz::SeedFolder& seeds) {
     const std::vector<std::unique_ptr<CObject>> messages = FilledMessages();
     std::vector<const CObject*> all;
     for (const auto& message : messages) {

@@ -36,6 +36,6 @@ void WriteRemoteViewSeeds(const fuzz::SeedFolder& seeds)
               PacketBatchCodec::Encode({ &header, &request, &list, &ack, &closed }));
 }
 
-const LinkSeeds::Registrar registrar(WriteRemoteViewSeeds);
+const LinkSeeds::Registrar remoteViewSeeds(WriteRemoteViewSeeds);
 
 } // namespace

@@ -95,6 +95,6 @@ void WriteScreenSeeds(const fuzz::SeedFolder& seeds)
               PacketBatchCodec::Encode({ &request, &shot, &ack, &container, &chart, &run }));
 }
 
-const LinkSeeds::Registrar registrar(WriteScreenSeeds);
+const LinkSeeds::Registrar screenSeeds(WriteScreenSeeds);
 
 } // namespace

@@ -34,8 +34,6 @@ std::optional<int> ParseInteger(std::string_view text)
     return value;
 }
 
-int Fail(const char* where) { return IwErrorTrace::Report(IW_ERR_FAILURE, where); }
-
 bool IsDelimiterChar(char c)
 {
     return c > ' ' && c < 127 && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.' && c != 'H' &&
@@ -51,7 +49,7 @@ int IgesFile::Parse(std::string_view bytes)
     m_parameterDelimiter = ',';
     m_recordDelimiter = ';';
     if (bytes.size() > kMaxBytes)
-        return Fail("IgesFile::Parse: file too large");
+        return IwErrorTrace::Fail("IgesFile::Parse: file too large");
 
     // The section letters must come in this order; each section may be empty.
     const std::string order = "SGDPT";
@@ -71,11 +69,11 @@ int IgesFile::Parse(std::string_view bytes)
         if (line.empty())
             continue;
         if (line.size() <= kDataColumns || line.size() > kLineLength)
-            return Fail("IgesFile::Parse: a line is not in the 80-column form");
+            return IwErrorTrace::Fail("IgesFile::Parse: a line is not in the 80-column form");
         const std::size_t at = order.find(line[kDataColumns], section);
         if (at == std::string::npos) {
             m_entries.clear();
-            return Fail("IgesFile::Parse: unknown or misplaced section letter");
+            return IwErrorTrace::Fail("IgesFile::Parse: unknown or misplaced section letter");
         }
         section = at;
         const std::string_view data = line.substr(0, kDataColumns);
@@ -96,7 +94,7 @@ int IgesFile::Parse(std::string_view bytes)
     if (ParseGlobal(global) != IW_SUCCESS)
         return IW_ERR_FAILURE;
     if (directory.size() % 2 != 0)
-        return Fail("IgesFile::Parse: a directory entry lacks its second line");
+        return IwErrorTrace::Fail("IgesFile::Parse: a directory entry lacks its second line");
 
     std::vector<IgesDirectoryEntry> entries;
     entries.reserve(directory.size() / 2);
@@ -109,11 +107,11 @@ int IgesFile::Parse(std::string_view bytes)
             const std::string_view text = directory[i + std::size_t(f / 10)].substr(std::size_t(f % 10) * 8, 8);
             const std::optional<int> v = ParseInteger(text);
             if (!v)
-                return Fail("IgesFile::Parse: a directory field is not a number");
+                return IwErrorTrace::Fail("IgesFile::Parse: a directory field is not a number");
             fields[f] = *v;
         }
         if (fields[0] != fields[10])
-            return Fail("IgesFile::Parse: the two lines of a directory entry name different entity types");
+            return IwErrorTrace::Fail("IgesFile::Parse: the two lines of a directory entry name different entity types");
         IgesDirectoryEntry e;
         e.entityType = fields[0];
         e.parameterStart = fields[1];
@@ -149,12 +147,12 @@ int IgesFile::ParseGlobal(const std::string& text)
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
     if (pos >= text.size() || text[pos] != m_parameterDelimiter)
-        return Fail("IgesFile::Parse: the global section does not start with the delimiters");
+        return IwErrorTrace::Fail("IgesFile::Parse: the global section does not start with the delimiters");
     ++pos;
     readDelimiter(m_recordDelimiter);
     if (!IsDelimiterChar(m_parameterDelimiter) || !IsDelimiterChar(m_recordDelimiter) ||
         m_parameterDelimiter == m_recordDelimiter)
-        return Fail("IgesFile::Parse: unusable delimiters");
+        return IwErrorTrace::Fail("IgesFile::Parse: unusable delimiters");
     return IW_SUCCESS;
 }
 
@@ -171,11 +169,11 @@ int IgesFile::Parameters(int dePointer, std::vector<std::string>& fields) const
     fields.clear();
     const IgesDirectoryEntry* e = Entry(dePointer);
     if (!e)
-        return Fail("IgesFile::Parameters: no such entity");
+        return IwErrorTrace::Fail("IgesFile::Parameters: no such entity");
     if (e->parameterStart < 1 || e->parameterLineCount < 1 ||
         std::size_t(e->parameterStart - 1) >= m_parameterLines.size() ||
         std::size_t(e->parameterLineCount) > m_parameterLines.size() - std::size_t(e->parameterStart - 1))
-        return Fail("IgesFile::Parameters: the parameter data lies outside the parameter section");
+        return IwErrorTrace::Fail("IgesFile::Parameters: the parameter data lies outside the parameter section");
 
     std::string text;
     for (int i = 0; i < e->parameterLineCount; ++i) {
@@ -183,7 +181,7 @@ int IgesFile::Parameters(int dePointer, std::vector<std::string>& fields) const
         // Columns 65-72 point back to the entity's directory entry.
         const std::optional<int> back = ParseInteger(std::string_view(line).substr(kParameterColumns));
         if (!back || *back != dePointer)
-            return Fail("IgesFile::Parameters: a parameter line belongs to another entity");
+            return IwErrorTrace::Fail("IgesFile::Parameters: a parameter line belongs to another entity");
         text.append(line, 0, kParameterColumns);
     }
 
@@ -210,7 +208,7 @@ int IgesFile::Parameters(int dePointer, std::vector<std::string>& fields) const
                 const std::optional<int> n = ParseInteger(std::string_view(text).substr(pos, digitsEnd - pos));
                 if (!n || std::size_t(*n) > text.size() - digitsEnd - 1) {
                     fields.clear();
-                    return Fail("IgesFile::Parameters: a string runs past the parameter data");
+                    return IwErrorTrace::Fail("IgesFile::Parameters: a string runs past the parameter data");
                 }
                 field.append(text, pos, digitsEnd + 1 + std::size_t(*n) - pos);
                 pos = digitsEnd + 1 + std::size_t(*n);
@@ -221,13 +219,13 @@ int IgesFile::Parameters(int dePointer, std::vector<std::string>& fields) const
         ++pos;
     }
     fields.clear();
-    return Fail("IgesFile::Parameters: the parameter data ends without its record delimiter");
+    return IwErrorTrace::Fail("IgesFile::Parameters: the parameter data ends without its record delimiter");
 }
 
 int IgesParamIterator::ReadReal(double& value) const
 {
     if (AtEnd())
-        return Fail("IgesParamIterator::ReadReal: the parameter data ended early");
+        return IwErrorTrace::Fail("IgesParamIterator::ReadReal: the parameter data ended early");
     std::string text(Trimmed(m_fields[m_index]));
     if (text.empty()) {
         value = 0.0;
@@ -242,7 +240,7 @@ int IgesParamIterator::ReadReal(double& value) const
     double v = 0;
     const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
-        return Fail("IgesParamIterator::ReadReal: not a finite real");
+        return IwErrorTrace::Fail("IgesParamIterator::ReadReal: not a finite real");
     value = v;
     return IW_SUCCESS;
 }
@@ -250,10 +248,10 @@ int IgesParamIterator::ReadReal(double& value) const
 int IgesParamIterator::ReadInteger(int& value) const
 {
     if (AtEnd())
-        return Fail("IgesParamIterator::ReadInteger: the parameter data ended early");
+        return IwErrorTrace::Fail("IgesParamIterator::ReadInteger: the parameter data ended early");
     const std::optional<int> v = ParseInteger(m_fields[m_index]);
     if (!v)
-        return Fail("IgesParamIterator::ReadInteger: not an integer");
+        return IwErrorTrace::Fail("IgesParamIterator::ReadInteger: not an integer");
     value = *v;
     return IW_SUCCESS;
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-int Fail(const char* where) { return IwErrorTrace::Report(IW_ERR_FAILURE, where); }
-
 // Reads the current field as a real and advances; the status of the read.
 int ReadAndAdvance(IgesParamIterator& params, double& value)
 {
@@ -33,15 +31,15 @@ int HwNlibIgesProcessor::ProcessEntity(int dePointer, HwNlibObjectHolder& holder
 {
     const IgesDirectoryEntry* entry = m_file.Entry(dePointer);
     if (!entry)
-        return Fail("HwNlibIgesProcessor::ProcessEntity: the pointer refers to no entity");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ProcessEntity: the pointer refers to no entity");
     if (m_open.size() >= std::size_t(kMaxPointerDepth))
-        return Fail("HwNlibIgesProcessor::ProcessEntity: entities nest too deeply");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ProcessEntity: entities nest too deeply");
     if (m_open.empty())
         m_visits = 0;
     if (++m_visits > kMaxEntityVisits)
-        return Fail("HwNlibIgesProcessor::ProcessEntity: the translation visits too many entities");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ProcessEntity: the translation visits too many entities");
     if (std::find(m_open.begin(), m_open.end(), dePointer) != m_open.end())
-        return Fail("HwNlibIgesProcessor::ProcessEntity: an entity refers to itself");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ProcessEntity: an entity refers to itself");
     std::vector<std::string> fields;
     if (const int status = m_file.Parameters(dePointer, fields); status != IW_SUCCESS)
         return status;
@@ -68,7 +66,7 @@ int HwNlibIgesProcessor::ProcessEntity(int dePointer, HwNlibObjectHolder& holder
         break;
     default:
         SendMessage(MSG_NOT_HANDLED, "Entity type " + std::to_string(entry->entityType) + " is not handled");
-        status = Fail("HwNlibIgesProcessor::ProcessEntity: entity type not handled");
+        status = IwErrorTrace::Fail("HwNlibIgesProcessor::ProcessEntity: entity type not handled");
         break;
     }
 
@@ -89,7 +87,7 @@ int HwNlibIgesProcessor::BuildEntity(int dePointer, std::unique_ptr<NCurve>& cur
     if (status != IW_SUCCESS)
         return status;
     if (!dynamic_cast<NCurve*>(holder.Get()))
-        return Fail("HwNlibIgesProcessor::BuildEntity: the entity is no curve");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::BuildEntity: the entity is no curve");
     curve.reset(static_cast<NCurve*>(holder.Release().release()));
     return IW_SUCCESS;
 }
@@ -145,7 +143,7 @@ int HwNlibIgesProcessor::ReadArc(NCurve& curve)
     while (a1 <= a0)
         a1 += 2 * std::numbers::pi;
     if (!std::isfinite(radius) || !(radius > 0))
-        return Fail("HwNlibIgesProcessor::ReadArc: the arc has no radius");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ReadArc: the arc has no radius");
     curve.points.clear();
     for (int i = 0; i <= kArcSegments; ++i) {
         const double a = a0 + (a1 - a0) * i / kArcSegments;
@@ -165,7 +163,7 @@ int HwNlibIgesProcessor::ReadCopiousData(NCurve& curve)
         return status;
     m_params.Advance();
     if (ip < 1 || ip > 3 || n < 2)
-        return Fail("HwNlibIgesProcessor::ReadCopiousData: unknown layout or too few points");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ReadCopiousData: unknown layout or too few points");
     double zt = 0;
     if (ip == 1)
         if (const int status = ReadAndAdvance(m_params, zt); status != IW_SUCCESS)
@@ -173,7 +171,7 @@ int HwNlibIgesProcessor::ReadCopiousData(NCurve& curve)
     // The count is checked against the fields present, never used to size anything beforehand.
     const std::size_t perPoint = ip == 1 ? 2 : ip == 2 ? 3 : 6;
     if (std::size_t(n) > m_params.Remaining() / perPoint)
-        return Fail("HwNlibIgesProcessor::ReadCopiousData: fewer points than the count says");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ReadCopiousData: fewer points than the count says");
     curve.points.clear();
     for (int i = 0; i < n; ++i) {
         IwVector3d p(0, 0, zt);
@@ -196,7 +194,7 @@ int HwNlibIgesProcessor::ReadComposite(NCurve& curve)
         return status;
     m_params.Advance();
     if (n < 1 || std::size_t(n) > m_params.Remaining())
-        return Fail("HwNlibIgesProcessor::ReadComposite: the count does not match the pointers present");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::ReadComposite: the count does not match the pointers present");
     curve.points.clear();
     for (int i = 0; i < n; ++i) {
         int pointer = 0;
@@ -207,7 +205,7 @@ int HwNlibIgesProcessor::ReadComposite(NCurve& curve)
         if (const int status = BuildEntity(pointer, part); status != IW_SUCCESS)
             return status;
         if (part->points.size() > kMaxCurvePoints - curve.points.size())
-            return Fail("HwNlibIgesProcessor::ReadComposite: the curve is too large");
+            return IwErrorTrace::Fail("HwNlibIgesProcessor::ReadComposite: the curve is too large");
         // Consecutive parts share their joining point.
         auto from = part->points.begin();
         if (!curve.points.empty() && curve.points.back().DistanceBetween(*from) == 0)
@@ -224,7 +222,7 @@ int HwNlibIgesProcessor::TransformationOf(int dePointer, NTransform& t)
     for (int depth = 0; dePointer != 0; ++depth) {
         const IgesDirectoryEntry* entry = m_file.Entry(dePointer);
         if (!entry || entry->entityType != 124 || depth >= kMaxPointerDepth)
-            return Fail("HwNlibIgesProcessor: the transformation pointer is not a usable matrix");
+            return IwErrorTrace::Fail("HwNlibIgesProcessor: the transformation pointer is not a usable matrix");
         std::vector<std::string> fields;
         if (const int status = m_file.Parameters(dePointer, fields); status != IW_SUCCESS)
             return status;
@@ -244,7 +242,7 @@ int HwNlibIgesProcessor::AttributesAndTransformations(HwNlibObjectHolder& holder
 {
     NObject* object = holder.Get();
     if (!object || !m_current)
-        return Fail("HwNlibIgesProcessor::AttributesAndTransformations: nothing to work on");
+        return IwErrorTrace::Fail("HwNlibIgesProcessor::AttributesAndTransformations: nothing to work on");
     object->level = m_current->level;
     object->color = m_current->color;
     object->label = m_current->label;

@@ -31,6 +31,8 @@ public:
     // Records the status with the place that reported it and hands the status back, so a failing path can end
     // with "return IwErrorTrace::Report(...)".
     static int Report(int status, const char* where);
+    // Report() of a plain failure.
+    static int Fail(const char* where) { return Report(IW_ERR_FAILURE, where); }
     static std::vector<Entry> Entries();
     static void Clear();
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
+QPushButton* InfoButton(const QString& text, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
@@ -39,8 +39,8 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     m_question = new QLabel(QStringLiteral("Submit a Diagnostic File to Support?"), this);
     layout->addWidget(m_question);
     auto* yesNo = new QHBoxLayout;
-    m_yes = Button(QStringLiteral("Yes"), "yes", this);
-    m_no = Button(QStringLiteral("No"), "no", this);
+    m_yes = InfoButton(QStringLiteral("Yes"), "yes", this);
+    m_no = InfoButton(QStringLiteral("No"), "no", this);
     yesNo->addStretch();
     yesNo->addWidget(m_yes);
     yesNo->addWidget(m_no);
@@ -72,8 +72,8 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     m_okCancel = new QWidget(this);
     auto* okCancel = new QHBoxLayout(m_okCancel);
     okCancel->setContentsMargins(0, 0, 0, 0);
-    auto* ok = Button(QStringLiteral("OK"), "ok", m_okCancel);
-    auto* cancel = Button(QStringLiteral("Cancel"), "cancel", m_okCancel);
+    auto* ok = InfoButton(QStringLiteral("OK"), "ok", m_okCancel);
+    auto* cancel = InfoButton(QStringLiteral("Cancel"), "cancel", m_okCancel);
     okCancel->addStretch();
     okCancel->addWidget(ok);
     okCancel->addWidget(cancel);

@@ -422,10 +422,18 @@ CObject* CArchive::CreateAndLoad(const CRuntimeClass* cls)
 
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
+    return ReadObject(expected, {});
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* expected,
+                              const std::function<void(const CRuntimeClass&)>& checkNew)
+{
     DWORD index = 0;
     const CRuntimeClass* cls = ReadClassTag(expected, &index);
     if (!cls)
         return ResolveReference(index, expected);
+    if (checkNew)
+        checkNew(*cls);
     return CreateAndLoad(cls);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -122,6 +123,9 @@ public:
     // A read whose result the caller does not take over alone: a back reference returns the object read
     // earlier. A newly created object belongs to the caller.
     CObject* ReadObject(const CRuntimeClass* expected);
+    // The same, with the class of a new object put to the check before anything of it is created: the check
+    // refuses a class by throwing. A container of another class could otherwise create objects that nobody owns.
+    CObject* ReadObject(const CRuntimeClass* expected, const std::function<void(const CRuntimeClass&)>& checkNew);
     // A read whose result the caller owns: a back reference is refused (badIndex), so nothing is owned twice.
     std::unique_ptr<CObject> ReadOwnedObject(const CRuntimeClass* expected);
     const CRuntimeClass* ReadClass(const CRuntimeClass* expected);

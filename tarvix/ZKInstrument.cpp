@@ -46,7 +46,7 @@ double Noise()
     return (0.5 - double(r) * (1.0 / 32767.0)) * 0.1;
 }
 
-void Discard(QTcpSocket* socket)
+void DiscardSocket(QTcpSocket* socket)
 {
     socket->disconnect();
     socket->abort();
@@ -172,7 +172,7 @@ void ZKInstrument::ProcessPendingAccept()
         if (!IsAdmitted(peer)) {
             theApp().m_log.Warning(QStringLiteral("ZKInstrument: connection from %s refused (not an allowed peer)"),
                                    peer.toString());
-            Discard(socket);
+            DiscardSocket(socket);
             continue;
         }
         // A host that restarts closes its old heartbeat just before it connects anew; the close may still wait in
@@ -188,7 +188,7 @@ void ZKInstrument::ProcessPendingAccept()
             theApp().m_log.Warning(
                 QStringLiteral("ZKInstrument: batch connection from %s refused (the host logged on from %s)"),
                 peer.toString(), m_heartbeatPeer.toString());
-            Discard(socket);
+            DiscardSocket(socket);
             continue;
         }
         m_quickSock.ReadAcceptedSocket(socket);
@@ -240,7 +240,7 @@ void ZKInstrument::DropHeartbeat()
 {
     m_connected = 0;
     if (QTcpSocket* old = m_heartbeat.data())
-        Discard(old);
+        DiscardSocket(old);
     m_heartbeat = nullptr;
     m_heartbeatPeer.clear();
     SetHostAddress(SockAddress());

@@ -11,7 +11,7 @@
 IMPLEMENT_DYNAMIC(ZKQuickSock, QuickSock)
 
 namespace {
-void Trace(const char* text)
+void QuickSockTrace(const char* text)
 {
     if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
         theApp().m_log.InfoF(QString::fromLatin1(text));
@@ -27,19 +27,19 @@ ZKQuickSock::ZKQuickSock(ZKInstrument* owner) : QuickSock(0), m_owner(owner)
 
 void ZKQuickSock::ProcessPacket(PacketBatch batch)
 {
-    Trace("ZKQuickSock::ProcessPacket -> start");
+    QuickSockTrace("ZKQuickSock::ProcessPacket -> start");
     if (m_firstBatch.exchange(false)) {
         if (QuickHeader* header = ProcessPacketHeader(batch))
             m_owner->SetHostAddress(header->GetAddress());
     }
     ProcessObArray(batch);
     batch.clear();
-    Trace("ZKQuickSock::ProcessPacket -> end");
+    QuickSockTrace("ZKQuickSock::ProcessPacket -> end");
 }
 
 void ZKQuickSock::ProcessObArray(PacketBatch& batch)
 {
-    Trace("ZKQuickSock::ProcessObArray -> start");
+    QuickSockTrace("ZKQuickSock::ProcessObArray -> start");
     for (auto& item : batch) {
         if (!item || SomeoneIsWaitingForThisPacket(item))
             continue;
@@ -58,7 +58,7 @@ void ZKQuickSock::ProcessObArray(PacketBatch& batch)
         }
         item.reset();
     }
-    Trace("ZKQuickSock::ProcessObArray -> end");
+    QuickSockTrace("ZKQuickSock::ProcessObArray -> end");
 }
 
 int ZKQuickSock::SendPacket(const CObject* object)

@@ -2,6 +2,7 @@
 // Helpers of the calibration tests: poses measured on a model standing in for the real robot.
 #include "brontal/ManipCalPose.h"
 #include "brontal/ManipulatorCalibration.h"
+#include "brontal/SegmentDH.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,12 @@ inline GenVec jointVector(const std::vector<double>& values)
     for (size_t i = 0; i < values.size(); ++i)
         joints[int(i)] = values[i];
     return joints;
+}
+
+// The Denavit-Hartenberg link of a model built of such links.
+inline SegmentDH& dh(Manipulator& model, int link)
+{
+    return static_cast<SegmentDH&>(model.GetSegment(link));
 }
 
 // Where the robot puts the tool point at these joints, optionally with an extra flange transform.

@@ -18,10 +18,6 @@
 
 namespace {
 
-SegmentDH& dh(Manipulator& model, int link)
-{
-    return static_cast<SegmentDH&>(model.GetSegment(link));
-}
 
 // A robot with joint-zero and length errors in three links, a base and a tool, measured at 30 joint sets; the
 // calibration solves the errors, the base and the tool position.

@@ -29,11 +29,11 @@ GenVec randomJoints(std::mt19937& rng)
 Transform plainLinkFrame(const Segment& segment)
 {
     Transform frame;
-    if (const auto* dh = dynamic_cast<const SegmentDH*>(&segment)) {
-        DHVector sum = dh->nominalValues;
-        sum += dh->offsetValues;
+    if (const auto* dhLink = dynamic_cast<const SegmentDH*>(&segment)) {
+        DHVector sum = dhLink->nominalValues;
+        sum += dhLink->offsetValues;
         double value = 0.0;
-        if (dh->JointVar.componentType == JointVariable::DH_THETA && dh->JointVar.ComputeComponentValue(value))
+        if (dhLink->JointVar.componentType == JointVariable::DH_THETA && dhLink->JointVar.ComputeComponentValue(value))
             sum.Theta += value;
         frame.SetDenavitHartenberg(sum.Alpha, sum.A, sum.D, sum.Theta);
     } else if (const auto* six = dynamic_cast<const Segment6DOF*>(&segment)) {
@@ -76,7 +76,7 @@ void expectPlainChain(const Manipulator& model, const std::string& what)
     expectNear(model.ToolInPart, part, what + ", tool in the part");
 }
 
-SegmentDH& dh(Manipulator& model, int index)
+SegmentDH& dhLink(Manipulator& model, int index)
 {
     return dynamic_cast<SegmentDH&>(model.GetSegment(index));
 }
@@ -89,18 +89,18 @@ TEST(KinematicsFastPath, ForwardKinematicsFollowsEveryParameterChange)
     model.BuildDefault();
     Manipulator other;
     other.BuildDefault();
-    dh(other, 2).nominalValues.A = 990.0;
+    dhLink(other, 2).nominalValues.A = 990.0;
     other.GetTool().nominalValues.Translation = Vector(0, 0, 80);
 
     // Each change is made after a forward kinematics run has filled whatever is kept, and is checked after the
     // next run; a frame kept past its change would be off by the change itself.
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         { "nothing", [] {} },
-        { "DH alpha offset written directly", [&] { dh(model, 1).offsetValues.Alpha = 0.25; } },
-        { "DH theta offset written directly", [&] { dh(model, 4).offsetValues.Theta = -0.5; } },
-        { "DH nominal alpha written directly", [&] { dh(model, 3).nominalValues.Alpha = 89.0; } },
+        { "DH alpha offset written directly", [&] { dhLink(model, 1).offsetValues.Alpha = 0.25; } },
+        { "DH theta offset written directly", [&] { dhLink(model, 4).offsetValues.Theta = -0.5; } },
+        { "DH nominal alpha written directly", [&] { dhLink(model, 3).nominalValues.Alpha = 89.0; } },
         { "DH nominal A and D written directly",
-          [&] { dh(model, 2).nominalValues.A = 955.0, dh(model, 4).nominalValues.D = 1900.0; } },
+          [&] { dhLink(model, 2).nominalValues.A = 955.0, dhLink(model, 4).nominalValues.D = 1900.0; } },
         { "base nominal frame", [&] { model.GetBase().SetNominalTransform(Transform(2, -3, 40, 100, -50, 300)); } },
         { "base rotation offset written directly", [&] { model.GetBase().offsetValues.Rotation.y = 0.5; } },
         { "tool translation and rotation",
@@ -113,7 +113,7 @@ TEST(KinematicsFastPath, ForwardKinematicsFollowsEveryParameterChange)
         { "model scaled", [&] { model.Scale(1.0 / 25.4); } },
         { "base frame zeroed", [&] { model.ZeroBaseTransform(); } },
         { "chain replaced by assignment", [&] { model = other; } },
-        { "joint turned into a fixed link", [&] { dh(model, 3).JointVar.componentType = JointVariable::NONE; } },
+        { "joint turned into a fixed link", [&] { dhLink(model, 3).JointVar.componentType = JointVariable::NONE; } },
     };
 
     std::mt19937 rng(7);

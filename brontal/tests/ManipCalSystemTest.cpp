@@ -1,5 +1,6 @@
 // The calibration's Jacobian columns taken per link from each pose's cached frames against the same columns from
 // full evaluations of every pose, and the solves that use them.
+#include "CalibrationTestSupport.h"
 #include "brontal/ManipCalSystem.h"
 #include "brontal/ManipulatorCalibration.h"
 #include "brontal/Segment6DOF.h"
@@ -14,10 +15,6 @@
 
 namespace {
 
-SegmentDH& dh(Manipulator& model, int link)
-{
-    return static_cast<SegmentDH&>(model.GetSegment(link));
-}
 
 // What a model variation adds to the plain calibration problem.
 struct Variation

@@ -1,3 +1,4 @@
+#include "CalibrationTestSupport.h"
 #include "brontal/JointSet.h"
 #include "brontal/ManipulatorCalibration.h"
 #include "brontal/Segment6DOF.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-SegmentDH& dh(Manipulator& m, int link)
-{
-    return static_cast<SegmentDH&>(m.GetSegment(link));
-}
 
 // A simulated robot: the default model with known errors, measured at random joint sets.
 struct CalibrationBench

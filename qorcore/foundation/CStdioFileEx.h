@@ -66,7 +66,15 @@ public:
     void Flush();
     qint64 GetCharCount() const;
 
+    // The file interface's own names; with Qt's free begin() and end() in sight clang would call them shadowed.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow"
+#endif
     enum SeekOrigin { begin = 0, current = 1, end = 2 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     static bool IsFileUnicode(const QString& path);
     static unsigned GetCurrentLocaleCodePage();

@@ -31,13 +31,13 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
 bool OnApplicationThread()
 {
-    QCoreApplication* app = QCoreApplication::instance();
+    const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
+
+namespace {
 
 // Waits up to five seconds after a failed attempt, in 100 ms steps; false when StopNow ended the wait. On the
 // application's thread the events keep flowing, so a Cancel button can still be pressed.

@@ -22,7 +22,7 @@ std::mutex g_jobsLock;
 std::map<quint64, Job*> g_jobs;
 quint64 g_nextSerial = 1;
 
-int CurrentThreadId()
+int KernelThreadId()
 {
     return static_cast<int>(::syscall(SYS_gettid));
 }
@@ -82,7 +82,7 @@ Job* Job::FromSerial(quint64 serial)
 
 void Job::ApplyPriorityToCurrentThread(Priority priority)
 {
-    ApplyPriority(CurrentThreadId(), priority);
+    ApplyPriority(KernelThreadId(), priority);
 }
 
 bool Job::start(Priority priority)
@@ -96,7 +96,7 @@ bool Job::start(Priority priority)
     try {
         m_thread = std::thread([this] {
             m_runner.store(std::this_thread::get_id());
-            m_threadId.store(CurrentThreadId());
+            m_threadId.store(KernelThreadId());
             ApplyPriorityToCurrentThread(m_priority.load());
             RunOnThisThread(*this);
         });

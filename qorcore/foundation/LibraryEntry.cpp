@@ -64,6 +64,6 @@ struct LibraryEntry
     }
 };
 
-const LibraryEntry entry;
+const LibraryEntry libraryEntry;
 
 } // namespace

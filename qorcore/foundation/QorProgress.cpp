@@ -1,5 +1,6 @@
 #include "qorcore/foundation/QorProgress.h"
 
+#include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorLog.h"
@@ -59,12 +60,6 @@ QorProgressView*& LastView()
 {
     static QorProgressView* v = nullptr;
     return v;
-}
-
-bool OnApplicationThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 // The view without a window: every change is reported to the callback, or written as a log line. Its watch timer

@@ -11,7 +11,7 @@
 
 namespace {
 
-EGLDisplay Display()
+EGLDisplay EglDisplay()
 {
     static EGLDisplay display = [] {
         EGLDisplay d = EGL_NO_DISPLAY;
@@ -60,7 +60,7 @@ HDC CurrentSurface()
 
 bool MakeCurrent(HDC surface, HGLRC context)
 {
-    const EGLDisplay d = Display();
+    const EGLDisplay d = EglDisplay();
     if (d == EGL_NO_DISPLAY)
         return false;
     if (!context)
@@ -95,7 +95,7 @@ bool InitExtensions()
 
 GLContext::GLContext(int width, int height)
 {
-    const EGLDisplay d = Display();
+    const EGLDisplay d = EglDisplay();
     if (d == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
         return;
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
@@ -132,8 +132,8 @@ GLContext::~GLContext()
     else
         GLPlatform::MakeCurrent(nullptr, nullptr);
     SetGenericPixelFormat(false);
-    eglDestroyContext(Display(), m_context);
-    eglDestroySurface(Display(), m_surface);
+    eglDestroyContext(EglDisplay(), m_context);
+    eglDestroySurface(EglDisplay(), m_surface);
 }
 
 bool GLContext::MakeCurrent() const

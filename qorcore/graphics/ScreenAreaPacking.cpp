@@ -13,7 +13,7 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the bitmap headers are stored in
 
 namespace {
 
-constexpr BYTE kVersion = 0;
+constexpr BYTE kDibVersion = 0;
 
 // The pixels that a stored header announces, or the archive exception when the header and the announced length
 // do not describe the same bottom-up picture: a peer's sizes never reach an allocation unchecked, and a stream
@@ -110,7 +110,7 @@ bool CDibSection::BitBltFrom(const CDC& dc, const QRect& source)
 void CDibSection::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << kVersion << BYTE(HasSurface() ? 1 : 0);
+        ar << kDibVersion << BYTE(HasSurface() ? 1 : 0);
         if (HasSurface()) {
             ar.Write(&m_info.bmiHeader, sizeof(BITMAPINFOHEADER));
             ar.Write(m_bits.data(), qint64(m_bits.size()));
@@ -231,7 +231,7 @@ void CImagePacker::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         const bool packed = m_packed && m_dib && m_dib->HasSurface();
-        ar << kVersion << int(packed ? 1 : 0);
+        ar << kDibVersion << int(packed ? 1 : 0);
         if (!packed)
             return;
         // The colour table travels as zeros; the receiver ignores it.

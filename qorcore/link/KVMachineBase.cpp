@@ -21,14 +21,16 @@
 IMPLEMENT_DYNAMIC(KVMachineBase, CObject)
 
 namespace {
-void showMessage(const QString& text)
+void ShowMeridexMessage(const QString& text)
 {
     QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK);
 }
 
 // How a motion wait's loop ended. A loop that the application's quit ends returns something else, which counts as
 // cancelled too.
-enum MotionWaitEnd : int { Cancelled = 0, Completed = 1, Failed = 2, TimedOut = 3 };
+namespace MotionWaitEnd {
+enum : int { Cancelled = 0, Completed = 1, Failed = 2, TimedOut = 3 };
+}
 } // namespace
 
 KVMachineBase::KVMachineBase() :
@@ -60,12 +62,12 @@ bool KVMachineBase::Logon()
             ConnectToHardware();
             if (ActivateMachineQuickSock())
                 return true;
-            showMessage(QorLang[QStringLiteral("Could not connect socket to Meridex.")]);
+            ShowMeridexMessage(QorLang[QStringLiteral("Could not connect socket to Meridex.")]);
             // Leave no heartbeat up with nobody logged on behind it.
             DisconnectFromKV();
             break;
         }
-        showMessage(QorLang[QStringLiteral("Could not connect to Meridex.")]);
+        ShowMeridexMessage(QorLang[QStringLiteral("Could not connect to Meridex.")]);
     }
     EndProcess();
     return false;
@@ -89,7 +91,7 @@ bool KVMachineBase::DisconnectFromHardware()
 
 void KVMachineBase::StatusMsg(const QString& text, int)
 {
-    showMessage(text);
+    ShowMeridexMessage(text);
 }
 
 void KVMachineBase::OnKVMBDriveMachineToActuatorValues(const KVMBDriveMachineToActuatorValues&)
@@ -152,7 +154,7 @@ bool KVMachineBase::ConnectToKV()
     if (!ConnectHeartbeat(hb, host, port, m_connectTimeoutMs, error)) {
         // The system's text follows the number directly: the host's users know this
         // message in this form.
-        showMessage(
+        ShowMeridexMessage(
             QorFormat(QStringLiteral("Meridex Socket Connection Error = %d"), error) + SocketError::Text(error));
         DisconnectFromKV();
         return false;

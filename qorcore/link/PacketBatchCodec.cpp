@@ -19,12 +19,12 @@ QByteArray PacketBatchCodec::Encode(const std::vector<const CObject*>& objects)
 }
 
 namespace {
-bool isAccepted(const CObject& object, const std::vector<const CRuntimeClass*>& accepted)
+bool isAccepted(const CRuntimeClass& cls, const std::vector<const CRuntimeClass*>& accepted)
 {
     if (accepted.empty())
         return true;
-    for (const CRuntimeClass* cls : accepted)
-        if (object.IsKindOf(cls))
+    for (const CRuntimeClass* base : accepted)
+        if (cls.IsDerivedFrom(base))
             return true;
     return false;
 }
@@ -62,7 +62,12 @@ PacketBatch readElements(CArchive& ar, const std::vector<const CRuntimeClass*>& 
     objects.reserve(size_t(qMin<quint64>(count, 256)));
     for (quint64 i = 0; i < count; ++i) {
         const DWORD mark = ar.LoadMark();
-        CObject* read = ar.ReadObject(nullptr);
+        // A stranger is refused by its class tag, before it is built: a container of a class the caller does
+        // not take would leave the objects inside it to no owner.
+        CObject* read = ar.ReadObject(nullptr, [&accepted](const CRuntimeClass& cls) {
+            if (!isAccepted(cls, accepted))
+                throw UnexpectedClass{ cls.m_lpszClassName };
+        });
         if (!read)
             continue;
         std::unique_ptr<CObject> object;
@@ -70,7 +75,7 @@ PacketBatch readElements(CArchive& ar, const std::vector<const CRuntimeClass*>& 
             object.reset(read);
         else
             object = copyOf(*read, copyBudget);
-        if (!isAccepted(*object, accepted))
+        if (!isAccepted(*object->GetRuntimeClass(), accepted))
             throw UnexpectedClass{ object->GetRuntimeClass()->m_lpszClassName };
         objects.push_back(std::move(object));
     }

@@ -108,7 +108,7 @@ bool SerialCommBuffer::ReadUptoTerminator(QByteArray& out, const QByteArray& ter
 namespace {
 
 // The reader's chunk: what one read of the port asks for.
-constexpr qsizetype kReadChunk = 128;
+constexpr qsizetype kSerialReadChunk = 128;
 
 bool BaudConstant(DWORD baud, speed_t& speed)
 {
@@ -457,9 +457,9 @@ void SerialCommHelper::WakeReader()
 
 bool SerialCommHelper::DrainPort(qsizetype& received)
 {
-    char chunk[kReadChunk];
+    char chunk[kSerialReadChunk];
     for (;;) {
-        const qsizetype room = std::min(kReadChunk, m_buffer.FreeSpace());
+        const qsizetype room = std::min(kSerialReadChunk, m_buffer.FreeSpace());
         if (room == 0)
             return true;
         const ssize_t got = ::read(m_port, chunk, size_t(room));

@@ -19,7 +19,7 @@
 IMPLEMENT_DYNAMIC(ZKMachineBase, CObject)
 
 namespace {
-void showMessage(const QString& text)
+void ShowMachineMessage(const QString& text)
 {
     QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK);
 }
@@ -41,7 +41,7 @@ ZKMachineBase::~ZKMachineBase()
 
 void ZKMachineBase::StatusMsg(const QString& text, int)
 {
-    showMessage(text);
+    ShowMachineMessage(text);
 }
 
 void ZKMachineBase::ReplaceHeartbeat()
@@ -62,7 +62,7 @@ bool ZKMachineBase::ConnectToZK()
     int error = 0;
     if (!ConnectHeartbeat(hb, host, port, m_connectTimeoutMs, error)) {
         const QString msg = HeartbeatConnectionErrorText(hb, error, host, port);
-        showMessage(msg);
+        ShowMachineMessage(msg);
         DisconnectFromZK();
         return false;
     }
@@ -72,7 +72,7 @@ bool ZKMachineBase::ConnectToZK()
     if (ActivateZKMachineQuickSock())
         return true;
 
-    showMessage(QorLang[QStringLiteral("Could not connect socket to Calibration Application.")]);
+    ShowMachineMessage(QorLang[QStringLiteral("Could not connect socket to Calibration Application.")]);
     // Leave no half-open link behind: the heartbeat would otherwise stay up with nobody logged on.
     DisconnectFromZK();
     if (QCoreApplication::instance())

@@ -10,7 +10,7 @@
 namespace {
 constexpr int kComponents = 7;  // tx, ty, tz, rx, ry, rz, scale
 
-int NonZeroWeightComponents(const Vector& w)
+int WeightedAxisCount(const Vector& w)
 {
     return (prec(w.x, 5) != 0.0) + (prec(w.y, 5) != 0.0) + (prec(w.z, 5) != 0.0);
 }
@@ -89,7 +89,7 @@ int PointBestFitMatrix::Guess()
     // Too few fully weighted pairs: fill up with pairs weighted on two axes, then on one.
     for (int wanted : {2, 1}) {
         for (quint64 p = 0; p < m_points.GetSize() && chosen.size() < 3; ++p)
-            if (NonZeroWeightComponents(m_points[p].w) == wanted)
+            if (WeightedAxisCount(m_points[p].w) == wanted)
                 chosen.push_back(p);
     }
     if (chosen.size() < 3)

@@ -22,7 +22,7 @@ std::unique_ptr<Vector> CopyOf(const Vector& p)
     return std::make_unique<Vector>(p);
 }
 
-double Component(const Vector& p, int c)
+double Coordinate(const Vector& p, int c)
 {
     return c == 0 ? p.x : (c == 1 ? p.y : p.z);
 }
@@ -262,7 +262,7 @@ bool VectorArray::FindPointWithExtreme(Vector& p, int component, bool smallest) 
     double best = smallest ? 1000000.0 : -1000000.0;
     qint64 found = -1;
     for (qint64 i = 0; i < GetSize(); ++i) {
-        const double v = Component(Get(i), component);
+        const double v = Coordinate(Get(i), component);
         if (smallest ? v < best : v > best) {
             best = v;
             found = i;
@@ -583,7 +583,7 @@ void VectorArray::Sort(unsigned char key)
 {
     if (key > 3)
         return;
-    auto keyOf = [key](const Vector& p) { return key == 3 ? p.Length() : Component(p, key); };
+    auto keyOf = [key](const Vector& p) { return key == 3 ? p.Length() : Coordinate(p, key); };
     std::vector<qint64> order(static_cast<size_t>(GetSize()));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),

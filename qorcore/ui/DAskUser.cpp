@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr QLatin1String kSection("windows");
 
 QString WithoutSpaces(QString text)
 {
@@ -105,7 +104,7 @@ void DAskUser::setVisible(bool visible)
     if (visible && !m_initialised) {
         m_initialised = true;
         OnInitDialog();
-        PersistentWnd::RestoreWndRect(kSection, QStringLiteral("AskUser"), *this,
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("AskUser"), *this,
                                       PersistentWnd::Position | PersistentWnd::CheckMonitors);
     }
     QDialog::setVisible(visible);
@@ -113,7 +112,7 @@ void DAskUser::setVisible(bool visible)
 
 void DAskUser::done(int result)
 {
-    PersistentWnd::SaveWndRect(kSection, QStringLiteral("AskUser"), *this,
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("AskUser"), *this,
                                PersistentWnd::Position | PersistentWnd::CheckMonitors);
     QDialog::done(result);
 }
@@ -269,7 +268,7 @@ void DAskUserPullDown::setVisible(bool visible)
             dialogkit::RemoveSystemMenu(*this);
             m_cancel->hide();
         }
-        PersistentWnd::RestoreWndRect(kSection, QStringLiteral("AskUserPullDown"), *this,
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("AskUserPullDown"), *this,
                                       PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
                                           PersistentWnd::CheckMonitors);
     }
@@ -278,7 +277,7 @@ void DAskUserPullDown::setVisible(bool visible)
 
 void DAskUserPullDown::done(int result)
 {
-    PersistentWnd::SaveWndRect(kSection, QStringLiteral("AskUserPullDown"), *this,
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("AskUserPullDown"), *this,
                                PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
                                    PersistentWnd::CheckMonitors);
     QDialog::done(result);

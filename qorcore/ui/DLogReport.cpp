@@ -27,7 +27,6 @@
 namespace {
 
 enum Column { kTime = 0, kDescription = 1 };
-const QString kSection = QStringLiteral("windows");
 const QString kKey = QStringLiteral("LogReport");
 constexpr unsigned kPlacement =
     PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState | PersistentWnd::CheckMonitors;
@@ -159,13 +158,13 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
 DLogReport::~DLogReport()
 {
     if (m_placementRestored)
-        PersistentWnd::SaveWndRect(kSection, kKey, *this, kPlacement);
+        PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), kKey, *this, kPlacement);
 }
 
 void DLogReport::showEvent(QShowEvent* event)
 {
     if (!m_placementRestored)
-        PersistentWnd::RestoreWndRect(kSection, kKey, *this, kPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), kKey, *this, kPlacement);
     m_placementRestored = true;
     QDialog::showEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DParallelJobProgress.h"
 
+#include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/JobAggregator.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum Column { kJob = 0, kProgress = 1, kState = 2, kInfo = 3 };
+enum JobColumn { kJob = 0, kProgress = 1, kState = 2, kInfo = 3 };
 
 // One tracker per aggregator that had a window, with the link its window uses; both go with the aggregator.
 struct Registration
@@ -30,7 +31,7 @@ struct Registration
     std::shared_ptr<DParallelJobProgress::AggregatorLink> link;
 };
 
-std::mutex& RegistryLock()
+std::mutex& ProgressWindowsLock()
 {
     static std::mutex m;
     return m;
@@ -40,12 +41,6 @@ std::map<const JobAggregator*, Registration>& Registry()
 {
     static std::map<const JobAggregator*, Registration> registry;
     return registry;
-}
-
-bool OnApplicationThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
 }
 
 } // namespace
@@ -177,7 +172,7 @@ void DParallelJobProgress::Pop(JobAggregator& aggregator, const QString& title)
     ModelessDialogTracker* tracker;
     std::shared_ptr<AggregatorLink> link;
     {
-        std::lock_guard<std::mutex> guard(RegistryLock());
+        std::lock_guard<std::mutex> guard(ProgressWindowsLock());
         Registration& registration = Registry()[&aggregator];
         if (!registration.tracker) {
             registration.tracker = std::make_unique<ModelessDialogTracker>();
@@ -202,7 +197,7 @@ void DParallelJobProgress::CloseFor(JobAggregator& aggregator)
 {
     Registration registration;
     {
-        std::lock_guard<std::mutex> guard(RegistryLock());
+        std::lock_guard<std::mutex> guard(ProgressWindowsLock());
         auto it = Registry().find(&aggregator);
         if (it == Registry().end())
             return;

@@ -20,11 +20,10 @@
 
 namespace {
 
-const QString kPlacementSection = QStringLiteral("windows");
 const QString kPlacementKey = QStringLiteral("DSystemInfo");
 const QString kStateSection = QStringLiteral("settings");
 const QString kStateKey = QStringLiteral("DSystemInfo_Expanded");
-constexpr unsigned kPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;
+constexpr unsigned kInfoPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;
 
 QString Translated(const char* english)
 {
@@ -138,13 +137,13 @@ DSystemInfo::DSystemInfo(ModelessDialogTracker& tracker, QWidget* parent)
 DSystemInfo::~DSystemInfo()
 {
     if (m_placementRestored)
-        PersistentWnd::SaveWndRect(kPlacementSection, kPlacementKey, *this, kPlacement);
+        PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), kPlacementKey, *this, kInfoPlacement);
 }
 
 void DSystemInfo::showEvent(QShowEvent* event)
 {
     if (!m_placementRestored)
-        PersistentWnd::RestoreWndRect(kPlacementSection, kPlacementKey, *this, kPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), kPlacementKey, *this, kInfoPlacement);
     m_placementRestored = true;
     QDialog::showEvent(event);
 }

@@ -11,9 +11,8 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("windows");
-const QString kKey = QStringLiteral("DWildSearchDialog");
-constexpr unsigned kPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;  // type 9
+const QString kSearchKey = QStringLiteral("DWildSearchDialog");
+constexpr unsigned kSearchPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;  // type 9
 
 }  // namespace
 
@@ -45,7 +44,7 @@ DWildSearchDialog::DWildSearchDialog(ModelessDialogTracker& tracker, WildSearchW
 DWildSearchDialog::~DWildSearchDialog()
 {
     if (m_placementRestored)
-        PersistentWnd::SaveWndRect(kSection, kKey, *this, kPlacement);
+        PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), kSearchKey, *this, kSearchPlacement);
 }
 
 QString DWildSearchDialog::GetPattern() const
@@ -66,7 +65,7 @@ void DWildSearchDialog::OnFindNext()
 void DWildSearchDialog::showEvent(QShowEvent* event)
 {
     if (!m_placementRestored)
-        PersistentWnd::RestoreWndRect(kSection, kKey, *this, kPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), kSearchKey, *this, kSearchPlacement);
     m_placementRestored = true;
     QDialog::showEvent(event);
 }

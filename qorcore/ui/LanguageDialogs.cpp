@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr QLatin1String kSection("windows");
 constexpr int kTimerPeriod = 500;
 
 QString BaseName(const QString& path)
@@ -141,7 +140,7 @@ void DQorLanguagePicker::showEvent(QShowEvent* event)
         m_placed = true;
         QorWidgetTranslation::Translate(this, 1);
         Refresh();
-        PersistentWnd::RestoreWndRect(kSection, QStringLiteral("DQorLanguagePicker"), *this,
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DQorLanguagePicker"), *this,
                                       PersistentWnd::Position | PersistentWnd::CheckMonitors);
         m_timer.start(kTimerPeriod, this);
     }
@@ -156,7 +155,7 @@ void DQorLanguagePicker::closeEvent(QCloseEvent* event)
         return;
     }
     m_timer.stop();
-    PersistentWnd::SaveWndRect(kSection, QStringLiteral("DQorLanguagePicker"), *this,
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DQorLanguagePicker"), *this,
                                PersistentWnd::Position | PersistentWnd::CheckMonitors);
     QDialog::closeEvent(event);
 }
@@ -651,7 +650,7 @@ void DQorLanguageEditor::showEvent(QShowEvent* event)
         FillTranslations();
         m_table.ClearTag();
         m_name->setText(m_table.GetLanguageName());
-        PersistentWnd::RestoreWndRect(kSection, QStringLiteral("DQorLanguageEditor"), *this,
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DQorLanguageEditor"), *this,
                                       PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::CheckMonitors);
         // The window never gets smaller than it opened.
         setMinimumSize(sizeHint());
@@ -663,7 +662,7 @@ void DQorLanguageEditor::showEvent(QShowEvent* event)
 void DQorLanguageEditor::closeEvent(QCloseEvent* event)
 {
     m_timer.stop();
-    PersistentWnd::SaveWndRect(kSection, QStringLiteral("DQorLanguageEditor"), *this,
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DQorLanguageEditor"), *this,
                                PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
                                    PersistentWnd::CheckMonitors);
     QDialog::closeEvent(event);

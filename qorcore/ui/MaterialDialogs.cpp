@@ -22,10 +22,9 @@
 
 namespace {
 
-constexpr QLatin1String kSection("windows");
 constexpr double kFahrenheitPerCelsius = 1.8;
 constexpr int kDecimals = 12;
-constexpr unsigned kPlacement = PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
+constexpr unsigned kMaterialPlacement = PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
                                 PersistentWnd::CheckMonitors;
 
 QString CoefficientText(double perFahrenheit, bool celsius)
@@ -77,7 +76,7 @@ void DCTEMaterial::showEvent(QShowEvent* event)
         m_name = m_material.GetName();
         m_cte = m_celsius ? m_material.GetCTE() * kFahrenheitPerCelsius : m_material.GetCTE();
         UpdateData(false);
-        PersistentWnd::RestoreWndRect(kSection, QStringLiteral("DCTEMaterial"), *this, kPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEMaterial"), *this, kMaterialPlacement);
     }
     QDialog::showEvent(event);
 }
@@ -93,7 +92,7 @@ void DCTEMaterial::accept()
 
 void DCTEMaterial::done(int result)
 {
-    PersistentWnd::SaveWndRect(kSection, QStringLiteral("DCTEMaterial"), *this, kPlacement);
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEMaterial"), *this, kMaterialPlacement);
     QDialog::done(result);
 }
 
@@ -195,14 +194,14 @@ void DCTEFileEditor::showEvent(QShowEvent* event)
         m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
         FillRows();
         m_list->header()->resizeSections(QHeaderView::ResizeToContents);
-        PersistentWnd::RestoreWndRect(kSection, QStringLiteral("DCTEFileEditor"), *this, kPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEFileEditor"), *this, kMaterialPlacement);
     }
     QDialog::showEvent(event);
 }
 
 void DCTEFileEditor::done(int result)
 {
-    PersistentWnd::SaveWndRect(kSection, QStringLiteral("DCTEFileEditor"), *this, kPlacement);
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEFileEditor"), *this, kMaterialPlacement);
     QDialog::done(result);
 }
 

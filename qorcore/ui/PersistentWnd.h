@@ -22,6 +22,8 @@ public:
     };
     static constexpr int kMissing = -25000;
     static constexpr int kShowMaximized = 3;
+    // The section the toolkit's own windows keep their places in.
+    static QString WindowsSection() { return QStringLiteral("windows"); }
 
     // Nothing happens without an application object.
     static void SaveWndRect(const QString& section, const QString& key, const QWidget& window, unsigned type,

@@ -21,9 +21,8 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("windows");
-const QString kKey = QStringLiteral("QorProgDiag");
-constexpr unsigned kPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;
+const QString kProgressKey = QStringLiteral("QorProgDiag");
+constexpr unsigned kProgressPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;
 
 } // namespace
 
@@ -99,7 +98,7 @@ QorProgDiag::~QorProgDiag()
 {
     QorProgress::SetLastDisplayedView(this, true);
     if (m_placementRestored)
-        PersistentWnd::SaveWndRect(kSection, kKey, *this, kPlacement);
+        PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), kProgressKey, *this, kProgressPlacement);
     if (m_hotKeyInstalled)
         CDialogHotkeyHelper::Remove(this);
     if (m_taskbar)
@@ -226,7 +225,7 @@ void QorProgDiag::reject()
 void QorProgDiag::showEvent(QShowEvent* event)
 {
     if (!m_skipPlacementRestore && !m_placementRestored)
-        PersistentWnd::RestoreWndRect(kSection, kKey, *this, kPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), kProgressKey, *this, kProgressPlacement);
     m_placementRestored = true;
     m_skipPlacementRestore = false;
     QDialog::showEvent(event);

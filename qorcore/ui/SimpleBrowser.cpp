@@ -28,7 +28,7 @@ QByteArray BuiltInHtmlResource(int resource)
 
 // The engine calls back from the event loop; a fault in a handler is logged there and goes no further.
 template <typename Handler>
-void Guarded(const char* what, Handler&& handler)
+void RunGuarded(const char* what, Handler&& handler)
 {
     try {
         handler();
@@ -358,7 +358,7 @@ bool SimpleBrowser::BeforeNavigate(bool topFrame, const QString& url, const QStr
     // Inner frames of a page navigate on their own; the owner hears only of the page itself.
     bool cancel = false;
     if (topFrame)
-        Guarded("before navigation", [&] { cancel = OnBeforeNavigate2(url, targetFrame, postData, headers); });
+        RunGuarded("before navigation", [&] { cancel = OnBeforeNavigate2(url, targetFrame, postData, headers); });
     return cancel;
 }
 
@@ -367,7 +367,7 @@ void SimpleBrowser::NavigateComplete(bool topFrame, const QString& url)
     if (!topFrame)
         return;
     m_pageReady = true;
-    Guarded("navigation complete", [&] {
+    RunGuarded("navigation complete", [&] {
         WritePending();
         OnNavigateComplete2(url);
     });
@@ -376,40 +376,40 @@ void SimpleBrowser::NavigateComplete(bool topFrame, const QString& url)
 void SimpleBrowser::DocumentComplete(bool topFrame, const QString& url)
 {
     if (topFrame)
-        Guarded("document complete", [&] { OnDocumentComplete(url); });
+        RunGuarded("document complete", [&] { OnDocumentComplete(url); });
 }
 
 void SimpleBrowser::DownloadBegin()
 {
-    Guarded("download begin", [&] { OnDownloadBegin(); });
+    RunGuarded("download begin", [&] { OnDownloadBegin(); });
 }
 
 void SimpleBrowser::ProgressChange(int progress, int maximum)
 {
-    Guarded("progress", [&] { OnProgressChange(progress, maximum); });
+    RunGuarded("progress", [&] { OnProgressChange(progress, maximum); });
 }
 
 void SimpleBrowser::DownloadComplete()
 {
-    Guarded("download complete", [&] { OnDownloadComplete(); });
+    RunGuarded("download complete", [&] { OnDownloadComplete(); });
 }
 
 void SimpleBrowser::StatusTextChange(const QString& text)
 {
-    Guarded("status text", [&] { OnStatusTextChange(text); });
+    RunGuarded("status text", [&] { OnStatusTextChange(text); });
 }
 
 void SimpleBrowser::TitleChange(const QString& text)
 {
-    Guarded("title", [&] { OnTitleChange(text); });
+    RunGuarded("title", [&] { OnTitleChange(text); });
 }
 
 void SimpleBrowser::PrintTemplateInstantiation()
 {
-    Guarded("print template", [&] { OnPrintTemplateInstantiation(); });
+    RunGuarded("print template", [&] { OnPrintTemplateInstantiation(); });
 }
 
 void SimpleBrowser::PrintTemplateTeardown()
 {
-    Guarded("print template", [&] { OnPrintTemplateTeardown(); });
+    RunGuarded("print template", [&] { OnPrintTemplateTeardown(); });
 }

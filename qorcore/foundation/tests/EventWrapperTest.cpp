@@ -1,3 +1,4 @@
+#include "StopNowReset.h"
 #include "qorcore/foundation/CMutexObj.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/EventWrapper.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-struct StopNowReset
-{
-    ~StopNowReset() { StopNow.store(0); }
-};
 
 TEST(EventWrapperTest, PumpedWaitDeliversPostedEventsUntilTriggered)
 {

@@ -1,3 +1,4 @@
+#include "StopNowReset.h"
 #include "qorcore/foundation/FreeHelpers.h"
 
 #include "platform/Exceptions.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-struct StopNowReset
-{
-    ~StopNowReset() { StopNow.store(0); }
-};
 
 TEST(FreeHelpersTest, EnsureDirectoryExistsCreatesTheFolderPart)
 {

@@ -1,3 +1,4 @@
+#include "StopNowReset.h"
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/JobAggregator.h"
 
@@ -14,10 +15,6 @@
 
 namespace {
 
-struct StopNowReset
-{
-    ~StopNowReset() { StopNow.store(0); }
-};
 
 // Shared record of a run: which jobs started in which order, and how many bodies ran at once.
 struct RunLog

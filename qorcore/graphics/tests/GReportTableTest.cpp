@@ -8,7 +8,7 @@
 
 namespace {
 
-QStringList Lines(const TextFileContainer& file)
+QStringList FileLines(const TextFileContainer& file)
 {
     CStringArray lines;
     file.Get(lines);
@@ -91,7 +91,7 @@ TEST(GReportTable, CsvKeepsEveryValueInItsColumn)
 
     TextFileContainer file;
     table.ExportCSV(file);
-    EXPECT_EQ(Lines(file), (QStringList{"", "Results", "", "Name,,'=1+2", "Wide,,-1.5", ",7,",
+    EXPECT_EQ(FileLines(file), (QStringList{"", "Results", "", "Name,,'=1+2", "Wide,,-1.5", ",7,",
                                         "\"a, \"\"b\"\"\",'@SUM(A1),'-"}));
 
     TextFileContainer nothing;

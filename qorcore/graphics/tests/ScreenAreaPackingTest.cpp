@@ -15,8 +15,8 @@ using TestBytes::Hex;
 
 namespace {
 
-const QRgb kRed = qRgb(255, 0, 0);
-const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kPackRed = qRgb(255, 0, 0);
+const QRgb kPackGreen = qRgb(0, 255, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 const QRgb kWhite = qRgb(255, 255, 255);
 
@@ -24,8 +24,8 @@ const QRgb kWhite = qRgb(255, 255, 255);
 CDC RedGreen()
 {
     QImage picture(2, 1, QImage::Format_RGB32);
-    picture.setPixel(0, 0, kRed);
-    picture.setPixel(1, 0, kGreen);
+    picture.setPixel(0, 0, kPackRed);
+    picture.setPixel(1, 0, kPackGreen);
     return CDC(picture);
 }
 
@@ -71,8 +71,8 @@ TEST(ScreenAreaPacking, StoredFormsAndRoundTrips)
     CImagePacker back;
     ASSERT_TRUE(TestBytes::LoadObject(PackedForm(kHeader2x1, "08000000", kPixels2x1), back));
     const QImage picture = back.GetDibSection()->ToImage();
-    EXPECT_EQ(picture.pixel(0, 0), kRed);
-    EXPECT_EQ(picture.pixel(1, 0), kGreen);
+    EXPECT_EQ(picture.pixel(0, 0), kPackRed);
+    EXPECT_EQ(picture.pixel(1, 0), kPackGreen);
 }
 
 TEST(ScreenAreaPacking, SurfacesArePaddedRowsAndReusedAtTheSameSizeAndDepth)
@@ -92,8 +92,8 @@ TEST(ScreenAreaPacking, SurfacesArePaddedRowsAndReusedAtTheSameSizeAndDepth)
     small.BitBltFrom(RedGreen(), QRect(0, 0, 2, 1));
     ASSERT_EQ(small.Resize(QSize(4, 2)), 1);
     const QImage wide = small.ToImage();
-    EXPECT_EQ(wide.pixel(1, 1), kRed);
-    EXPECT_EQ(wide.pixel(2, 0), kGreen);
+    EXPECT_EQ(wide.pixel(1, 1), kPackRed);
+    EXPECT_EQ(wide.pixel(2, 0), kPackGreen);
 
     dib = small;
     EXPECT_EQ(dib.GetSize(), QSize(4, 2));
@@ -180,8 +180,8 @@ TEST(ScreenAreaPacking, PaintingAtImageSizeWhitensTheRestOfTheWindow)
     ASSERT_EQ(packer->UnpackToDC(&dc, QRect(1, 1, 3, 2), CDC::COLORONCOLOR, 0), 1);
     EXPECT_EQ(dc.GetStretchBltMode(), CDC::HALFTONE); // restored
     const QImage& out = dc.Surface();
-    EXPECT_EQ(out.pixel(1, 1), kRed);
-    EXPECT_EQ(out.pixel(2, 1), kGreen);
+    EXPECT_EQ(out.pixel(1, 1), kPackRed);
+    EXPECT_EQ(out.pixel(2, 1), kPackGreen);
     for (QPoint band : { QPoint(0, 1), QPoint(3, 1), QPoint(1, 0), QPoint(2, 2), QPoint(0, 0), QPoint(3, 2) })
         EXPECT_EQ(out.pixel(band), kWhite) << band.x() << "," << band.y();
 
@@ -190,7 +190,7 @@ TEST(ScreenAreaPacking, PaintingAtImageSizeWhitensTheRestOfTheWindow)
     tiny.fill(kBlue);
     CDC small(tiny);
     ASSERT_EQ(packer->UnpackToDC(&small, QRect(0, 0, 1, 1), CDC::COLORONCOLOR, 0), 1);
-    EXPECT_EQ(small.Surface().pixel(0, 0), kRed);
+    EXPECT_EQ(small.Surface().pixel(0, 0), kPackRed);
 
     // Fitted: stretched over the whole rectangle, nothing else touched.
     QImage wide(4, 3, QImage::Format_RGB32);
@@ -198,8 +198,8 @@ TEST(ScreenAreaPacking, PaintingAtImageSizeWhitensTheRestOfTheWindow)
     CDC fitted(wide);
     ASSERT_EQ(packer->UnpackToDC(&fitted, QRect(0, 1, 4, 2), CDC::COLORONCOLOR, 1), 1);
     EXPECT_EQ(fitted.Surface().pixel(0, 0), kBlue);
-    EXPECT_EQ(fitted.Surface().pixel(1, 2), kRed);
-    EXPECT_EQ(fitted.Surface().pixel(2, 1), kGreen);
+    EXPECT_EQ(fitted.Surface().pixel(1, 2), kPackRed);
+    EXPECT_EQ(fitted.Surface().pixel(2, 1), kPackGreen);
 
     CImagePacker empty;
     int bpp = -1;

@@ -24,7 +24,7 @@ std::unique_ptr<Kind> filled()
     return g;
 }
 
-QByteArray baseBytes()
+QByteArray geomBaseBytes()
 {
     return hex("01") + ustr("a") + ustr("b") + hex("0100") + ustr("x");
 }
@@ -40,7 +40,7 @@ std::unique_ptr<KVIPGeomPlane> plane()
 QByteArray planeBytes()
 {
     Transform moved(0, 0, 0, 1, 2, 3);
-    return baseBytes() + hex("00") + StoreObject(moved) + hex("00 0100") + newClass("Vector") + vector123();
+    return geomBaseBytes() + hex("00") + StoreObject(moved) + hex("00 0100") + newClass("Vector") + vector123();
 }
 
 std::unique_ptr<KVIPGeomFrame> frame()
@@ -60,22 +60,22 @@ std::unique_ptr<KVIPGeomFrame> frame()
 TEST(GeometryMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
-        { "base", [] { return filled<KVIPGeom>(); }, baseBytes() },
+        { "base", [] { return filled<KVIPGeom>(); }, geomBaseBytes() },
         { "circle", [] { auto g = filled<KVIPGeomCircle>(); g->m_value = 9; return g; },
-          baseBytes() + hex("00 0900000000000000") + identity() },
+          geomBaseBytes() + hex("00 0900000000000000") + identity() },
         { "cone at its default values", [] { return filled<KVIPGeomCone>(); },
-          baseBytes() + hex("00 0000000000003440 0000000000001440") + identity() },
+          geomBaseBytes() + hex("00 0000000000003440 0000000000001440") + identity() },
         { "cylinder",
           [] { auto g = filled<KVIPGeomCylinder>(); g->m_value = 1; g->m_vector2 = Vector(1, 2, 3); return g; },
-          baseBytes() + hex("01 0100000000000000") + zeroVector() + vector123() + identity() },
+          geomBaseBytes() + hex("01 0100000000000000") + zeroVector() + vector123() + identity() },
         { "frame", [] { return frame(); },
-          baseBytes() + hex("04 01000000 02000000 03000000 0807060504030201 feffffffffffffff 04000000")
+          geomBaseBytes() + hex("04 01000000 02000000 03000000 0807060504030201 feffffffffffffff 04000000")
               + identity() },
         { "line", [] { auto g = filled<KVIPGeomLine>(); g->m_value = -1; g->m_vector1 = Vector(1, 2, 3); return g; },
-          baseBytes() + hex("00 ffffffff") + vector123() + zeroVector() },
+          geomBaseBytes() + hex("00 ffffffff") + vector123() + zeroVector() },
         { "plane", [] { return plane(); }, planeBytes() },
         { "sphere", [] { auto g = filled<KVIPGeomSphere>(); g->m_center = Vector(1, 2, 3); return g; },
-          baseBytes() + hex("00 0000000000000000") + vector123() },
+          geomBaseBytes() + hex("00 0000000000000000") + vector123() },
         { "a cone and a plane in a list",
           [] {
               auto list = std::make_unique<KVIPGeomArray>();
@@ -83,7 +83,7 @@ TEST(GeometryMessages, StoredFormsAndRoundTrips)
               list->AddPlane(plane());
               return list;
           },
-          hex("00 0200") + newClass("KVIPGeomCone") + baseBytes() + hex("00 0000000000003440 0000000000001440")
+          hex("00 0200") + newClass("KVIPGeomCone") + geomBaseBytes() + hex("00 0000000000003440 0000000000001440")
               + identity() + newClass("KVIPGeomPlane") + planeBytes() },
         { "mirror about a plane, the plane without a tag",
           [] {
@@ -111,7 +111,7 @@ TEST(GeometryMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
     // Version 2 has no eight-byte values and no last integer, yet the transform still follows.
     Transform moved(0, 0, 0, 4, 5, 6);
     KVIPGeomFrame older;
-    EXPECT_TRUE(TestBytes::LoadObject(baseBytes() + hex("02 01000000 02000000 03000000") + StoreObject(moved), older));
+    EXPECT_TRUE(TestBytes::LoadObject(geomBaseBytes() + hex("02 01000000 02000000 03000000") + StoreObject(moved), older));
     EXPECT_EQ(older.m_value3, 3);
     EXPECT_EQ(older.m_eight1, 0);
     EXPECT_EQ(older.m_eight2, 0);
@@ -172,7 +172,7 @@ TEST(GeometryMessages, AListHoldingSomethingOtherThanGeometryIsRefused)
 {
     ExpectRefused(
         {
-            { "an unknown kind", hex("00 0100") + newClass("KVIPGeomTorus") + baseBytes() + hex("00"),
+            { "an unknown kind", hex("00 0100") + newClass("KVIPGeomTorus") + geomBaseBytes() + hex("00"),
               CArchiveException::badClass },
             { "a class that is not geometry", hex("00 0100") + newClass("Vector") + vector123(),
               CArchiveException::badClass },

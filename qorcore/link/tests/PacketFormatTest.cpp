@@ -230,6 +230,9 @@ TEST(PacketFormat, DecodingRejectsWhatAPeerMustNotSend)
           PacketBatchCodec::Result::Malformed },
         { "accepted class", hex("01 00") + header, { RUNTIME_CLASS(KVIPUserName), RUNTIME_CLASS(QuickHeader) },
           PacketBatchCodec::Result::Complete },
+        // Refused by its class tag, before its body arrives: built, the array's elements would have no owner.
+        { "container not accepted here", hex("01 00 ff ff 00 00 08 00") + ascii("CObArray"),
+          { RUNTIME_CLASS(QuickHeader) }, PacketBatchCodec::Result::Malformed },
     };
     for (const Case& c : cases) {
         PacketBatch batch;

@@ -21,16 +21,16 @@ using linktest::hex;
 using linktest::waitUntil;
 
 // Installs scripted prompts for one test and puts the previous ones back.
-class PromptsGuard
+class SpeechPromptsGuard
 {
 public:
-    PromptsGuard()
+    SpeechPromptsGuard()
     {
         auto scripted = std::make_unique<ScriptedPrompts>();
         m_prompts = scripted.get();
         m_previous = QorPrompts::Install(std::move(scripted));
     }
-    ~PromptsGuard() { QorPrompts::Install(std::move(m_previous)); }
+    ~SpeechPromptsGuard() { QorPrompts::Install(std::move(m_previous)); }
     ScriptedPrompts& prompts() { return *m_prompts; }
 
 private:
@@ -56,7 +56,7 @@ protected:
 
     QTemporaryDir folder;
     TTS_Client client;
-    PromptsGuard guard;
+    SpeechPromptsGuard guard;
 };
 
 TEST(SpeechPackets, ATextIsOneElementBatchWithoutVersionByte)

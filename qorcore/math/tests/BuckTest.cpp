@@ -1,3 +1,4 @@
+#include "TransformExpect.h"
 #include "qorcore/math/Buck.h"
 #include "qorcore/math/BuckComponents.h"
 
@@ -11,13 +12,6 @@
 #include <limits>
 
 namespace {
-
-void ExpectNear(const Vector& got, const Vector& expected, double tol)
-{
-    EXPECT_NEAR(got.x, expected.x, tol);
-    EXPECT_NEAR(got.y, expected.y, tol);
-    EXPECT_NEAR(got.z, expected.z, tol);
-}
 
 Transform Truth()
 {
@@ -68,9 +62,9 @@ TEST(Buck, ShiftedCopyIsFittedByTheStartAlone)
     VectorArray residuals;
     double scale = 1.0;
     ASSERT_EQ(fit.Compute(&result, &residuals, &scale), 1);
-    ExpectNear(result.GetTranslation(), Vector(-1, -2, -3), 1e-9);
-    ExpectNear(result.GetRotation(), Vector(0, 0, 0), 1e-9);
-    ExpectNear(fit.startTransform.GetTranslation(), Vector(-1, -2, -3), 1e-9);
+    ExpectNearVector(result.GetTranslation(), Vector(-1, -2, -3), 1e-9);
+    ExpectNearVector(result.GetRotation(), Vector(0, 0, 0), 1e-9);
+    ExpectNearVector(fit.startTransform.GetTranslation(), Vector(-1, -2, -3), 1e-9);
     EXPECT_EQ(scale, 1.0);
     ASSERT_EQ(residuals.GetSize(), 4);
     for (qint64 i = 0; i < residuals.GetSize(); ++i)
@@ -104,8 +98,8 @@ TEST(Buck, RecoversKnownTransform)
         VectorArray residuals;
         double scale = 1.0;
         ASSERT_EQ(fit.Compute(&result, &residuals, &scale), 1) << c.what;
-        ExpectNear(result.GetTranslation(), Truth().GetTranslation(), 0.05);
-        ExpectNear(result.GetRotation(), Truth().GetRotation(), 0.005);
+        ExpectNearVector(result.GetTranslation(), Truth().GetTranslation(), 0.05);
+        ExpectNearVector(result.GetRotation(), Truth().GetRotation(), 0.005);
         EXPECT_NEAR(scale, c.trueScale, 1e-5) << c.what;
         ASSERT_EQ(residuals.GetSize(), 20) << c.what;
         for (qint64 i = 0; i < 20; ++i) {
@@ -139,13 +133,13 @@ TEST(BuckWW, StartsFromWeightedPairsAndIgnoresUnweightedAxes)
     VectorArray residuals;
     double scale = 1.0;
     ASSERT_EQ(fit.Compute(&result, &residuals, &scale), 1);
-    ExpectNear(result.GetTranslation(), Truth().GetTranslation(), 1e-6);
-    ExpectNear(result.GetRotation(), Truth().GetRotation(), 1e-6);
+    ExpectNearVector(result.GetTranslation(), Truth().GetTranslation(), 1e-6);
+    ExpectNearVector(result.GetRotation(), Truth().GetRotation(), 1e-6);
     // The start came from pairs 3, 4 and 5, which are exact.
-    ExpectNear(fit.startTransform.GetTranslation(), Truth().GetTranslation(), 1e-6);
+    ExpectNearVector(fit.startTransform.GetTranslation(), Truth().GetTranslation(), 1e-6);
     ASSERT_EQ(residuals.GetSize(), 12);
     EXPECT_NEAR(residuals[2].z, -50, 1e-5);  // unweighted in the output
-    ExpectNear(residuals[3], Vector(0, 0, 0), 1e-6);
+    ExpectNearVector(residuals[3], Vector(0, 0, 0), 1e-6);
 }
 
 TEST(BuckWW, StartPairsFallBackToPartlyWeightedPairs)
@@ -160,8 +154,8 @@ TEST(BuckWW, StartPairsFallBackToPartlyWeightedPairs)
     fit.weightVectors = &weights;
     Transform result;
     ASSERT_EQ(fit.Compute(&result, nullptr, nullptr), 1);
-    ExpectNear(result.GetTranslation(), Truth().GetTranslation(), 1e-6);
-    ExpectNear(fit.startTransform.GetRotation(), Truth().GetRotation(), 1e-6);
+    ExpectNearVector(result.GetTranslation(), Truth().GetTranslation(), 1e-6);
+    ExpectNearVector(fit.startTransform.GetRotation(), Truth().GetRotation(), 1e-6);
 }
 
 TEST(BuckWW, WithoutWeightsFirstRunsBothFits)
@@ -176,7 +170,7 @@ TEST(BuckWW, WithoutWeightsFirstRunsBothFits)
     Transform result;
     VectorArray residuals;
     ASSERT_EQ(fit.ComputeWOWeightsFirst(&result, &residuals, nullptr), 1);
-    ExpectNear(result.GetRotation(), Truth().GetRotation(), 0.01);
+    ExpectNearVector(result.GetRotation(), Truth().GetRotation(), 0.01);
     EXPECT_EQ(residuals.GetSize(), 12);
 }
 
@@ -215,11 +209,11 @@ TEST(BuckComponents, RecoversKnownTransformWithAndWithoutFlip)
         Transform result;
         VectorArray residuals;
         ASSERT_EQ(fit.Compute(&result, &residuals), 1);
-        ExpectNear(result.GetTranslation(), truth.GetTranslation(), 1e-6);
-        ExpectNear(result.GetRotation(), truth.GetRotation(), 1e-6);
+        ExpectNearVector(result.GetTranslation(), truth.GetTranslation(), 1e-6);
+        ExpectNearVector(result.GetRotation(), truth.GetRotation(), 1e-6);
         ASSERT_EQ(residuals.GetSize(), 12);
         for (qint64 i = 0; i < 12; ++i)
-            ExpectNear(residuals[i], Vector(0, 0, 0), 1e-6);
+            ExpectNearVector(residuals[i], Vector(0, 0, 0), 1e-6);
     }
 
     // The flip reverses the sign the values are read with: the unflipped data read with a flip do not fit.

@@ -1,3 +1,4 @@
+#include "TransformExpect.h"
 #include "qorcore/math/CubicCurveSegment.h"
 #include "qorcore/math/LinearCurveSegment.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 using MathBytes::Double;
 using MathBytes::Hex;
-
-void ExpectNear(const Vector& got, const Vector& expected, double tol = 1e-12)
-{
-    EXPECT_NEAR(got.x, expected.x, tol);
-    EXPECT_NEAR(got.y, expected.y, tol);
-    EXPECT_NEAR(got.z, expected.z, tol);
-}
 
 // The copies a segment appends to a list belong to whoever holds the list.
 struct OwnedList
@@ -41,9 +35,9 @@ TEST(CurveSegment, StraightSegmentSamplesAndCopies)
     EXPECT_EQ(line.GetLength(), 5.0);
     Vector p;
     line.GetValue(0.5, &p);
-    ExpectNear(p, Vector(1.5, 2, 0));
+    ExpectNearVector(p, Vector(1.5, 2, 0));
     line.GetValue(1.0, &p);
-    ExpectNear(p, Vector(3, 4, 0));
+    ExpectNearVector(p, Vector(3, 4, 0));
 
     OwnedList owned;
     owned.list.Add(nullptr);
@@ -80,9 +74,9 @@ TEST(CurveSegment, CubicMeetsItsEndsAndTangents)
     arc.Set(Vector(1, 0, 2), Vector(0, 1, 0), Vector(0, 1, 2), Vector(-1, 0, 0), 1.5);
     Vector p;
     arc.GetValue(0.0, &p);
-    ExpectNear(p, Vector(1, 0, 2));
+    ExpectNearVector(p, Vector(1, 0, 2));
     arc.GetValue(1.0, &p);
-    ExpectNear(p, Vector(0, 1, 2));
+    ExpectNearVector(p, Vector(0, 1, 2));
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(arc.k[c][1], 1.5 * arc.geometry[c][CubicCurveSegment::StartTangent], 1e-15);
         const double endSlope = arc.k[c][1] + 2 * arc.k[c][2] + 3 * arc.k[c][3];

@@ -1,3 +1,4 @@
+#include "TransformExpect.h"
 #include "qorcore/math/PointBestFitMatrix.h"
 
 #include "qorcore/math/DoubleArray.h"
@@ -7,13 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void ExpectNear(const Vector& got, const Vector& expected, double tol)
-{
-    EXPECT_NEAR(got.x, expected.x, tol);
-    EXPECT_NEAR(got.y, expected.y, tol);
-    EXPECT_NEAR(got.z, expected.z, tol);
-}
 
 const Vector kTargets[] = {{0, 0, 0}, {100, 0, 0}, {0, 80, 0}, {30, 40, 60}, {-50, 20, 10}, {70, -30, 45}};
 
@@ -27,8 +21,8 @@ TEST(PointBestFitMatrix, ShiftedPointsAreFoundByTheGuess)
     EXPECT_FALSE(fit.GetStatistics(rms, max));  // nothing solved yet
 
     ASSERT_EQ(fit.Solve(), 1);
-    ExpectNear(fit.transform.GetTranslation(), Vector(-10, 0, 0), 1e-9);
-    ExpectNear(fit.transform.GetRotation(), Vector(0, 0, 0), 1e-9);
+    ExpectNearVector(fit.transform.GetTranslation(), Vector(-10, 0, 0), 1e-9);
+    ExpectNearVector(fit.transform.GetRotation(), Vector(0, 0, 0), 1e-9);
     ASSERT_TRUE(fit.GetStatistics(rms, max));
     EXPECT_LT(rms, 1e-9);
     EXPECT_LT(max, 1e-9);
@@ -51,8 +45,8 @@ TEST(PointBestFitMatrix, RecoversKnownTransformFromNoisyPoints)
         fit.AddPoint(a, b, Vector(1, 1, 1));
     }
     ASSERT_EQ(fit.Solve(), 1);
-    ExpectNear(fit.transform.GetTranslation(), truth.GetTranslation(), 0.02);
-    ExpectNear(fit.transform.GetRotation(), truth.GetRotation(), 0.005);
+    ExpectNearVector(fit.transform.GetTranslation(), truth.GetTranslation(), 0.02);
+    ExpectNearVector(fit.transform.GetRotation(), truth.GetRotation(), 0.005);
     double rms = 0, max = 0;
     ASSERT_TRUE(fit.GetStatistics(rms, max));
     EXPECT_GT(rms, 0.005);  // the noise remains in the residuals
@@ -62,7 +56,7 @@ TEST(PointBestFitMatrix, RecoversKnownTransformFromNoisyPoints)
     // A second solve starts from the guess again and reaches the same answer.
     const Vector first = fit.transform.GetTranslation();
     ASSERT_EQ(fit.Solve(), 1);
-    ExpectNear(fit.transform.GetTranslation(), first, 1e-6);
+    ExpectNearVector(fit.transform.GetTranslation(), first, 1e-6);
 }
 
 TEST(PointBestFitMatrix, WeightsDecideEquationsAndStatistics)
@@ -80,7 +74,7 @@ TEST(PointBestFitMatrix, WeightsDecideEquationsAndStatistics)
     fit.GetSystemSize(equations, variables);
     EXPECT_EQ(equations, 11);
     EXPECT_EQ(variables, 6);
-    ExpectNear(fit.transform.GetTranslation(), shift, 1e-8);
+    ExpectNearVector(fit.transform.GetTranslation(), shift, 1e-8);
 
     DoubleArray residuals;
     residuals.Add(42.0);
@@ -113,7 +107,7 @@ TEST(PointBestFitMatrix, DroppingTheWorstPair)
     double rms = 1;
     ASSERT_TRUE(fit.GetStatistics(rms, max));
     EXPECT_LT(max, 1e-8);
-    ExpectNear(fit.transform.GetTranslation(), Vector(0, 0, 0), 1e-8);
+    ExpectNearVector(fit.transform.GetTranslation(), Vector(0, 0, 0), 1e-8);
 
     PointBestFitMatrix empty;
     EXPECT_EQ(empty.ZeroWeightOnWorstPoint(), -1);
@@ -133,7 +127,7 @@ TEST(PointBestFitMatrix, ScaleIsFittedWhenAsked)
     EXPECT_NEAR(fit.transform.GetScale(), 0.5, 1e-9);
     Vector mapped;
     fit.transform.Multiply(kTargets[3] * 2.0 + offset, &mapped);
-    ExpectNear(mapped, kTargets[3], 1e-7);
+    ExpectNearVector(mapped, kTargets[3], 1e-7);
 }
 
 TEST(PointBestFitMatrix, FixedComponentsKeepTheirStartValues)
@@ -147,8 +141,8 @@ TEST(PointBestFitMatrix, FixedComponentsKeepTheirStartValues)
     for (const Vector& a : kTargets)
         fit.AddPoint(truth * a, a, Vector(1, 1, 1));
     ASSERT_EQ(fit.Solve(), 1);
-    ExpectNear(fit.transform.GetTranslation(), Vector(3, 4, 5), 1e-8);
-    ExpectNear(fit.transform.GetRotation(), Vector(0, 0, 90), 1e-9);
+    ExpectNearVector(fit.transform.GetTranslation(), Vector(3, 4, 5), 1e-8);
+    ExpectNearVector(fit.transform.GetRotation(), Vector(0, 0, 90), 1e-9);
 }
 
 TEST(PointBestFitMatrix, FewerEquationsThanVariables)
@@ -197,7 +191,7 @@ TEST(EquationSystem3x4, CramersRule)
     s.rhs[0] = 8, s.rhs[1] = -11, s.rhs[2] = -3;
     EXPECT_DOUBLE_EQ(s.Det(a), -1.0);
     ASSERT_EQ(s.Cramer(&out), 1);
-    ExpectNear(out, Vector(2, 3, -1), 1e-12);
+    ExpectNearVector(out, Vector(2, 3, -1), 1e-12);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "TransformExpect.h"
 #include "qorcore/math/Ray.h"
 
 #include "MathArchiveBytes.h"
@@ -10,13 +11,6 @@
 
 namespace {
 
-void ExpectNear(const Vector& got, const Vector& expected, double tol = 1e-12)
-{
-    EXPECT_NEAR(got.x, expected.x, tol);
-    EXPECT_NEAR(got.y, expected.y, tol);
-    EXPECT_NEAR(got.z, expected.z, tol);
-}
-
 TEST(Ray, ClosestApproachOfSkewRays)
 {
     Ray r1(Vector(0, 0, 0), Vector(1, 0, 0));
@@ -24,8 +18,8 @@ TEST(Ray, ClosestApproachOfSkewRays)
     Vector p1, p2;
     bool behind = false;
     EXPECT_NEAR(Ray().RayCompare(r1, r2, &p1, &p2, &behind), 1.0, 1e-15);
-    ExpectNear(p1, Vector(0, 0, 0));
-    ExpectNear(p2, Vector(0, 1, 0));
+    ExpectNearVector(p1, Vector(0, 0, 0));
+    ExpectNearVector(p2, Vector(0, 1, 0));
     EXPECT_TRUE(behind);  // the closest point on r2 lies one unit behind its origin
 
     // Lines that cross in front of both origins; directions are normalised in place.
@@ -33,10 +27,10 @@ TEST(Ray, ClosestApproachOfSkewRays)
     Ray b(Vector(0, -3, 2), Vector(0, 4, 0));
     Vector middle;
     EXPECT_NEAR(Ray().RayCompare(a, b, &middle, &behind), 2.0, 1e-12);
-    ExpectNear(middle, Vector(0, 0, 1));
+    ExpectNearVector(middle, Vector(0, 0, 1));
     EXPECT_FALSE(behind);
-    ExpectNear(a.GetNormal(), Vector(1, 0, 0));
-    ExpectNear(b.GetNormal(), Vector(0, 1, 0));
+    ExpectNearVector(a.GetNormal(), Vector(1, 0, 0));
+    ExpectNearVector(b.GetNormal(), Vector(0, 1, 0));
 }
 
 TEST(Ray, ClosestApproachOfParallelRays)
@@ -46,8 +40,8 @@ TEST(Ray, ClosestApproachOfParallelRays)
     Vector p1, p2;
     bool behind = true;
     EXPECT_NEAR(Ray().RayCompare(r1, r2, &p1, &p2, &behind), 2.0, 1e-15);
-    ExpectNear(p1, Vector(0, 0, 0));
-    ExpectNear(p2, Vector(0, 2, 0));
+    ExpectNearVector(p1, Vector(0, 0, 0));
+    ExpectNearVector(p2, Vector(0, 2, 0));
     EXPECT_FALSE(behind);
 }
 
@@ -56,21 +50,21 @@ TEST(Ray, PointsLengthsAndProjections)
     Ray ray(Vector(1, 0, 0), Vector(0, 1, 0));
     Vector out(9, 9, 9);
     EXPECT_EQ(ray.GetPoint(&out), 0);
-    ExpectNear(out, Vector(9, 9, 9));
-    ExpectNear(ray.GetEndPoint(), Vector(1, 1, 0));
+    ExpectNearVector(out, Vector(9, 9, 9));
+    ExpectNearVector(ray.GetEndPoint(), Vector(1, 1, 0));
     ray.SetLength(5);
     EXPECT_TRUE(ray.HasLength());
     EXPECT_EQ(ray.GetPoint(&out), 1);
-    ExpectNear(out, Vector(1, 5, 0));
-    ExpectNear(ray.GetEndPoint(), Vector(1, 5, 0));
+    ExpectNearVector(out, Vector(1, 5, 0));
+    ExpectNearVector(ray.GetEndPoint(), Vector(1, 5, 0));
 
     const Vector p(4, 3, 4);
     EXPECT_NEAR(ray.DistanceAlongRayToPoint(p), 3.0, 1e-12);
     EXPECT_NEAR(ray.DistanceFromRayToPoint(p), 5.0, 1e-12);
     ray.ProjectPointToRay(p, out);
-    ExpectNear(out, Vector(1, 3, 0));
+    ExpectNearVector(out, Vector(1, 3, 0));
     ray.GetVectorFromPointToRay(p, out);
-    ExpectNear(out, Vector(-3, 0, -4));
+    ExpectNearVector(out, Vector(-3, 0, -4));
 
     // Copies keep origin, direction and length; Set drops the length.
     Ray copy(ray);
@@ -96,21 +90,21 @@ TEST(Ray, AnglesBetweenRays)
 TEST(Ray, PlaneIntersectionAndMapping)
 {
     Transform identity;
-    ExpectNear(Ray(Vector(0, 0, 5), Vector(0, 0, -1)).IntersectWithPlane(identity), Vector(0, 0, 0));
-    ExpectNear(Ray(Vector(0, 0, 5), Vector(1, 0, 0)).IntersectWithPlane(identity), Vector(0, 0, 5));
-    ExpectNear(Ray(Vector(1, 2, 3), Vector(0, 0.6, -0.8)).IntersectWithPlane(identity), Vector(1, 4.25, 0));
+    ExpectNearVector(Ray(Vector(0, 0, 5), Vector(0, 0, -1)).IntersectWithPlane(identity), Vector(0, 0, 0));
+    ExpectNearVector(Ray(Vector(0, 0, 5), Vector(1, 0, 0)).IntersectWithPlane(identity), Vector(0, 0, 5));
+    ExpectNearVector(Ray(Vector(1, 2, 3), Vector(0, 0.6, -0.8)).IntersectWithPlane(identity), Vector(1, 4.25, 0));
 
     // A plane frame moved to z = 2 and turned 90 degrees about X: its XY plane is the plane y = 0.
     Transform plane;
     plane.SetTranslationRotation(Vector(0, 0, 2), Vector(90, 0, 0));
-    ExpectNear(Ray(Vector(3, 5, 7), Vector(0, -1, 0)).IntersectWithPlane(plane), Vector(3, 0, 7));
+    ExpectNearVector(Ray(Vector(3, 5, 7), Vector(0, -1, 0)).IntersectWithPlane(plane), Vector(3, 0, 7));
 
     Ray ray(Vector(1, 0, 0), Vector(1, 0, 0));
     Transform t;
     t.SetTranslationRotation(Vector(10, 20, 30), Vector(0, 0, 90));
     ray.Multiply(t);
-    ExpectNear(ray.GetPoint(), Vector(10, 21, 30));
-    ExpectNear(ray.GetNormal(), Vector(0, 1, 0));  // the direction is only rotated
+    ExpectNearVector(ray.GetPoint(), Vector(10, 21, 30));
+    ExpectNearVector(ray.GetNormal(), Vector(0, 1, 0));  // the direction is only rotated
 }
 
 TEST(Ray, UncertaintyIsReproducibleAndKeepsUnitDirection)

@@ -62,7 +62,7 @@ void CircleResiduals(const double* x, double* r)
         r[i] = std::hypot(kCircle[i].first - x[0], kCircle[i].second - x[1]) - x[2];
 }
 
-class RecordingProgress : public SolverProgress
+class RecordingSolverProgress : public SolverProgress
 {
 public:
     void Start(const QString& title, bool) override { messages.push_back(QStringLiteral("start ") + title); }
@@ -231,7 +231,7 @@ TEST(SystemSolverTest, SystemWithoutVariablesOnlyEvaluates)
 
 TEST(SystemSolverTest, CancelEndsTheSolveAndClosesTheProgress)
 {
-    RecordingProgress progress;
+    RecordingSolverProgress progress;
     Gauss system(int(kCircle.size()), {0, 0, 1}, CircleResiduals);
     system.SetProgress(&progress);
     system.progressTitle = QStringLiteral("Fitting");
@@ -257,7 +257,7 @@ TEST(SystemSolverTest, CancelEndsTheSolveAndClosesTheProgress)
 
 TEST(SystemSolverTest, ProgressTexts)
 {
-    RecordingProgress progress;
+    RecordingSolverProgress progress;
     Gauss system(int(kCircle.size()), {3, -2, 6}, CircleResiduals);
     system.SetProgress(&progress);
     system.progressTitle = QStringLiteral("Fitting");
@@ -269,7 +269,7 @@ TEST(SystemSolverTest, ProgressTexts)
     EXPECT_EQ(progress.kills, 1);
 
     // With show progress off nothing is reported.
-    RecordingProgress silent;
+    RecordingSolverProgress silent;
     Gauss quiet(int(kCircle.size()), {3, -2, 6}, CircleResiduals);
     quiet.SetProgress(&silent);
     quiet.showProgress = 0;

@@ -1,8 +1,15 @@
 #pragma once
-// Element-wise comparison of two transforms for the maths tests.
+// Element-wise comparisons of vectors and transforms for the maths tests.
 #include "qorcore/math/Transform.h"
 
 #include <gtest/gtest.h>
+
+inline void ExpectNearVector(const Vector& got, const Vector& expected, double tol = 1e-12)
+{
+    EXPECT_NEAR(got.x, expected.x, tol);
+    EXPECT_NEAR(got.y, expected.y, tol);
+    EXPECT_NEAR(got.z, expected.z, tol);
+}
 
 inline void ExpectSameMatrix(const Transform& a, const Transform& b, double tol = 1e-12)
 {

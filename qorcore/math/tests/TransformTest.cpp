@@ -17,7 +17,7 @@ using MathBytes::Hex;
 
 namespace {
 
-void ExpectNear(const Vector& v, const Vector& expected, double tol = 1e-9)
+void ExpectClose(const Vector& v, const Vector& expected, double tol = 1e-9)
 {
     EXPECT_NEAR(v.x, expected.x, tol);
     EXPECT_NEAR(v.y, expected.y, tol);
@@ -141,28 +141,28 @@ TEST(TransformTest, EulerConventionsRoundTripAndBuildTheirProducts)
     Transform t;
     t.SetRotation(v);
     ExpectSameMatrix(t, rz(30) * ry(20) * rx(10));
-    ExpectNear(t.GetRotation(), v);
+    ExpectClose(t.GetRotation(), v);
 
     t.SetZYXRotation(v);
     ExpectSameMatrix(t, rx(10) * ry(20) * rz(30));
     Vector r;
     t.GetZYXRotation(&r);
-    ExpectNear(r, v);
+    ExpectClose(r, v);
 
     t.SetZYXEulerRotation(v);
     ExpectSameMatrix(t, rz(10) * ry(20) * rx(30));
     t.GetZYXEulerRotation(&r);
-    ExpectNear(r, v);
+    ExpectClose(r, v);
 
     t.SetXYZEulerRotation(v);
     ExpectSameMatrix(t, rx(30) * ry(20) * rz(10));
     t.GetXYZEulerRotation(&r);
-    ExpectNear(r, v);
+    ExpectClose(r, v);
 
     t.SetZYZEulerRotation(v);
     ExpectSameMatrix(t, rz(10) * ry(20) * rz(30));
     t.GetZYZEulerRotation(&r);
-    ExpectNear(r, v);
+    ExpectClose(r, v);
 
     t.SetZXZEulerRotation(v);
     ExpectSameMatrix(t, rz(10) * rx(20) * rz(30));
@@ -185,7 +185,7 @@ TEST(TransformTest, AnglesAtGimbalLock)
     for (const auto& c : xyz) {
         Transform t;
         t.SetRotation(c.in);
-        ExpectNear(t.GetRotation(), c.out);
+        ExpectClose(t.GetRotation(), c.out);
         // Whatever angles are reported, they rebuild the same rotation.
         Transform rebuilt;
         rebuilt.SetRotation(t.GetRotation());
@@ -210,7 +210,7 @@ TEST(TransformTest, AnglesAtGimbalLock)
         Transform t;
         t.SetZYZEulerRotation(c.in);
         t.GetZYZEulerRotation(&r);
-        ExpectNear(r, c.out);
+        ExpectClose(r, c.out);
     }
 }
 
@@ -228,10 +228,10 @@ TEST(TransformTest, AxisAngleAndQuaternion)
     t.SetRotation(unit, 70);
     t.GetRotation(&axis, &angle);
     EXPECT_NEAR(angle, 70, 1e-12);
-    ExpectNear(axis, unit, 1e-12);
+    ExpectClose(axis, unit, 1e-12);
     Vector delta;
     t.GetRotationDeltasAsAngleAxisDeg(delta);
-    ExpectNear(delta, unit * 70, 1e-10);
+    ExpectClose(delta, unit * 70, 1e-10);
 
     // Half turns have no skew part: the axis still comes out right, up to its sign.
     const struct { Vector axis; } halfTurns[] = {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0.6, 0.8, 0}}, {{0, -0.6, 0.8}}};
@@ -244,11 +244,11 @@ TEST(TransformTest, AxisAngleAndQuaternion)
     const double flipAboutX[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}};
     Transform(flipAboutX).GetRotation(&axis, &angle);
     EXPECT_EQ(angle, 180.0);
-    ExpectNear(axis, Vector(1, 0, 0), 0);
+    ExpectClose(axis, Vector(1, 0, 0), 0);
     // Just short of a half turn the sign of the axis follows the skew part.
     t.SetRotation(Vector(0, 0, -1), 179.99999999);
     t.GetRotation(&axis, &angle);
-    ExpectNear(axis, Vector(0, 0, -1), 1e-12);
+    ExpectClose(axis, Vector(0, 0, -1), 1e-12);
 
     // (x, y, z, w), scalar last: 90 degrees about Z.
     GenVec q(4, 1);
@@ -273,8 +273,8 @@ TEST(TransformTest, DenavitHartenbergAndHayatiRoberts)
 
     t.SetIdentity();
     t.SetDenavitHartenberg(90, 0, 4, 0);
-    ExpectNear(t.GetZAxis(), Vector(0, -1, 0), 1e-15);
-    ExpectNear(t.GetTranslation(), Vector(0, -4, 0), 1e-15);
+    ExpectClose(t.GetZAxis(), Vector(0, -1, 0), 1e-15);
+    ExpectClose(t.GetTranslation(), Vector(0, -4, 0), 1e-15);
 
     // RotX(alpha) TransX(a) RotZ(theta) TransZ(d) from elementary pieces.
     t.SetDenavitHartenberg(-30, 100, 250, 40);
@@ -288,7 +288,7 @@ TEST(TransformTest, DenavitHartenbergAndHayatiRoberts)
     const double p1 = 3.0, p2 = -4.0;
     t.SetHayatiRoberts(p1, p2, 1, 2, 50);
     const double a = p1 * DTR, b = p2 * DTR;
-    ExpectNear(t.GetZAxis(), Vector(a, b, std::sqrt(1 - a * a - b * b)), 1e-15);
+    ExpectClose(t.GetZAxis(), Vector(a, b, std::sqrt(1 - a * a - b * b)), 1e-15);
     EXPECT_LT(t.MeasureOrthoNormal(), 1e-14);
     Transform h;
     h.SetHayatiRoberts(p1, p2, 1, 2, 0);
@@ -301,7 +301,7 @@ TEST(TransformTest, ProductsAndInverse)
     const Transform a(10, -20, 30, 1, 2, 3);
     const Transform b(-5, 15, 60, -4, 5, 6);
     const Vector p(7, -8, 9);
-    ExpectNear((a * b) * p, a * (b * p), 1e-12);
+    ExpectClose((a * b) * p, a * (b * p), 1e-12);
 
     // The product may be taken into one of its own operands.
     Transform c(a);
@@ -323,7 +323,7 @@ TEST(TransformTest, ProductsAndInverse)
     EXPECT_NEAR(out.x, (a * p).x, 1e-12);
     EXPECT_EQ(out.z, 42.0);
     a.MultiplyRot(p, &out);
-    ExpectNear(out, a * p - a.GetTranslation(), 1e-12);
+    ExpectClose(out, a * p - a.GetTranslation(), 1e-12);
     EXPECT_NEAR(a.MultiplyPartial(p, Transform::YAxis), (a * p).y, 1e-12);
 
     // Rotate turns the rotation from the left and keeps the translation.
@@ -360,23 +360,23 @@ TEST(TransformTest, FramesFromPoints)
 {
     Transform t;
     t.SetOrigPtXAxisPtXYPlanePt(Vector(1, 1, 1), Vector(1, 5, 1), Vector(-3, 3, 1));
-    ExpectNear(t.GetXAxis(), Vector(0, 1, 0));
-    ExpectNear(t.GetYAxis(), Vector(-1, 0, 0));
-    ExpectNear(t.GetZAxis(), Vector(0, 0, 1));
+    ExpectClose(t.GetXAxis(), Vector(0, 1, 0));
+    ExpectClose(t.GetYAxis(), Vector(-1, 0, 0));
+    ExpectClose(t.GetZAxis(), Vector(0, 0, 1));
     EXPECT_EQ(t.GetTranslation(), Vector(1, 1, 1));
 
     for (const Vector& z : {Vector(0, 0, 1), Vector(0.6, 0, -0.8), Vector(1, 2, 3) * (1 / std::sqrt(14.0))}) {
         t.Set(Vector(4, 5, 6), z);
-        ExpectNear(t.GetZAxis(), z, 1e-12);
+        ExpectClose(t.GetZAxis(), z, 1e-12);
         EXPECT_LT(t.MeasureOrthoNormal(), 1e-14);
         EXPECT_NEAR(t.GetXAxis().Dot(t.GetYAxis() ^ t.GetZAxis()), 1.0, 1e-12);  // right-handed
     }
 
     t.SetRotationZThenClockX(Vector(0, 0, 2), Vector(1, 1, 0));
-    ExpectNear(t.GetXAxis(), Vector(1, 1, 0) * (1 / std::sqrt(2.0)), 1e-12);
+    ExpectClose(t.GetXAxis(), Vector(1, 1, 0) * (1 / std::sqrt(2.0)), 1e-12);
     t.SetRotationZThenClockY(Vector(0, 0, 2), Vector(0, 1, 1));
-    ExpectNear(t.GetYAxis(), Vector(0, 1, 0), 1e-12);
-    ExpectNear(t.GetZAxis(), Vector(0, 0, 1), 1e-12);
+    ExpectClose(t.GetYAxis(), Vector(0, 1, 0), 1e-12);
+    ExpectClose(t.GetZAxis(), Vector(0, 0, 1), 1e-12);
 
     EXPECT_EQ(Transform().MeasureOrthoNormal(), 0.0);
     Transform skewed;
@@ -396,7 +396,7 @@ TEST(TransformTest, MatrixReshaping)
     Transform f(10, 20, 30);
     const Vector x = f.GetXAxis();
     f.FlipZAxisWhilePreservingXAxis();
-    ExpectNear(f.GetXAxis(), x, 1e-12);
+    ExpectClose(f.GetXAxis(), x, 1e-12);
 
     Transform l;
     l.MakeMatrixLeftHanded();
@@ -404,12 +404,12 @@ TEST(TransformTest, MatrixReshaping)
 
     Transform rtz;
     rtz.SetRTZTranslation(Vector(2, 90, 5));
-    ExpectNear(rtz.GetTranslation(), Vector(0, 2, 5), 1e-15);
+    ExpectClose(rtz.GetTranslation(), Vector(0, 2, 5), 1e-15);
     Vector back;
     rtz.GetRTZTranslation(&back);
-    ExpectNear(back, Vector(2, 90, 5), 1e-12);
+    ExpectClose(back, Vector(2, 90, 5), 1e-12);
     rtz.SetRTPTranslation(Vector(2, 0, 90));
-    ExpectNear(rtz.GetTranslation(), Vector(2, 0, 0), 1e-15);
+    ExpectClose(rtz.GetTranslation(), Vector(2, 0, 0), 1e-15);
     Transform().GetRTPTranslation(&back);
     EXPECT_EQ(back, Vector(0, 0, 0));
 
@@ -445,7 +445,7 @@ TEST(TransformTest, OrientationComparisonsAndPerturbation)
     // A rotation perturbation turns the whole frame, translation included.
     Transform moved = Translation(1, 0, 0);
     moved.Perturb(8, 0, 90);
-    ExpectNear(moved.GetTranslation(), Vector(0, 1, 0), 1e-15);
+    ExpectClose(moved.GetTranslation(), Vector(0, 1, 0), 1e-15);
 }
 
 TEST(TransformTest, MotionReportsAndAlternateFrames)
@@ -458,8 +458,8 @@ TEST(TransformTest, MotionReportsAndAlternateFrames)
     // about parent Z is a turn about +Y.
     Transform(90, 0, 0).ReportMotionComponentsInThisFrame(from, to, dT, dR, angle);
     EXPECT_NEAR(angle, 30, 1e-12);
-    ExpectNear(dT, Vector(0, 2, 0), 1e-12);
-    ExpectNear(dR, Vector(0, 30, 0), 1e-9);
+    ExpectClose(dT, Vector(0, 2, 0), 1e-12);
+    ExpectClose(dR, Vector(0, 30, 0), 1e-9);
 
     const Transform motion(0, 0, 90);
     const Transform f(90, 0, 0, 5, 0, 0);
@@ -471,9 +471,9 @@ TEST(TransformTest, MotionReportsAndAlternateFrames)
     Transform::ConvertBeginNormalToThetaPhiXY(Vector(3, 4, 5), normal, &theta, &phi, &x, &y);
     Vector begin, n;
     Transform::ConvertThetaPhiXYToBeginNormal(theta, phi, x, y, &begin, &n);
-    ExpectNear(n, normal, 1e-12);
+    ExpectClose(n, normal, 1e-12);
     // The begin point comes back as its foot in the plane through the origin normal to the direction.
-    ExpectNear(begin, Vector(3, 4, 5) - normal * Vector(3, 4, 5).Dot(normal), 1e-12);
+    ExpectClose(begin, Vector(3, 4, 5) - normal * Vector(3, 4, 5).Dot(normal), 1e-12);
     EXPECT_NEAR(theta, 45, 1e-12);
 }
 

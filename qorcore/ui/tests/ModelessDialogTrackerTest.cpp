@@ -23,7 +23,7 @@ protected:
     void OnDialogClosed() override { ++closed; }
 };
 
-void DeleteClosedWindows()
+void DeleteClosedTrackedWindows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -46,7 +46,7 @@ TEST(ModelessDialogTracker, TracksOneDialogFromCreationToClose)
     EXPECT_EQ(tracker.IsPopped(), 0) << "a closed dialog is no longer offered";
     EXPECT_EQ(tracker.closed, 1);
     dialog->close();
-    DeleteClosedWindows();
+    DeleteClosedTrackedWindows();
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(tracker.closed, 1) << "closing twice ends the tracking once";
     tracker.CloseDialog();
@@ -69,7 +69,7 @@ TEST(ModelessDialogTracker, OwnerMayGoFirst)
         dialog->show();
         dialog->close();
     }
-    DeleteClosedWindows();
+    DeleteClosedTrackedWindows();
     EXPECT_TRUE(dialog.isNull());
 }
 
@@ -90,7 +90,7 @@ TEST(ModelessDialogTracker, WaitEndsWhenTheDialogCloses)
     tracker.WaitTillDialogCloses();
     EXPECT_TRUE(nestedReturned);
     EXPECT_EQ(tracker.IsPopped(), 0);
-    DeleteClosedWindows();
+    DeleteClosedTrackedWindows();
 }
 
 } // namespace

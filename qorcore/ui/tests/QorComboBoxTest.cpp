@@ -13,7 +13,7 @@
 namespace {
 
 // Ten pixels a character, so the arithmetic can be followed by hand.
-int TenPerCharacter(const QString& text)
+int TenPerComboCharacter(const QString& text)
 {
     return int(text.size()) * 10;
 }
@@ -39,7 +39,7 @@ TEST(CQorComboBox, EntriesTooWideAreShortenedInTheMiddleAroundTheMarker)
     };
     for (const Case& c : cases) {
         QString text = alphabet;
-        EXPECT_EQ(c.changed, CQorComboBox::GetForceFitText(text, TenPerCharacter, c.width)) << c.width;
+        EXPECT_EQ(c.changed, CQorComboBox::GetForceFitText(text, TenPerComboCharacter, c.width)) << c.width;
         EXPECT_EQ(c.expected, text) << c.width;
     }
 }
@@ -48,9 +48,9 @@ TEST(CQorComboBox, DropWidthIsTheWidestEntryWithScrollBarAndAZeroCappedAtTheMaxi
 {
     const QStringList entries = {QStringLiteral("abc"), QStringLiteral("abcdefgh"), QStringLiteral("a")};
     // 80 + 17 + 10 ("0")
-    EXPECT_EQ(107, CQorComboBox::DropWidthFor(entries, TenPerCharacter, 17, 512));
-    EXPECT_EQ(100, CQorComboBox::DropWidthFor(entries, TenPerCharacter, 17, 100));
-    EXPECT_EQ(10, CQorComboBox::DropWidthFor({}, TenPerCharacter, 17, 512));
+    EXPECT_EQ(107, CQorComboBox::DropWidthFor(entries, TenPerComboCharacter, 17, 512));
+    EXPECT_EQ(100, CQorComboBox::DropWidthFor(entries, TenPerComboCharacter, 17, 100));
+    EXPECT_EQ(10, CQorComboBox::DropWidthFor({}, TenPerComboCharacter, 17, 512));
 }
 
 TEST(CQorComboBox, DropWidthChangesOnlyWhenTheBoxIsNarrowerThanItsEntries)
