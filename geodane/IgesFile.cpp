@@ -111,7 +111,8 @@ int IgesFile::Parse(std::string_view bytes)
             fields[f] = *v;
         }
         if (fields[0] != fields[10])
-            return IwErrorTrace::Fail("IgesFile::Parse: the two lines of a directory entry name different entity types");
+            return IwErrorTrace::Fail(
+                "IgesFile::Parse: the two lines of a directory entry name different entity types");
         IgesDirectoryEntry e;
         e.entityType = fields[0];
         e.parameterStart = fields[1];

@@ -76,7 +76,8 @@ void DCTEMaterial::showEvent(QShowEvent* event)
         m_name = m_material.GetName();
         m_cte = m_celsius ? m_material.GetCTE() * kFahrenheitPerCelsius : m_material.GetCTE();
         UpdateData(false);
-        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEMaterial"), *this, kMaterialPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEMaterial"), *this,
+                                      kMaterialPlacement);
     }
     QDialog::showEvent(event);
 }
@@ -92,7 +93,8 @@ void DCTEMaterial::accept()
 
 void DCTEMaterial::done(int result)
 {
-    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEMaterial"), *this, kMaterialPlacement);
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEMaterial"), *this,
+                               kMaterialPlacement);
     QDialog::done(result);
 }
 
@@ -194,14 +196,16 @@ void DCTEFileEditor::showEvent(QShowEvent* event)
         m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
         FillRows();
         m_list->header()->resizeSections(QHeaderView::ResizeToContents);
-        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEFileEditor"), *this, kMaterialPlacement);
+        PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEFileEditor"), *this,
+                                      kMaterialPlacement);
     }
     QDialog::showEvent(event);
 }
 
 void DCTEFileEditor::done(int result)
 {
-    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEFileEditor"), *this, kMaterialPlacement);
+    PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DCTEFileEditor"), *this,
+                               kMaterialPlacement);
     QDialog::done(result);
 }
 

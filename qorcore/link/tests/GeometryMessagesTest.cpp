@@ -111,7 +111,8 @@ TEST(GeometryMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
     // Version 2 has no eight-byte values and no last integer, yet the transform still follows.
     Transform moved(0, 0, 0, 4, 5, 6);
     KVIPGeomFrame older;
-    EXPECT_TRUE(TestBytes::LoadObject(geomBaseBytes() + hex("02 01000000 02000000 03000000") + StoreObject(moved), older));
+    EXPECT_TRUE(
+        TestBytes::LoadObject(geomBaseBytes() + hex("02 01000000 02000000 03000000") + StoreObject(moved), older));
     EXPECT_EQ(older.m_value3, 3);
     EXPECT_EQ(older.m_eight1, 0);
     EXPECT_EQ(older.m_eight2, 0);
