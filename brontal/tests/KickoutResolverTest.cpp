@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // A robot with joint-zero and length errors in three links, a base and a tool, measured at 30 joint sets; the
 // calibration solves the errors, the base and the tool position.
 void BuildCalibration(ManipulatorCalibration& calibration, double noise = 0.0)

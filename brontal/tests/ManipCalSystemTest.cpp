@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // What a model variation adds to the plain calibration problem.
 struct Variation
 {

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A simulated robot: the default model with known errors, measured at random joint sets.
 struct CalibrationBench
 {

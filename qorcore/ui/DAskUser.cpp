@@ -22,7 +22,6 @@
 
 namespace {
 
-
 QString WithoutSpaces(QString text)
 {
     text.remove(QLatin1Char(' '));

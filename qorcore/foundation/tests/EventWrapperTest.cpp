@@ -20,7 +20,6 @@
 
 namespace {
 
-
 TEST(EventWrapperTest, PumpedWaitDeliversPostedEventsUntilTriggered)
 {
     EventWrapper event;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 TEST(FreeHelpersTest, EnsureDirectoryExistsCreatesTheFolderPart)
 {
     QTemporaryDir dir;

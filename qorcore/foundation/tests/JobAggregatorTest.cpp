@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Shared record of a run: which jobs started in which order, and how many bodies ran at once.
 struct RunLog
 {
