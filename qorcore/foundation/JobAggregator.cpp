@@ -216,6 +216,9 @@ bool JobAggregator::RunJobsAndWaitTillComplete(int allowCancel, Job::Priority pr
 
 void JobAggregator::StopWorkers()
 {
+    // Jobs that no worker had taken are not run any more and no longer count as running; they go first, so that a
+    // worker ending its job meanwhile takes a terminator rather than one of them.
+    m_queue->Clear();
     std::vector<std::unique_ptr<JobRunnerTerm>> terms;
     for (size_t i = 0; i < m_workers.size(); ++i) {
         terms.push_back(std::make_unique<JobRunnerTerm>());
@@ -229,8 +232,6 @@ void JobAggregator::StopWorkers()
         worker->stop();
     }
     m_workers.clear();
-    // Jobs that no worker had taken are not run any more and no longer count as running.
-    m_queue->Clear();
     {
         CriticalSectionLock lock(m_lock);
         m_running.clear();
@@ -244,6 +245,15 @@ void JobAggregator::CancelJobs()
     m_cancelled.store(true);
     m_done.Trigger();
     MarkActive(false);
+}
+
+void JobAggregator::CancelRun()
+{
+    // The waiting jobs are dropped before StopNow is raised: a worker that StopNow frees from its job would
+    // otherwise take the next waiting one and start it after the cancel.
+    m_queue->Clear();
+    StopNow = 1;
+    CancelJobs();
 }
 
 void JobAggregator::CancelJobsHardTerminate()

@@ -66,6 +66,9 @@ public:
     // Stops the workers after the jobs they are running (which should poll StopNow) and drops the jobs no worker
     // had taken.
     void CancelJobs();
+    // What a Cancel button does: drops the jobs no worker had taken, raises StopNow for the running ones and then
+    // stops the workers as CancelJobs does. No job that was waiting starts after the call.
+    void CancelRun();
     // The same; threads are never ended from outside, so running jobs are expected to see StopNow and return.
     void CancelJobsHardTerminate();
     void Reset();

@@ -145,12 +145,14 @@ void DParallelJobProgress::Refresh()
 
 void DParallelJobProgress::OnCancel()
 {
-    // StopNow first: the running jobs poll it; the aggregator then drops the jobs no worker had taken.
-    StopNow = 1;
     {
+        // Through the aggregator, which drops the waiting jobs before it raises StopNow; a window that outlived it
+        // has only StopNow to raise.
         std::lock_guard<std::mutex> guard(m_link->lock);
         if (m_link->aggregator)
-            m_link->aggregator->CancelJobs();
+            m_link->aggregator->CancelRun();
+        else
+            StopNow = 1;
     }
     m_refreshTimer->stop();
     close();

@@ -103,7 +103,7 @@ TEST_F(DParallelJobProgressTest, CancelStopsTheRunningJobs)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(aggregator.GetWorkerCount(), 0u) << "the workers have seen StopNow and ended";
     EXPECT_FALSE(aggregator.WaitTillComplete(1)) << "a cancelled run never counts as done";
-    EXPECT_LE(started.load(), 2) << "the job no worker had taken never starts";
+    EXPECT_EQ(started.load(), 2) << "the job no worker had taken never starts";
 }
 
 TEST_F(DParallelJobProgressTest, SecondPopOnlyActivatesAndRenames)
