@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,7 +146,13 @@ void DParallelJobProgress::Refresh()
 
 void DParallelJobProgress::OnCancel()
 {
+    // The cancel waits for the running jobs with this thread's events flowing and the link locked: neither the
+    // refresh nor a second Cancel (or Escape) may come back in meanwhile, or the lock would be taken twice.
+    if (m_cancelling)
+        return;
+    m_refreshTimer->stop();
     {
+        const QScopedValueRollback<bool> cancelling(m_cancelling, true);
         // Through the aggregator, which drops the waiting jobs before it raises StopNow; a window that outlived it
         // has only StopNow to raise.
         std::lock_guard<std::mutex> guard(m_link->lock);
@@ -154,12 +161,13 @@ void DParallelJobProgress::OnCancel()
         else
             StopNow = 1;
     }
-    m_refreshTimer->stop();
     close();
 }
 
 void DParallelJobProgress::reject()
 {
+    if (m_cancelling)
+        return; // the cancel under way closes the window once the jobs have stopped
     // Escape and the window's close button cancel the run as Cancel does; a window gone unnoticed must not
     // leave the jobs running on.
     if (isVisible() && m_refreshTimer->isActive()) {

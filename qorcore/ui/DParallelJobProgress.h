@@ -64,4 +64,5 @@ private:
     FancyList* m_list;
     QPushButton* m_cancel;
     QTimer* m_refreshTimer;
+    bool m_cancelling = false;
 };

@@ -30,6 +30,33 @@ private:
     std::atomic<int>& m_started;
 };
 
+// Once it has seen StopNow, clicks Cancel again from the window's thread, as an impatient user does while the
+// running jobs wind down, and returns only when that click has been handled there.
+class ClickedAgainJob : public JobTrackedByAggregator
+{
+public:
+    ClickedAgainJob(std::atomic<QPushButton*>& cancel, std::atomic<int>& started)
+        : m_cancel(cancel), m_started(started)
+    {
+    }
+    void run() override
+    {
+        ++m_started;
+        while (StopNow.load() == 0 && !StopRequested())
+            std::this_thread::yield();
+        QPushButton* cancel = m_cancel.load();
+        std::atomic<bool> handled{ false };
+        QMetaObject::invokeMethod(cancel, [cancel] { cancel->click(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(cancel, [&handled] { handled = true; }, Qt::QueuedConnection);
+        while (!handled.load())
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<QPushButton*>& m_cancel;
+    std::atomic<int>& m_started;
+};
+
 class NamedJob : public JobTrackedByAggregator
 {
 public:
@@ -104,6 +131,28 @@ TEST_F(DParallelJobProgressTest, CancelStopsTheRunningJobs)
     EXPECT_EQ(aggregator.GetWorkerCount(), 0u) << "the workers have seen StopNow and ended";
     EXPECT_FALSE(aggregator.WaitTillComplete(1)) << "a cancelled run never counts as done";
     EXPECT_EQ(started.load(), 2) << "the job no worker had taken never starts";
+}
+
+TEST_F(DParallelJobProgressTest, CancelClickedAgainWhileTheJobsWindDownIsIgnored)
+{
+    std::atomic<QPushButton*> cancel{ nullptr };
+    std::atomic<int> started{ 0 };
+    JobAggregator aggregator;
+    aggregator.SetParallelProcessLimit(1);
+    aggregator.AddJob(*new ClickedAgainJob(cancel, started));
+    aggregator.PopStatusDialog();
+    DParallelJobProgress* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    cancel = window->CancelButton();
+    ASSERT_TRUE(aggregator.RunJobs());
+    while (started.load() == 0)
+        std::this_thread::yield();
+
+    // The cancel waits for the job with this thread's events flowing, so the second click arrives inside it.
+    QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(aggregator.WasCancelled());
+    EXPECT_EQ(aggregator.GetWorkerCount(), 0u);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(DParallelJobProgressTest, SecondPopOnlyActivatesAndRenames)
