@@ -39,6 +39,9 @@ public:
 
     // Settings file name of a robot type ("ZKRobotInterface_Simulation.bin", ...).
     static QString SettingsFileNameOf(int robotType);
+    // The robot type whose settings file in the folder was written last (each is written when its driver
+    // disconnects); -1 when there is none.
+    static int RobotTypeOfNewestSettings(const QString& dataFolder);
 
     // calDataMap and calLock belong to the application and outlive this object; dataFolder ends with '/'.
     RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder);
