@@ -306,7 +306,8 @@ bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
                                         "save before, was loaded."),
                          path, failure, backup);
     } else {
-        if (m_pCalDataMap->GetCount() == 0) {
+        const bool useDefaults = m_pCalDataMap->GetCount() == 0;
+        if (useDefaults) {
             UseDefaultContext();
             // The robot settings written last belong to the cell's robot: its controller is reached as before.
             const int settingsType = RobInterface::RobotTypeOfNewestSettings(m_dataFolder);
@@ -315,9 +316,9 @@ bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
         }
         if (m_pRobInterface)
             m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
-        text = QorFormat(QStringLiteral("The context file %s could not be read (%s); the calibrations in use "
-                                        "were kept."),
-                         path, failure);
+        text = QorFormat(QStringLiteral("The context file %s could not be read (%s); %s"), path, failure,
+                         useDefaults ? QStringLiteral("the default context is used.")
+                                     : QStringLiteral("the calibrations in use were kept."));
         if (backupRead == ContextRead::Damaged)
             text += QorFormat(QStringLiteral(" Its backup %s could not be read either (%s)."), backup,
                               backupFailure);

@@ -222,7 +222,8 @@ TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNe
     EXPECT_EQ(app.m_pCalDataMap->m_robotType, 1);
     EXPECT_EQ(app.m_pRobInterface->GetRobType(), 1);
     EXPECT_EQ(app.m_pCalDataMap->GetCount(), 1);
-    EXPECT_TRUE(error.contains(QStringLiteral("Its backup ") + backup)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("the default context is used. Its backup ") + backup))
+        << error.toStdString();
     // The backup stays where it is: the second save from now replaces it.
     EXPECT_EQ(TestFiles::ReadAll(backup), Hex("e8"));
 }
