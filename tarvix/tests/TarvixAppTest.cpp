@@ -408,6 +408,9 @@ TEST_F(TarvixArchive, AWriteCutShortLeavesNoArchiveAndTheNextOneTakesTheFirstSer
     }
     EXPECT_TRUE(dataFiles(QStringLiteral("CAL_*")).isEmpty());
 
+    // What a kill inside a write leaves goes with the next archive.
+    ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("CAL_2020-01-01_00-00-00_ID-7-Valid.rcal.part-42"),
+                                    "short"));
     app.ArchiveCalibration();
     EXPECT_EQ(dataFiles(QStringLiteral("CAL_*")),
               QStringList { QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal") });
