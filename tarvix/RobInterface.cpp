@@ -23,7 +23,9 @@
 #include "qorcore/math/GenVec.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 
 IMPLEMENT_DYNAMIC(RobInterface, CObject)
@@ -74,6 +76,20 @@ QString RobInterface::SettingsFileNameOf(int robotType)
     case Fanuc: return QStringLiteral("ZKRobotInterface_Fanuc.bin");
     default: return QString();
     }
+}
+
+int RobInterface::RobotTypeOfNewestSettings(const QString& dataFolder)
+{
+    int newest = -1;
+    QDateTime newestTime;
+    for (int type = Simulation; type <= Fanuc; ++type) {
+        const QFileInfo info(dataFolder + SettingsFileNameOf(type));
+        if (info.isFile() && (newest < 0 || info.lastModified() > newestTime)) {
+            newest = type;
+            newestTime = info.lastModified();
+        }
+    }
+    return newest;
 }
 
 RobInterface::RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder)
@@ -429,17 +445,19 @@ bool RobInterface::RequestMeasurement(int calId, int toolNo, int pointId, double
 
 void RobInterface::CalibrationMeasurementComplete(bool success)
 {
+    // A measuring campaign takes hours: each pose is on disk before the controller moves on to the next one, so a
+    // crash costs at most the pose being measured.
+    if (success && m_calDataMap)
+        theApp().SaveContext();
     if (m_robot)
         m_robot->CalibrationMeasurementComplete(success);
 }
 
 void RobInterface::SolutionComplete(bool success)
 {
-    if (!m_robot)
-        return;
     double rms = 0.0;
     double robustness = 0.0;
-    {
+    if (m_robot) {
         CriticalSectionLock lock(*m_calLock);
         ZKCalibration& cal = m_calDataMap->ActiveCal();
         if (success) {
@@ -457,7 +475,12 @@ void RobInterface::SolutionComplete(bool success)
         rms = cal.posRMS;
         robustness = cal.robustness;
     }
-    m_robot->SolutionComplete(success, rms, robustness);
+    // The solved calibration, as the controller is about to hear of it, is on disk first; so is a solve that no
+    // controller asked for.
+    if (m_calDataMap)
+        theApp().SaveContext();
+    if (m_robot)
+        m_robot->SolutionComplete(success, rms, robustness);
 }
 
 // --- frames ----------------------------------------------------------------------------------------------------

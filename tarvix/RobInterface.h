@@ -39,6 +39,9 @@ public:
 
     // Settings file name of a robot type ("ZKRobotInterface_Simulation.bin", ...).
     static QString SettingsFileNameOf(int robotType);
+    // The robot type whose settings file in the folder was written last (each is written when its driver
+    // disconnects); -1 when there is none.
+    static int RobotTypeOfNewestSettings(const QString& dataFolder);
 
     // calDataMap and calLock belong to the application and outlive this object; dataFolder ends with '/'.
     RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder);
@@ -84,6 +87,8 @@ public:
     virtual bool RequestMeasurement(int calId, int toolNo, int pointId, double x, double y, double z, double A,
                                     double B, double C, double a1, double a2, double a3, double a4, double a5,
                                     double a6, int tcpMode);
+    // The completions of a measurement and of a solve save the context (a failed measurement added no pose and
+    // saves nothing) before the controller hears of them.
     virtual void CalibrationMeasurementComplete(bool success);
     virtual void SolutionComplete(bool success);
     virtual bool GetToolFrame(int calId, int toolNo, ZKToolData& td, SixDOFVector& v);

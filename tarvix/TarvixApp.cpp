@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,77 @@ QString exceptionText(const CException& e)
     if (!e.GetErrorMessage(text) || text.isEmpty())
         text = QString::fromLatin1(e.ClassName());
     return text;
+}
+
+// Beside a context file, the file as it was before its last save.
+QString backupPathOf(const QString& path)
+{
+    return path + QStringLiteral(".bak");
+}
+
+// Makes the file's present content its backup, replacing the old backup in one step; without a file the old
+// backup stays. Empty on success, else the reason.
+QString keepBackupOf(const QString& path)
+{
+    const QString backup = backupPathOf(path);
+    const QByteArray next = QFile::encodeName(backup + QStringLiteral(".new"));
+    ::unlink(next.constData()); // left by a save that was interrupted here
+    // A second name for the present file costs no copy, and the save that follows gives the file's own name to
+    // new content without touching it. Where a file system has no such names, the bytes are copied.
+    if (::link(QFile::encodeName(path).constData(), next.constData()) != 0) {
+        if (errno == ENOENT)
+            return {};
+        QFile in(path);
+        QSaveFile out(backup);
+        if (!in.open(QIODevice::ReadOnly))
+            return in.errorString();
+        if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+            return out.errorString();
+        return {};
+    }
+    if (::rename(next.constData(), QFile::encodeName(backup).constData()) != 0) {
+        const QString reason = GetLastErrorString();
+        ::unlink(next.constData());
+        return reason;
+    }
+    return {};
+}
+
+enum class ContextRead { Missing, Damaged, Read };
+
+// Reads a context file into a map of its own, so that only a file read to its end can replace the calibrations
+// in use. Missing when it cannot be opened; Damaged, with the reason in failure, when it cannot be read whole.
+ContextRead readContext(const QString& path, ZKCalDataMap& loaded, QString& failure)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ContextRead::Missing;
+    try {
+        CArchive ar(&file, CArchive::load, path);
+        qint32 first = 0;
+        ar >> first;
+        if (first < kContextMarker) {
+            if (!isRobotType(first))
+                ar.Fail(CArchiveException::badSchema);
+            ZKCalibration calibration;
+            calibration.Serialize(ar);
+            calibration.buildOffsetTable = false;
+            loaded.m_robotType = first;
+            loaded.CopyCalData(calibration);
+            loaded.SetActiveCal(calibration.m_calibrationId);
+            loaded.SaveCalibration();
+        } else {
+            loaded.Serialize(ar);
+            if (!isRobotType(loaded.m_robotType))
+                ar.Fail(CArchiveException::badSchema);
+        }
+        return ContextRead::Read;
+    } catch (const CException& e) {
+        failure = exceptionText(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    return ContextRead::Damaged;
 }
 
 } // namespace
@@ -155,6 +228,8 @@ void CTarvixApp::PurgeLogFiles(int saveCount)
 void CTarvixApp::PurgeCalFiles(int saveCount)
 {
     PurgeFiles(QStringLiteral("CAL_*.rcal"), saveCount);
+    // Working files of archives whose write was cut short by a kill.
+    PurgeFiles(QStringLiteral("CAL_*.rcal.part-*"), 0);
 }
 
 void CTarvixApp::UseDefaultContext()
@@ -176,6 +251,13 @@ void CTarvixApp::ReportContextError(const QString& text, QString* error)
     QorPrompts::Instance().MessageBox(text, QStringLiteral("Tarvix"), Prompt::MB_OK | Prompt::MB_ICONERROR);
 }
 
+void CTarvixApp::UseLoadedContext(ZKCalDataMap& loaded)
+{
+    m_pCalDataMap->Swap(loaded);
+    if (m_pRobInterface)
+        m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
+}
+
 bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
 {
     const QString path = fileName.isEmpty() ? m_contextFile : fileName;
@@ -183,48 +265,31 @@ bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
     if (!m_pCalDataMap)
         return false;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    ZKCalDataMap loaded;
+    QString failure;
+    const ContextRead read = readContext(path, loaded, failure);
+    if (read == ContextRead::Read) {
+        UseLoadedContext(loaded);
+        return true;
+    }
+
+    // The backup is the context one save earlier: a pose or a solve behind at most. It also stands in for a file
+    // that is missing because a damaged one was renamed aside and no save has followed.
+    const QString backup = backupPathOf(path);
+    ZKCalDataMap previous;
+    QString backupFailure;
+    const ContextRead backupRead = readContext(backup, previous, backupFailure);
+
+    if (read == ContextRead::Missing) {
+        if (backupRead == ContextRead::Read) {
+            m_log.Warning(QStringLiteral("The context file %s is missing; its backup %s was loaded."), path, backup);
+            UseLoadedContext(previous);
+            return true;
+        }
         UseDefaultContext();
         if (m_pRobInterface)
             m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
         return false;
-    }
-
-    // Read into a map of its own: only a file read to its end replaces the calibrations in use.
-    ZKCalDataMap loaded;
-    QString failure;
-    try {
-        CArchive ar(&file, CArchive::load, path);
-        qint32 first = 0;
-        ar >> first;
-        if (first < kContextMarker) {
-            if (!isRobotType(first))
-                ar.Fail(CArchiveException::badSchema);
-            ZKCalibration calibration;
-            calibration.Serialize(ar);
-            calibration.buildOffsetTable = false;
-            loaded.m_robotType = first;
-            loaded.CopyCalData(calibration);
-            loaded.SetActiveCal(calibration.m_calibrationId);
-            loaded.SaveCalibration();
-        } else {
-            loaded.Serialize(ar);
-            if (!isRobotType(loaded.m_robotType))
-                ar.Fail(CArchiveException::badSchema);
-        }
-    } catch (const CException& e) {
-        failure = exceptionText(e);
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-    }
-    file.close();
-
-    if (failure.isEmpty()) {
-        m_pCalDataMap->Swap(loaded);
-        if (m_pRobInterface)
-            m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
-        return true;
     }
 
     // Keep the damaged file for inspection, out of the way of the next save, which would otherwise replace it.
@@ -234,17 +299,34 @@ bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
         if (!QFileInfo::exists(candidate) && QFile::rename(path, candidate))
             aside = candidate;
     }
-    if (m_pCalDataMap->GetCount() == 0)
-        UseDefaultContext();
-    if (m_pRobInterface)
-        m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
-    QString text = QorFormat(QStringLiteral("The context file %s could not be read (%s); the calibrations in use "
-                                            "were kept."),
-                             path, failure);
+    QString text;
+    if (backupRead == ContextRead::Read) {
+        UseLoadedContext(previous);
+        text = QorFormat(QStringLiteral("The context file %s could not be read (%s); its backup %s, kept at the "
+                                        "save before, was loaded."),
+                         path, failure, backup);
+    } else {
+        const bool useDefaults = m_pCalDataMap->GetCount() == 0;
+        if (useDefaults) {
+            UseDefaultContext();
+            // The robot settings written last belong to the cell's robot: its controller is reached as before.
+            const int settingsType = RobInterface::RobotTypeOfNewestSettings(m_dataFolder);
+            if (isRobotType(settingsType))
+                m_pCalDataMap->m_robotType = settingsType;
+        }
+        if (m_pRobInterface)
+            m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
+        text = QorFormat(QStringLiteral("The context file %s could not be read (%s); %s"), path, failure,
+                         useDefaults ? QStringLiteral("the default context is used.")
+                                     : QStringLiteral("the calibrations in use were kept."));
+        if (backupRead == ContextRead::Damaged)
+            text += QorFormat(QStringLiteral(" Its backup %s could not be read either (%s)."), backup,
+                              backupFailure);
+    }
     if (!aside.isEmpty())
         text += QorFormat(QStringLiteral(" The file was renamed to %s."), aside);
     ReportContextError(text, error);
-    return false;
+    return backupRead == ContextRead::Read;
 }
 
 bool CTarvixApp::SaveContext(const QString& fileName, QString* error)
@@ -265,6 +347,11 @@ bool CTarvixApp::SaveContext(const QString& fileName, QString* error)
             ar << qint32(kContextMarker);
             m_pCalDataMap->Serialize(ar);
             ar.Close();
+            // The file about to be replaced becomes the backup that a damaged file falls back to.
+            const QString backupFailure = keepBackupOf(path);
+            if (!backupFailure.isEmpty())
+                m_log.Warning(QStringLiteral("The backup of the context file %s could not be kept (%s)."), path,
+                              backupFailure);
             if (!file.commit())
                 failure = file.errorString();
         } catch (const CException& e) {
@@ -383,30 +470,43 @@ void CTarvixApp::ArchiveCalibration()
         m_log.InfoF(reason.left(255));
     };
 
-    // The first free serial. The file is made only where none exists, so a name taken meanwhile moves on to the
-    // next serial rather than overwriting another archive.
-    QFile file;
-    for (int n = 0;; ++n) {
-        const QString candidate = m_dataFolder + base + QorFormat(QStringLiteral("-%02d.rcal"), n);
-        if (QFileInfo::exists(candidate))
-            continue;
-        file.setFileName(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (!QFileInfo::exists(candidate)) {
-            logError(file.errorString());
-            return;
-        }
+    // Written under a working name beside the archive, which gets its own name only once complete: a kill inside
+    // the write leaves no short archive. The name given is the first free serial, taken without replacing an
+    // archive that got that name meanwhile.
+    const QString working = m_dataFolder + base + QStringLiteral(".rcal.part-%1").arg(::getpid());
+    QFile file(working);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        logError(file.errorString());
+        return;
     }
+    const auto fail = [&](const QString& reason) {
+        logError(reason);
+        file.close();
+        QFile::remove(working);
+    };
     try {
-        CArchive ar(&file, CArchive::store, file.fileName());
+        CArchive ar(&file, CArchive::store, working);
         cal.Serialize(ar);
         ar.Close();
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            logError(file.errorString());
     } catch (const CException& e) {
-        logError(exceptionText(e));
+        fail(exceptionText(e));
+        return;
+    }
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        fail(file.error() != QFileDevice::NoError ? file.errorString() : GetLastErrorString());
+        return;
+    }
+    file.close();
+    for (int n = 0;; ++n) {
+        const QString candidate = m_dataFolder + base + QorFormat(QStringLiteral("-%02d.rcal"), n);
+        QString reason;
+        bool taken = false;
+        if (RenameWithoutReplacing(working, candidate, reason, &taken))
+            return;
+        if (!taken) {
+            fail(reason);
+            return;
+        }
     }
 }
 

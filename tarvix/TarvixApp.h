@@ -41,13 +41,16 @@ public:
     void CleanUp();
     void PurgeLogFiles(int saveCount);
     void PurgeCalFiles(int saveCount);
-    // Reads the context file (the default one unless given) into the map. A missing file gives the default KUKA
-    // context and false. A damaged file is renamed aside (".damaged" and a serial), the map in use is kept (or,
-    // when it is empty, the defaults of a missing file are used), the error is logged, shown and returned in
-    // error, and the result is false. Never throws.
+    // Reads the context file (the default one unless given) into the map. A file that cannot be read whole falls
+    // back to its backup (".bak" beside it, the file as it was before its last save). A missing file without a
+    // backup gives the default KUKA context and false. A damaged file is renamed aside (".damaged" and a serial)
+    // and the error is logged, shown and returned in error; then, when the backup can be read, it is loaded and the
+    // result is true. Otherwise the map in use is kept (or, when it is empty, the defaults of a missing file are
+    // used, with the robot type of the robot settings file written last), and the result is false. Never throws.
     bool LoadContext(const QString& fileName = {}, QString* error = nullptr);
-    // Writes the context through a temporary file that replaces the old one only once complete. False, with the
-    // old file untouched, when it cannot be written; the error is logged and returned in error. Never throws.
+    // Writes the context through a temporary file that replaces the old one only once complete; the old one
+    // becomes the backup. False, with the old file untouched, when it cannot be written; the error is logged and
+    // returned in error. Never throws.
     bool SaveContext(const QString& fileName = {}, QString* error = nullptr);
     // Starts a solve of the active calibration on a worker thread and returns at once (nothing is started once
     // CleanUp began).
@@ -90,6 +93,8 @@ private:
     void PurgeFiles(const QString& pattern, int saveCount);
     // The defaults of a missing context file.
     void UseDefaultContext();
+    // Takes the calibrations of a context read whole; the robot interface takes its robot type.
+    void UseLoadedContext(ZKCalDataMap& loaded);
     void ReportContextError(const QString& text, QString* error);
 
     std::mutex m_mainWindowLock;

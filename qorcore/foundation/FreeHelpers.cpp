@@ -25,6 +25,7 @@
 #include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -575,6 +576,30 @@ int RobustFileDelete(const QString& path, QString& error, int checkExists)
             break;
     }
     return 0;
+}
+
+bool RenameWithoutReplacing(const QString& source, const QString& target, QString& error, bool* targetExists)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    error.clear();
+    if (targetExists)
+        *targetExists = false;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int code = errno;
+    // File systems that know no such rename still refuse a second name that is taken; the first one then goes.
+    if (code == EINVAL || code == ENOSYS || code == EOPNOTSUPP) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return true;
+        }
+        code = errno;
+    }
+    if (targetExists)
+        *targetExists = code == EEXIST;
+    error = ErrnoText(code);
+    return false;
 }
 
 // ---- text files and names ----

@@ -7,6 +7,7 @@
 
 #include "brontal/SegmentDH.h"
 #include "brontal/SixDOFVector.h"
+#include "qorcore/link/ZKMeasurementResult.h"
 #include "qorcore/math/GenVec.h"
 #include "tarvix/Robot.h"
 #include "tarvix/ZKInstrument.h"
@@ -436,6 +437,51 @@ TEST_F(RobInterfaceServices, ASuccessfulSolveFilesTheSolvedToolUnderTheCalibrati
     ExpectNear(td.m_transform.GetTranslation(), Vector(5.5, -3.75, 149), 1e-9);
     ExpectNear(td.m_transform.GetRotation(), Vector(30.1, 20, 10), 1e-9);
     EXPECT_TRUE(td.m_pToolSegment->offsetValues.Translation == Vector(0.5, 0.25, -1));
+}
+
+TEST_F(RobInterfaceServices, TheContextIsOnDiskAfterEachPoseAndEachSolveAndARestartFindsThem)
+{
+    // The calibration as the context file on disk holds it now.
+    const auto onDisk = [this](int& poses, Vector& toolOffset) {
+        poses = -1;
+        const QByteArray bytes = TestFiles::ReadAll(m_app->m_contextFile);
+        ZKCalDataMap saved;
+        ZKCalibration* cal = nullptr;
+        if (bytes.size() > 4 && TestBytes::LoadObject(bytes.mid(4), saved) && saved.GetCalData(kCalId, cal)) {
+            poses = int(cal->poses.GetSize());
+            toolOffset = cal->Model().GetTool().offsetValues.Translation;
+        }
+    };
+    ri->OpenCalibration(kCalId);
+    int poses = 0;
+    Vector offset;
+    for (int point = 1; point <= 2; ++point) {
+        SCOPED_TRACE(point);
+        // No host: the request stays pending, and the host's result answers it.
+        ASSERT_FALSE(ri->RequestMeasurement(kCalId, 3, point, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 1));
+        ZKRequestMeasurement request;
+        request.m_calibrationId = kCalId;
+        request.m_toolId = 3;
+        request.m_poseIndex = point;
+        ZKMeasurementResult result(request);
+        result.m_valid = true;
+        result.m_pointName = QStringLiteral("Point_%1").arg(point);
+        ri->GetInstrument().OnZKMeasurementResult(result);
+        // What the main window does with the posted result.
+        ri->CalibrationMeasurementComplete(true);
+        onDisk(poses, offset);
+        EXPECT_EQ(poses, point);
+    }
+
+    model().GetTool().offsetValues.Translation = Vector(0.5, 0.25, -1);
+    ri->SolutionComplete(false);
+    onDisk(poses, offset);
+    EXPECT_TRUE(offset == Vector(0.5, 0.25, -1));
+
+    map().Clear();
+    ASSERT_TRUE(m_app->LoadContext());
+    EXPECT_EQ(active().m_calibrationId, kCalId);
+    EXPECT_EQ(active().poses.GetSize(), 2u);
 }
 
 TEST_F(RobInterfaceServices, AMeasurementIsRequestedOnlyForTheActiveCalibration)

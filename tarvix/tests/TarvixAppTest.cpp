@@ -2,12 +2,14 @@
 
 #include "platform/MessageWindow.h"
 #include "tarvix/KukaRobotDefault.h"
+#include "tarvix/RobInterface.h"
 
 #include "ArchiveBytes.h"
 #include "TarvixTestSupport.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
@@ -153,6 +155,77 @@ TEST_F(TarvixContext, DamagedFileAtStartGivesTheDefaultsOfAMissingOne)
     EXPECT_EQ(app.m_pCalDataMap->m_robotType, 2);
     EXPECT_EQ(app.m_pCalDataMap->GetCount(), 1);
     EXPECT_TRUE(QFile::exists(app.m_contextFile + QStringLiteral(".damaged-00")));
+}
+
+TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBackTo)
+{
+    CTarvixApp& app = startApp();
+    const QString backup = app.m_contextFile + QStringLiteral(".bak");
+    ZKCalDataMap& map = *app.m_pCalDataMap;
+    map.m_robotType = 1;
+    map.AddCalData(MeasuredCalibration::Make(5));
+    map.SetActiveCal(5);
+    ASSERT_TRUE(app.SaveContext());
+    EXPECT_FALSE(QFile::exists(backup));
+    const QByteArray first = TestFiles::ReadAll(app.m_contextFile);
+    map.AddCalData(MeasuredCalibration::Make(9));
+    ASSERT_TRUE(app.SaveContext());
+    EXPECT_EQ(TestFiles::ReadAll(backup), first);
+
+    // One byte short.
+    QByteArray damaged = TestFiles::ReadAll(app.m_contextFile);
+    damaged.chop(1);
+    ASSERT_TRUE(TestFiles::WriteAll(app.m_contextFile, damaged));
+    map.Clear();
+    QString error;
+    EXPECT_TRUE(app.LoadContext({}, &error));
+    EXPECT_EQ(map.m_robotType, 1);
+    EXPECT_EQ(map.GetCount(), 1);
+    EXPECT_EQ(map.ActiveCal().m_calibrationId, 5);
+    const QString aside = app.m_contextFile + QStringLiteral(".damaged-00");
+    EXPECT_EQ(TestFiles::ReadAll(aside), damaged);
+    EXPECT_TRUE(error.contains(backup)) << error.toStdString();
+    EXPECT_TRUE(error.contains(aside)) << error.toStdString();
+    ASSERT_EQ(m_prompts.prompts().shown().size(), 1u);
+
+    // Stopped before the next save: the file is still missing and the backup stands in for it again, silently.
+    m_prompts.prompts().clear();
+    map.Clear();
+    EXPECT_TRUE(app.LoadContext());
+    EXPECT_EQ(map.ActiveCal().m_calibrationId, 5);
+    EXPECT_TRUE(m_prompts.prompts().shown().empty());
+
+    // The next save writes the file anew; the backup stays the last file that was whole.
+    ASSERT_TRUE(app.SaveContext());
+    EXPECT_EQ(TestFiles::ReadAll(backup), first);
+}
+
+TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNewestSettings)
+{
+    CTarvixApp& app = startApp();
+    app.CreateRobInterface();
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::pair<const char*, int> settings[] = { { "ZKRobotInterface_Kuka.bin", -3600 },
+                                                     { "ZKRobotInterface_ABB.bin", -60 },
+                                                     { "ZKRobotInterface_Simulation.bin", -7200 } };
+    for (const auto& [name, age] : settings) {
+        QFile file(dataFolder() + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(age), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(TestFiles::WriteAll(app.m_contextFile, Hex("e8030000 01")));
+    const QString backup = app.m_contextFile + QStringLiteral(".bak");
+    ASSERT_TRUE(TestFiles::WriteAll(backup, Hex("e8")));
+
+    QString error;
+    EXPECT_FALSE(app.LoadContext({}, &error));
+    EXPECT_EQ(app.m_pCalDataMap->m_robotType, 1);
+    EXPECT_EQ(app.m_pRobInterface->GetRobType(), 1);
+    EXPECT_EQ(app.m_pCalDataMap->GetCount(), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("the default context is used. Its backup ") + backup))
+        << error.toStdString();
+    // The backup stays where it is: the second save from now replaces it.
+    EXPECT_EQ(TestFiles::ReadAll(backup), Hex("e8"));
 }
 
 TEST_F(TarvixContext, MissingFileGivesKukaWithTheEngineModelWhenNoKukaModelFileExists)
@@ -320,6 +393,29 @@ TEST_F(TarvixArchive, PurgeKeepsTwoHundredBeforeEachNewArchive)
     EXPECT_EQ(archives.size(), 201);
     EXPECT_EQ(archives.first(), QStringLiteral("CAL_2013-01-01_00-00-01_ID-1-Valid-00.rcal"));
     EXPECT_EQ(archives.last(), QStringLiteral("CAL_2015-01-01_00-00-00_ID-65535-Not Valid-01.rcal"));
+}
+
+TEST_F(TarvixArchive, AWriteCutShortLeavesNoArchiveAndTheNextOneTakesTheFirstSerial)
+{
+    CTarvixApp& app = startApp();
+    ZKCalDataMap& map = *app.m_pCalDataMap;
+    map.AddCalData(MeasuredCalibration::Make(7));
+    map.SetActiveCal(7);
+    const QByteArray whole = TestBytes::StoreObject(map.ActiveCal());
+    {
+        FileSizeCap cap(rlim_t(whole.size() / 2));
+        app.ArchiveCalibration();
+    }
+    EXPECT_TRUE(dataFiles(QStringLiteral("CAL_*")).isEmpty());
+
+    // What a kill inside a write leaves goes with the next archive.
+    ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("CAL_2020-01-01_00-00-00_ID-7-Valid.rcal.part-42"),
+                                    "short"));
+    app.ArchiveCalibration();
+    EXPECT_EQ(dataFiles(QStringLiteral("CAL_*")),
+              QStringList { QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal") });
+    EXPECT_EQ(TestFiles::ReadAll(dataFolder() + QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal")),
+              whole);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -93,6 +93,35 @@ TEST(FreeHelpersTest, RobustOperationsReportAndStopOnCancel)
     EXPECT_FALSE(QFile::exists(source));
 }
 
+TEST(FreeHelpersTest, RenameWithoutReplacingLeavesATakenNameAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath("new.part");
+    const QString target = dir.filePath("archive");
+    ASSERT_TRUE(TestFiles::WriteAll(source, "new"));
+    ASSERT_TRUE(TestFiles::WriteAll(target, "old"));
+
+    QString error;
+    bool taken = false;
+    EXPECT_FALSE(RenameWithoutReplacing(source, target, error, &taken));
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(TestFiles::ReadAll(target), "old");
+    EXPECT_EQ(TestFiles::ReadAll(source), "new");
+
+    EXPECT_TRUE(RenameWithoutReplacing(source, dir.filePath("archive-01"), error, &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(TestFiles::ReadAll(dir.filePath("archive-01")), "new");
+
+    // Any other failure is no taken name.
+    EXPECT_FALSE(RenameWithoutReplacing(dir.filePath("missing"), dir.filePath("other"), error, &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(error.endsWith("(2)")) << error.toStdString();
+}
+
 TEST(FreeHelpersTest, DeveloperSwitchesIgnoreCase)
 {
     SetDevFlagCommandLine({"prog", "-dev:Fast", "-DEV:", "-DEV:slow", "other"});
