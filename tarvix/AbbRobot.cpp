@@ -82,6 +82,10 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
     (void)resetConnection;
     if (m_listening || m_connected)
         return true;
+    if (ApplicationIsQuitting()) {
+        robotSysInfo.append(QorLang[QStringLiteral("ABB robot connection attempt failed")]);
+        return false;
+    }
 
     m_reply.Clear();
     m_receive.Clear();
