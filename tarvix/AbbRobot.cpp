@@ -82,10 +82,12 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
     (void)resetConnection;
     if (m_listening || m_connected)
         return true;
-    if (ApplicationIsQuitting()) {
+    const auto attemptFailed = [&robotSysInfo] {
         robotSysInfo.append(QorLang[QStringLiteral("ABB robot connection attempt failed")]);
         return false;
-    }
+    };
+    if (ApplicationIsQuitting())
+        return attemptFailed();
 
     m_reply.Clear();
     m_receive.Clear();
@@ -117,8 +119,7 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
             theApp().m_log.Info(QStringLiteral("AbbRobot: the program is ending; no longer waiting for the "
                                                "controller\n"));
             DisconnectRobot();
-            robotSysInfo.append(QorLang[QStringLiteral("ABB robot connection attempt failed")]);
-            return false;
+            return attemptFailed();
         }
         if (progress.WasCancelPressed() && !m_connected) {
             m_listenSocket->Close();
@@ -132,8 +133,7 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
         robotSysInfo.append(QorLang[QStringLiteral("ABB robot connected")]);
         return true;
     }
-    robotSysInfo.append(QorLang[QStringLiteral("ABB robot connection attempt failed")]);
-    return false;
+    return attemptFailed();
 }
 
 bool AbbRobot::DisconnectRobot()
