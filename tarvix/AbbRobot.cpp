@@ -13,10 +13,7 @@
 #include "tarvix/TarvixApp.h"
 #include "tarvix/ZKToolData.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QSettings>
-#include <QTimer>
 
 #include <exception>
 
@@ -85,6 +82,12 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
     (void)resetConnection;
     if (m_listening || m_connected)
         return true;
+    const auto attemptFailed = [&robotSysInfo] {
+        robotSysInfo.append(QorLang[QStringLiteral("ABB robot connection attempt failed")]);
+        return false;
+    };
+    if (ApplicationIsQuitting())
+        return attemptFailed();
 
     m_reply.Clear();
     m_receive.Clear();
@@ -109,10 +112,15 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
 
     // Wake at least every poll interval to look at the cancel button; an accept ends the wait as soon as its
     // event has run.
-    QTimer poll;
-    poll.start(kPollMs);
     while (m_listening && !m_connected) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!RunWaitTurn(kPollMs)) {
+            // The program is ending: a controller that connects from now on would only reach a program that is
+            // going away.
+            theApp().m_log.Info(QStringLiteral("AbbRobot: the program is ending; no longer waiting for the "
+                                               "controller\n"));
+            DisconnectRobot();
+            return attemptFailed();
+        }
         if (progress.WasCancelPressed() && !m_connected) {
             m_listenSocket->Close();
             m_listening = false;
@@ -125,8 +133,7 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
         robotSysInfo.append(QorLang[QStringLiteral("ABB robot connected")]);
         return true;
     }
-    robotSysInfo.append(QorLang[QStringLiteral("ABB robot connection attempt failed")]);
-    return false;
+    return attemptFailed();
 }
 
 bool AbbRobot::DisconnectRobot()
@@ -152,6 +159,7 @@ void AbbRobot::OnAccept()
     m_listeningPort = 0;
     m_connectionSocket->SetDefaultOptions();
     m_connected = true;
+    EndWaitTurn();
     theApp().m_log.Info(QStringLiteral("AbbRobot: controller connected from %s\n"),
                         m_connectionSocket->PeerAddress().toString());
 }
@@ -178,6 +186,14 @@ void AbbRobot::DropConnection(const QString& why)
 
 void AbbRobot::OnReceive()
 {
+    if (ApplicationIsQuitting()) {
+        // A message that arrives while the program ends is not served: the services work on what the exit is
+        // about to free.
+        theApp().m_log.Info(QStringLiteral("AbbRobot: a controller message arrived while the program ends; "
+                                           "closing the controller connection\n"));
+        DisconnectRobot();
+        return;
+    }
     // Read the header first and then exactly the rest of the message its length announces, so a message is
     // never mixed with the start of the next one.
     const qint32 wanted = m_receivedCount < kHeaderBytes ? kHeaderBytes - m_receivedCount

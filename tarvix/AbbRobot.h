@@ -42,7 +42,8 @@ public:
     void Serialize(CArchive& ar) override;
 
     // Clears both buffers, listens and waits (letting the event loop run, with a cancellable progress window)
-    // until a controller connects. True at once when already listening or connected.
+    // until a controller connects. True at once when already listening or connected; false without listening, or
+    // as soon as the wait sees it, when the application is quitting.
     bool ConnectRobot(QStringList& robotSysInfo, bool resetConnection) override;
     bool DisconnectRobot() override;
     void OnAccept() override;

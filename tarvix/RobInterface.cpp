@@ -22,7 +22,6 @@
 #include "qorcore/link/ZKRequestMeasurement.h"
 #include "qorcore/math/GenVec.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -233,9 +232,8 @@ void RobInterface::LoadSettings()
             QString(), Prompt::MB_OK | Prompt::MB_ICONERROR);
         if (m_quitRequest)
             m_quitRequest();
-        else if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        else
+            theApp().RequestQuit();
         break;
     }
     }

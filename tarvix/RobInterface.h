@@ -62,7 +62,7 @@ public:
     bool ConnectRobot(QStringList& robotSysInfo, bool promptUser);
     bool IsConnecting() const { return m_connecting; }
     void SetRobotSelection(RobotSelection selection) { m_robotSelection = std::move(selection); }
-    // What asks the program to end when the settings file is not compatible (a queued quit of the event loop
+    // What asks the program to end when the settings file is not compatible (the application's RequestQuit
     // unless replaced).
     void SetQuitRequest(std::function<void()> quit) { m_quitRequest = std::move(quit); }
     void DisconnectRobot();

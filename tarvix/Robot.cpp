@@ -3,6 +3,18 @@
 #include "platform/CArchive.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "tarvix/RobotSocket.h"
+#include "tarvix/TarvixApp.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// What a turn's own timer or EndWaitTurn ends its loop with; an application that asks its event loops to exit
+// ends them with its exit code, and a loop started after that returns -1 at once.
+constexpr int kTurnDone = 1;
+
+} // namespace
 
 IMPLEMENT_DYNAMIC(Robot, CObject)
 
@@ -74,4 +86,28 @@ void Robot::DispatchMessageType(qint32 type)
     case 34: OnGetDeflectionData(); break;
     default: OnDefaultResponse(); break; // 7, 9 and every number outside 1..34
     }
+}
+
+bool Robot::ApplicationIsQuitting()
+{
+    return theApp().IsQuitting();
+}
+
+bool Robot::RunWaitTurn(int milliseconds)
+{
+    if (ApplicationIsQuitting())
+        return false;
+    QEventLoop turn;
+    QTimer::singleShot(milliseconds, &turn, [&turn] { turn.exit(kTurnDone); });
+    QEventLoop* const outer = m_waitTurn;
+    m_waitTurn = &turn;
+    const int result = turn.exec();
+    m_waitTurn = outer;
+    return result == kTurnDone && !ApplicationIsQuitting();
+}
+
+void Robot::EndWaitTurn()
+{
+    if (m_waitTurn)
+        m_waitTurn->exit(kTurnDone);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+class QEventLoop;
 class RobInterface;
 class RobotSocket;
 
@@ -79,9 +80,20 @@ protected:
     // Calls the handler of message type `type` (types 7, 9 and every number outside 1..34: OnDefaultResponse).
     void DispatchMessageType(qint32 type);
 
+    // One turn of a wait for a controller: lets events run for at most `milliseconds` (less once EndWaitTurn is
+    // called). False when the application is quitting, whether it was asked to before the turn or during it: a
+    // wait that went on would keep the program from ending until some controller happened to connect.
+    bool RunWaitTurn(int milliseconds);
+    // Ends the running turn early, so that a wait sees an accept at once; nothing when no turn runs.
+    void EndWaitTurn();
+    static bool ApplicationIsQuitting();
+
     std::unique_ptr<RobotSocket> m_listenSocket;
     std::unique_ptr<RobotSocket> m_connectionSocket;
     bool m_connected = false;
     bool m_listening = false;
     RobInterface* m_robInterface; // not owned
+
+private:
+    QEventLoop* m_waitTurn = nullptr; // the running turn of a wait, not owned
 };

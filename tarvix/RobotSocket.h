@@ -44,12 +44,13 @@ public:
     // Switches Nagle's algorithm off and lingering off, as every controller connection has.
     void SetDefaultOptions();
     // Reads at most maxBytes of what has arrived: the count read; 0 when the peer has closed and nothing is left;
-    // -1 on a socket error or when nothing has arrived yet (LastError says which).
-    qint64 Receive(char* data, qint64 maxBytes);
+    // -1 on a socket error or when nothing has arrived yet (LastError says which). Receive and Send are virtual so
+    // that a driver's message assembly can be fed from memory, without a network.
+    virtual qint64 Receive(char* data, qint64 maxBytes);
     // Queues the whole buffer and writes what the system takes at once; the rest stays queued and goes out in
     // order from the event loop. Returns size, or -1 when the connection is not open or the peer already leaves
     // more than kMaxQueuedSendBytes unread (nothing is queued then).
-    qint64 Send(const char* data, qint64 size);
+    virtual qint64 Send(const char* data, qint64 size);
     // Bytes queued but not yet handed to the system.
     qint64 QueuedSendBytes() const;
     // Closes either role at once (unsent bytes are dropped, pending connections refused); the owner hears no

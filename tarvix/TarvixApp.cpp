@@ -195,6 +195,14 @@ void CTarvixApp::CleanUp()
     m_pCalDataMap.reset();
 }
 
+void CTarvixApp::RequestQuit()
+{
+    m_quitRequested = true;
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
 QStringList CTarvixApp::DataFilesInNameOrder(const QString& pattern) const
 {
     // The directory's own order is no order on this system: sort by name, which the date fields that begin

@@ -57,6 +57,11 @@ public:
     void StartSolveThread();
     // True once CleanUp began: no solve starts any more, and objects that outlive the exit should drop their work.
     bool IsShuttingDown() const { return m_shuttingDown; }
+    // Asks the program to end: the main window's loop ends as soon as events run, and from now on every wait for
+    // a controller ends at once (it could otherwise hold the program until some controller happened to connect).
+    void RequestQuit();
+    // A quit was asked for or CleanUp began. Safe from any thread.
+    bool IsQuitting() const { return m_quitRequested || m_shuttingDown; }
     // Writes the active calibration to a new archive in the data folder; callers hold the calibration lock.
     void ArchiveCalibration();
 
@@ -103,6 +108,7 @@ private:
     std::mutex m_solveThreadsLock;
     std::list<SolveWorker> m_solveThreads;
     std::atomic<bool> m_shuttingDown { false };
+    std::atomic<bool> m_quitRequested { false };
 };
 
 // The single application object of the process (set while one exists).

@@ -403,6 +403,80 @@ TEST_F(AbbRobotTest, CancelInTheWaitStopsListening)
     EXPECT_EQ(robot->ListeningPort(), 0);
 }
 
+namespace {
+
+// A quit ends every event loop of the process until the application's own loop has run again; the tests after
+// one that quits need theirs, so it runs once when the test ends.
+struct QuitReset
+{
+    ~QuitReset()
+    {
+        QObject context;
+        QTimer::singleShot(0, &context, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+};
+
+} // namespace
+
+TEST_F(AbbRobotTest, AQuitEndsTheWaitForAControllerWhoeverAskedForIt)
+{
+    QuitReset reset;
+    struct Way
+    {
+        const char* name;
+        std::function<void(CTarvixApp&)> quit;
+    };
+    // The application's quit leaves its flag set for the rest of the test: it comes last.
+    const Way ways[] = {
+        {"every event loop told to exit", [](CTarvixApp&) { QCoreApplication::exit(0); }},
+        {"the application's quit", [](CTarvixApp& app) { app.RequestQuit(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        robot = std::make_unique<AbbRobot>(&robIf);
+        QObject guard;
+        abbsim::AbbController late;
+        std::function<void()> quit = [&]() {
+            if (robot->ListeningPort() == 0) {
+                QTimer::singleShot(1, &guard, quit);
+                return;
+            }
+            lastPort = robot->ListeningPort();
+            way.quit(m_app);
+            // A wait the quit did not end lasts until a controller connects and sends its first message; without
+            // this the test would hang instead of failing.
+            QTimer::singleShot(10s, &guard, [&] {
+                if (late.Connect("127.0.0.1", lastPort, 2s))
+                    late.Send(Message(WithHeader("02000000", {})));
+            });
+        };
+        QTimer::singleShot(0, &guard, quit);
+        QStringList info;
+        EXPECT_FALSE(robot->ConnectRobot(info, false));
+        EXPECT_EQ(info, QStringList{QStringLiteral("ABB robot connection attempt failed")});
+        EXPECT_FALSE(robot->IsListening());
+        EXPECT_FALSE(robot->IsConnected());
+        EXPECT_EQ(robot->ListeningPort(), 0);
+        EXPECT_FALSE(late.IsConnected());
+        // Nothing listens any more: a controller that comes late is refused by the system.
+        EXPECT_FALSE(late.Connect("127.0.0.1", lastPort, 0ms));
+        EXPECT_TRUE(robIf.calls.empty());
+    }
+}
+
+TEST_F(AbbRobotTest, AMessageThatArrivesWhileTheProgramEndsIsNotServed)
+{
+    QuitReset reset;
+    ASSERT_TRUE(ConnectController(controller));
+    m_app.RequestQuit();
+    ASSERT_TRUE(controller.Send(Message(WithHeader("16000000", {kCal5}))));
+    EXPECT_TRUE(controller.WaitForPeerClose(5s, &Pump)) << "the message was answered";
+    EXPECT_TRUE(robIf.calls.empty());
+    EXPECT_FALSE(robot->IsConnected());
+    EXPECT_TRUE(posted.empty()) << "a program that ends asks for no reconnect";
+}
+
 TEST_F(AbbRobotTest, PeersOutsideTheAllowListAreRefused)
 {
     SetNetworkSetting(QStringLiteral("Robot Allowed Peers"), QStringLiteral("10.1.2.3"));

@@ -2,6 +2,7 @@
 // missing tells the user it restored the defaults. Offscreen nobody can answer a message box, so the program must
 // answer it itself, go on to listen for the controller, and leave through its exit sequence on SIGTERM.
 #include "TarvixTestSupport.h"
+#include "TestFiles.h"
 
 #include "tarvix/RobInterface.h"
 #include "tools/abbsim/AbbController.h"
@@ -18,61 +19,110 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TarvixProgram, OffscreenFirstStartAnswersItsMessagesListensAndEndsOnSigterm)
+// The program offscreen on a temporary data root and configuration: the robot listens on a free loopback port, and
+// the context is on the ABB type.
+class TarvixProcess
 {
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvix");
-    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString data = root.path() + QStringLiteral("/data");
-    const QString config = root.path() + QStringLiteral("/config");
-    const quint16 robotPort = TarvixSetup::FreeLoopbackPort();
-    ASSERT_NE(robotPort, 0);
+public:
+    TarvixProcess()
     {
-        QSettings settings(config + QStringLiteral("/Quorvane/Tarvix.ini"), QSettings::IniFormat);
+        EXPECT_TRUE(m_root.isValid());
+        m_robotPort = TarvixSetup::FreeLoopbackPort();
+        EXPECT_NE(m_robotPort, 0);
+        QSettings settings(m_root.path() + QStringLiteral("/config/Quorvane/Tarvix.ini"), QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("Network Connections"));
         settings.setValue(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Robot Port"), int(robotPort));
+        settings.setValue(QStringLiteral("Robot Port"), int(m_robotPort));
         settings.setValue(QStringLiteral("Instrument Port"), 0);
-    }
-    {
-        // A context on the ABB type, and no robot settings file yet.
+        settings.sync();
+
         DefaultCalGuard defaultGuard;
         CTarvixApp writer;
         Manipulator model;
         TarvixSetup::BuildCalibrationModel(model);
         TarvixSetup::PrepareContext(*writer.m_pCalDataMap, model, RobInterface::Abb);
-        const QString folder = data + QStringLiteral("/Quorvane/Tarvix/Data/");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(writer.SaveContext(folder + QStringLiteral("Tarvix.spd")));
+        EXPECT_TRUE(QDir().mkpath(DataFolder()));
+        EXPECT_TRUE(writer.SaveContext(DataFolder() + QStringLiteral("Tarvix.spd")));
     }
 
-    QProcess tarvix;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    tarvix.setProcessEnvironment(environment);
-    tarvix.setProcessChannelMode(QProcess::MergedChannels);
-    tarvix.start(program, {});
-    ASSERT_TRUE(tarvix.waitForStarted(10000));
+    ~TarvixProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString DataFolder() const { return m_root.path() + QStringLiteral("/data/Quorvane/Tarvix/Data/"); }
+    quint16 RobotPort() const { return m_robotPort; }
+    QProcess& Process() { return m_process; }
+
+    bool Start()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvix");
+        EXPECT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program, {});
+        return m_process.waitForStarted(10000);
+    }
+
+private:
+    QTemporaryDir m_root;
+    quint16 m_robotPort = 0;
+    QProcess m_process;
+};
+
+TEST(TarvixProgram, OffscreenFirstStartAnswersItsMessagesListensAndEndsOnSigterm)
+{
+    TarvixProcess tarvix;
+    ASSERT_TRUE(tarvix.Start());
 
     abbsim::AbbController controller;
-    const bool connected = controller.Connect("127.0.0.1", robotPort, 20s);
+    const bool connected = controller.Connect("127.0.0.1", tarvix.RobotPort(), 20s);
     controller.Close();
-    ::kill(pid_t(tarvix.processId()), SIGTERM);
-    const bool ended = tarvix.waitForFinished(20000);
-    if (!ended) {
-        tarvix.kill();
-        tarvix.waitForFinished(5000);
-    }
-    const std::string output = tarvix.readAll().toStdString();
+    ::kill(pid_t(tarvix.Process().processId()), SIGTERM);
+    const bool ended = tarvix.Process().waitForFinished(20000);
+    const std::string output = tarvix.Process().readAll().toStdString();
     EXPECT_TRUE(connected) << "the program never listened for the controller\n" << output;
     ASSERT_TRUE(ended) << "SIGTERM did not end the program\n" << output;
-    EXPECT_EQ(tarvix.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tarvix.exitCode(), 0) << output;
-    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Quorvane/Tarvix/Data/ZKRobotInterface_ABB.bin")));
+    EXPECT_EQ(tarvix.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tarvix.Process().exitCode(), 0) << output;
+    EXPECT_TRUE(QFileInfo::exists(tarvix.DataFolder() + QStringLiteral("ZKRobotInterface_ABB.bin")));
+}
+
+// An empty robot settings file cannot be read: the program says so, moves the file aside and ends by itself, not
+// after a controller happened to connect.
+TEST(TarvixProgram, AnUnreadableRobotSettingsFileEndsTheProgramWithoutAController)
+{
+    TarvixProcess tarvix;
+    ASSERT_TRUE(TestFiles::WriteAll(tarvix.DataFolder() + QStringLiteral("ZKRobotInterface_ABB.bin"), QByteArray()));
+    ASSERT_TRUE(tarvix.Start());
+
+    const bool ended = tarvix.Process().waitForFinished(20000);
+    if (!ended) {
+        // What the program did when it waited on: the first controller's first message reached it.
+        abbsim::AbbController controller;
+        if (controller.Connect("127.0.0.1", tarvix.RobotPort(), 5s)) {
+            abbsim::AbbMessage reply;
+            controller.RoundTrip(abbsim::AbbMessage(2, controller.NextCounter()), reply, 5s);
+        }
+        tarvix.Process().waitForFinished(5000);
+    }
+    const std::string output = tarvix.Process().readAll().toStdString();
+    ASSERT_TRUE(ended) << "the program waited for a controller after asking to quit; after its first message it "
+                       << (tarvix.Process().state() == QProcess::NotRunning ? "ended" : "still ran") << " (status "
+                       << int(tarvix.Process().exitStatus()) << ", code " << tarvix.Process().exitCode() << ")\n"
+                       << output;
+    EXPECT_EQ(tarvix.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tarvix.Process().exitCode(), 0) << output;
+    EXPECT_NE(output.find("Settings file not compatible"), std::string::npos) << output;
+    EXPECT_TRUE(QFileInfo::exists(tarvix.DataFolder() + QStringLiteral("ZKRobotInterface_ABB1.bin")));
 }
 
 } // namespace
