@@ -221,7 +221,7 @@ bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
     file.close();
 
     if (failure.isEmpty()) {
-        m_pCalDataMap->Swap(loaded);
+        m_pCalDataMap->Adopt(loaded);
         if (m_pRobInterface)
             m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
         return true;
