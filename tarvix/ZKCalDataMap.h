@@ -24,7 +24,8 @@ public:
     // Copies every calibration, the robot type and the saved copy; the active calibration is the copy of the
     // other's active one (or made by ActiveCal when the other has none).
     ZKCalDataMap& operator=(const ZKCalDataMap& other);
-    // Takes the other's calibrations, robot type, saved copy and active calibration; the other is left empty.
+    // Takes the other's calibrations, robot type, saved copy, active calibration and the default it was read with;
+    // the other is left empty.
     void Swap(ZKCalDataMap& other);
     // Swap, then the default calibration the other map was read with (if any) becomes the process's default: the
     // single step by which a context read and checked to the end comes into use.
