@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -293,7 +295,11 @@ bool Manipulator::AreJointValuesWithinLimits(QString& names, bool /*unwrap*/)
 void Manipulator::SetGravityVectorInPart(const Vector& gravity)
 {
     GravityVectorInPart = gravity;
-    GravityVectorInPart.Normalize();
+    // A direction that is already of unit length to rounding is kept as given: dividing it by its computed length
+    // would move its last bits at every load, and a stored model would never read back to the same bytes.
+    constexpr double kUnitTolerance = 4.0 * std::numeric_limits<double>::epsilon();
+    if (!(std::abs(gravity.Length() - 1.0) <= kUnitTolerance))
+        GravityVectorInPart.Normalize();
 }
 
 void Manipulator::SetToolLoad(const ManipulatorDeflection& load)

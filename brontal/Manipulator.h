@@ -79,6 +79,7 @@ public:
     bool AreJointValuesWithinLimits(QString& names, bool unwrap = true);
 
     // Gravity and load.
+    // Normalised unless already of unit length to rounding, which is kept bit for bit.
     void SetGravityVectorInPart(const Vector& gravity);
     Vector GetGravityVectorInPart() const { return GravityVectorInPart; }
     // Mass and centre of gravity; the deflection scale stays.

@@ -261,7 +261,7 @@ void CTarvixApp::ReportContextError(const QString& text, QString* error)
 
 void CTarvixApp::UseLoadedContext(ZKCalDataMap& loaded)
 {
-    m_pCalDataMap->Swap(loaded);
+    m_pCalDataMap->Adopt(loaded);
     if (m_pRobInterface)
         m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
 }

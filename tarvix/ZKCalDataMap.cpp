@@ -46,7 +46,16 @@ void ZKCalDataMap::Swap(ZKCalDataMap& other)
     ZKCalibration saved(m_savedCal);
     m_savedCal = other.m_savedCal;
     other.m_savedCal = saved;
+    m_loadedDefault.swap(other.m_loadedDefault);
     other.Clear();
+}
+
+void ZKCalDataMap::Adopt(ZKCalDataMap& loaded)
+{
+    Swap(loaded);
+    if (m_loadedDefault)
+        DefaultCal() = *m_loadedDefault;
+    m_loadedDefault.reset();
 }
 
 ZKCalibration& ZKCalDataMap::ActiveCal()
@@ -184,6 +193,7 @@ void ZKCalDataMap::Clear()
 {
     m_pActiveCal = nullptr;
     m_calibrations.clear();
+    m_loadedDefault.reset();
 }
 
 ZKCalibration& ZKCalDataMap::DefaultCal()
@@ -240,14 +250,10 @@ void ZKCalDataMap::LoadFrom(CArchive& ar)
     // Without the stored active calibration, the active one comes from the default held before this file's.
     if (!SetActiveCal(activeId))
         ActiveCal();
-    // The file's default calibration replaces the process's only once the whole stream has been read.
-    std::unique_ptr<ZKCalibration> fileDefault;
     if (version >= 1) {
-        fileDefault = std::make_unique<ZKCalibration>();
-        fileDefault->Serialize(ar);
-        fileDefault->buildOffsetTable = false;
+        m_loadedDefault = std::make_unique<ZKCalibration>();
+        m_loadedDefault->Serialize(ar);
+        m_loadedDefault->buildOffsetTable = false;
     }
     m_savedCal.Serialize(ar);
-    if (fileDefault)
-        DefaultCal() = *fileDefault;
 }

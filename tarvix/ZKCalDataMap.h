@@ -24,8 +24,12 @@ public:
     // Copies every calibration, the robot type and the saved copy; the active calibration is the copy of the
     // other's active one (or made by ActiveCal when the other has none).
     ZKCalDataMap& operator=(const ZKCalDataMap& other);
-    // Takes the other's calibrations, robot type, saved copy and active calibration; the other is left empty.
+    // Takes the other's calibrations, robot type, saved copy, active calibration and the default it was read with;
+    // the other is left empty.
     void Swap(ZKCalDataMap& other);
+    // Swap, then the default calibration the other map was read with (if any) becomes the process's default: the
+    // single step by which a context read and checked to the end comes into use.
+    void Adopt(ZKCalDataMap& loaded);
 
     // The active calibration; when none is active, a copy of the default calibration becomes active, filed under
     // the default's id (replacing a calibration of that id).
@@ -62,7 +66,8 @@ public:
     void Clear();
 
     // Version 1. Loading reads into a separate map and takes it over only when the whole stream was read, so a
-    // damaged stream leaves this map as it was.
+    // damaged stream leaves this map as it was. The stream's default calibration is held back for Adopt, so that
+    // a stream refused after it was read changes no default either.
     void Serialize(CArchive& ar) override;
 
     // The template of new calibrations, one per process, with the engine's default model.
@@ -77,4 +82,6 @@ private:
 
     Calibrations m_calibrations;
     ZKCalibration* m_pActiveCal = nullptr;
+    // The default calibration read with the map, until Adopt installs it.
+    std::unique_ptr<ZKCalibration> m_loadedDefault;
 };

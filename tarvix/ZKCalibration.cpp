@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 IMPLEMENT_SERIAL(ZKCalibration, ManipulatorCalibration, 0)
 
 ZKTimeStamp ZKTimeStamp::Now()
@@ -90,6 +92,9 @@ void ZKCalibration::Serialize(CArchive& ar)
     if (version >= 2) {
         Vector gravity;
         gravity.Serialize(ar);
+        // A vector with no direction would be taken for straight up and bend every deflection the wrong way.
+        if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z) || gravity.IsZero())
+            ar.Fail(CArchiveException::genericException);
         Model().SetGravityVectorInPart(gravity);
     } else {
         Model().SetGravityVectorInPart(Vector(0.0, 0.0, -1.0));

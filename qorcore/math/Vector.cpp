@@ -8,7 +8,9 @@
 #include "platform/Arrays.h"
 #include "platform/CArchive.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 // std::acos is not a constant expression for every compiler; the constant is the same double.
@@ -52,6 +54,19 @@ double Vector::Length() const
 
 void Vector::Normalize()
 {
+    // Squares of components beyond about 1e154 overflow and below about 1e-154 lose their digits: such a vector
+    // is first scaled by its largest component. The common case keeps the plain division and its exact results.
+    constexpr double kSmallestExactSum = std::numeric_limits<double>::min() / std::numeric_limits<double>::epsilon();
+    const double sum = x * x + y * y + z * z;
+    const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    if (finite && !(std::isfinite(sum) && sum >= kSmallestExactSum)) {
+        const double largest = std::max({ std::abs(x), std::abs(y), std::abs(z) });
+        if (largest != 0.0) {
+            x /= largest;
+            y /= largest;
+            z /= largest;
+        }
+    }
     const double length = Length();
     if (length == 0.0) {
         x = 0.0;

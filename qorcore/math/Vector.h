@@ -39,7 +39,8 @@ public:
     void Zero() { x = y = z = 0.0; }
     bool IsZero() const { return x == 0.0 && y == 0.0 && z == 0.0; }
     double Length() const;
-    // A vector of length 0 becomes (0, 0, 1).
+    // A vector of length 0 becomes (0, 0, 1); one with a component that is not finite gives no direction. Any
+    // other keeps its direction, however near either end of the double range its components lie.
     void Normalize();
     void Scale(const double& f);
     void ScaleFromOrigin(const double& f, const Vector& origin);

@@ -226,6 +226,31 @@ TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNe
         << error.toStdString();
     // The backup stays where it is: the second save from now replaces it.
     EXPECT_EQ(TestFiles::ReadAll(backup), Hex("e8"));
+TEST_F(TarvixContext, OnlyAnAcceptedFileReplacesTheDefaultCalibration)
+{
+    CTarvixApp& app = startApp();
+    ZKCalDataMap& map = *app.m_pCalDataMap;
+    map.AddCalData(MeasuredCalibration::Make(5));
+    map.SetActiveCal(5);
+    ZKCalDataMap::DefaultCal().maxOutlierCount = 9;
+    // Read to its end, then refused for a robot type outside 0-3.
+    map.m_robotType = 4;
+    const QString refused = root() + QStringLiteral("refused.spd");
+    ASSERT_TRUE(app.SaveContext(refused));
+    map.m_robotType = 1;
+    const QString accepted = root() + QStringLiteral("accepted.spd");
+    ASSERT_TRUE(app.SaveContext(accepted));
+
+    ZKCalDataMap::DefaultCal().maxOutlierCount = 4;
+    map.m_robotType = 0;
+    EXPECT_FALSE(app.LoadContext(refused));
+    EXPECT_EQ(ZKCalDataMap::DefaultCal().maxOutlierCount, 4);
+    EXPECT_EQ(map.m_robotType, 0);
+    EXPECT_EQ(map.ActiveCal().m_calibrationId, 5);
+
+    ASSERT_TRUE(app.LoadContext(accepted));
+    EXPECT_EQ(ZKCalDataMap::DefaultCal().maxOutlierCount, 9);
+    EXPECT_EQ(map.m_robotType, 1);
 }
 
 TEST_F(TarvixContext, MissingFileGivesKukaWithTheEngineModelWhenNoKukaModelFileExists)

@@ -96,13 +96,18 @@ TEST_F(ZKCalDataMapTest, StoredActiveIdNotAmongTheCalibrationsMakesADefaultCopyF
     bytes.replace(5, 4, Hex("09000000")); // active id 9
 
     // The file's default calibration differs from the process's: the active copy comes from the one held
-    // before the load, and the file's default replaces it afterwards.
+    // before the load, and the file's default replaces it only when the loaded map is adopted.
     ZKCalDataMap::DefaultCal().maxOutlierCount = 11;
     ZKCalDataMap loaded;
     ASSERT_TRUE(TestBytes::LoadObject(bytes, loaded));
     EXPECT_EQ(loaded.GetCount(), 2);
     EXPECT_EQ(loaded.ActiveCal().m_calibrationId, 0xFFFF);
     EXPECT_EQ(loaded.ActiveCal().maxOutlierCount, 11);
+    EXPECT_EQ(ZKCalDataMap::DefaultCal().maxOutlierCount, 11);
+
+    ZKCalDataMap inUse;
+    inUse.Adopt(loaded);
+    EXPECT_EQ(inUse.ActiveCal().m_calibrationId, 0xFFFF);
     EXPECT_EQ(ZKCalDataMap::DefaultCal().maxOutlierCount, 1);
 }
 

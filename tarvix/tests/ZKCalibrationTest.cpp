@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 using TestBytes::Double;
 using TestBytes::Hex;
@@ -86,6 +88,42 @@ TEST(ZKCalibration, OlderVersionsLoadWithDownwardGravityAndVersionZeroAsValidNow
     EXPECT_GE(v0.m_timestamp.year, yearBefore);
     EXPECT_GE(v0.m_timestamp.month, 1);
     EXPECT_EQ(v0.Model().GetGravityVectorInPart(), Vector(0.0, 0.0, -1.0));
+}
+
+TEST(ZKCalibration, StoredGravityIsRefusedWhenItHasNoDirectionAndNormalisedOnlyWhenNotUnit)
+{
+    ZKCalibration source = makeCalibration();
+    const QByteArray engine = enginePart(source);
+    const auto stored = [&](const Vector& gravity) {
+        return engine + Hex("02 0500 0100 01 de07 0600 1b00 0d00 0500 0900") + Double(gravity.x)
+               + Double(gravity.y) + Double(gravity.z) + Hex("00 00000000");
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Vector& refused : { Vector(0.0, 0.0, 0.0), Vector(std::nan(""), 0.0, -1.0), Vector(0.0, inf, 0.0),
+                                   Vector(-inf, 1.0, 0.0) }) {
+        ZKCalibration loaded;
+        EXPECT_THROW(TestBytes::LoadDamaged(stored(refused), loaded), CArchiveException)
+            << refused.x << " " << refused.y << " " << refused.z;
+    }
+
+    const struct
+    {
+        Vector in;
+        Vector out;
+    } accepted[] = {
+        { { 2.66e233, 9.2e-315, 0.0 }, { 1.0, 0.0, 0.0 } }, // squares overflow: must not become (0, 0, 0)
+        { { 0.0, 0.0, -2.0 }, { 0.0, 0.0, -1.0 } },
+        // Unit length to rounding: dividing by its computed length would change the last bits.
+        { { -0.73831610842251727, -0.22983276174150477, 0.63408692280640999 },
+          { -0.73831610842251727, -0.22983276174150477, 0.63408692280640999 } },
+    };
+    for (const auto& c : accepted) {
+        ZKCalibration loaded;
+        ASSERT_TRUE(TestBytes::LoadObject(stored(c.in), loaded));
+        EXPECT_EQ(loaded.Model().GetGravityVectorInPart(), c.out) << c.in.x << " " << c.in.y << " " << c.in.z;
+        // Stored again bit for bit as it was taken in.
+        EXPECT_EQ(TestBytes::StoreObject(loaded).toHex(), stored(c.out).toHex());
+    }
 }
 
 TEST(ZKCalibration, LoadingAValidCalibrationAppliesItsToolToTheModel)

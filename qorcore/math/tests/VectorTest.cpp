@@ -50,6 +50,27 @@ TEST(VectorTest, ZeroLengthNormalisesToUnitZAndParallelCrossFollows)
     EXPECT_EQ(Vector(0, 3, 0) ^ Vector(2, 0, 0), Vector(0, 0, -6));
 }
 
+TEST(VectorTest, NormaliseNeitherOverflowsNorUnderflowsNearTheEndsOfTheRange)
+{
+    // Squaring these components leaves the double range (or loses every digit): the direction must survive.
+    const struct
+    {
+        Vector in;
+        Vector out;
+    } cases[] = {
+        { { 2.66e233, 9.2e-315, 0.0 }, { 1.0, 0.0, 0.0 } },
+        { { 0.0, -3e200, 4e200 }, { 0.0, -0.6, 0.8 } },
+        { { 3e-200, 0.0, -4e-200 }, { 0.6, 0.0, -0.8 } },
+        { { 0.0, 5e-320, 0.0 }, { 0.0, 1.0, 0.0 } }, // subnormal
+        { { 1e308, 1e308, 1e308 }, { 1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0) } },
+    };
+    for (const auto& c : cases) {
+        Vector v = c.in;
+        v.Normalize();
+        ExpectNear(v, c.out.x, c.out.y, c.out.z, 1e-15);
+    }
+}
+
 TEST(VectorTest, CrossWithAngleFoldsIntoZeroToNinety)
 {
     Vector c;
