@@ -220,8 +220,8 @@ bool PacketBatchReader::Reserve(qint64 bytes)
     if (bytes <= capacity)
         return true;
     // The buffer doubles, so a large batch is copied only a few times on its way in, up to the largest batch and
-    // one chunk (a batch is refused once it is larger). Doubling never takes more than the budget: the buffer then
-    // grows to what the budget allows, as long as that is what it needs.
+    // one chunk (a batch is refused once it is larger). Doubling never reaches beyond the budget: the buffer then
+    // grows as far as the budget allows, provided that covers what it needs.
     const qint64 ceiling = m_settings.maxBatchBytes + kReadChunk;
     const qint64 doubled = qMax(bytes, qMin(2 * capacity, ceiling));
     const qint64 room = m_settings.maxHeldBytes - processHeldBytes.load() + m_held;
