@@ -27,6 +27,9 @@ LinkSettings readSettings()
     int v = settings.value(QStringLiteral("ReadTimeoutMs")).toInt(&ok);
     if (ok && v > 0)
         s.readTimeoutMs = v;
+    v = settings.value(QStringLiteral("FirstByteTimeoutMs")).toInt(&ok);
+    if (ok && v > 0)
+        s.firstByteTimeoutMs = v;
     qint64 bytes = settings.value(QStringLiteral("MaxBatchBytes")).toLongLong(&ok);
     if (ok && bytes > 0)
         s.maxBatchBytes = bytes;

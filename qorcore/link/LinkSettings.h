@@ -4,13 +4,15 @@
 //   AllowedPeers       comma-separated peer addresses whose connections are read; empty admits every peer
 //   ReadTimeoutMs      how long one batch may take to arrive, and how long an accepted persistent connection may
 //                      stay silent before its first batch (30000)
+//   FirstByteTimeoutMs how long an accepted packet connection may stay silent before its first byte (5000); a
+//                      caller that connects and sends nothing holds a reader's place for no longer than this
 //   MaxBatchBytes      largest batch accepted (64 MiB)
 //   ConnectTimeoutMs   how long a send waits for its connection, and a batch send for the receiver to read it
 //                      (5000)
-//   MaxHeldBytes       bytes that unfinished batches of all connections of the process may hold together
-//                      (256 MiB); a connection whose batch would go beyond is closed
-//   MaxReadersPerListener  connections one packet listener reads at the same time (64); a caller beyond is
-//                      closed
+//   MaxHeldBytes       bytes that the buffers of unfinished batches of all connections of the process may reserve
+//                      together (256 MiB); a connection whose batch would go beyond is closed
+//   MaxReadersPerListener  connections one packet listener reads at the same time (64); beyond, the oldest that
+//                      has sent nothing yet makes room, and when every one has sent something the newcomer is closed
 //   MaxQueuedBatches   received batches of a persistent connection waiting for their handler (64), and
 //   MaxQueuedBytes     their size (64 MiB): at either limit the connection is not read until the queue drains
 // Objects copy these defaults when they are made and may be given their own values.
@@ -22,6 +24,7 @@ struct LinkSettings
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
     QStringList allowedPeers;
     int readTimeoutMs = 30000;
+    int firstByteTimeoutMs = 5000;
     qint64 maxBatchBytes = qint64(64) << 20;
     int connectTimeoutMs = 5000;
     qint64 maxHeldBytes = qint64(256) << 20;

@@ -11,7 +11,8 @@ namespace {
 // so a paused reader holds no more than this and a peer cannot fill memory behind the reader's back.
 constexpr qint64 kReadChunk = 64 * 1024;
 
-// Bytes of unfinished batches held by every reader of the process.
+// Bytes reserved for unfinished batches by every reader of the process: what the buffers have allocated, not what
+// they have filled, since a growing buffer is up to twice the size of its contents.
 std::atomic<qint64> processHeldBytes{ 0 };
 } // namespace
 
@@ -25,6 +26,9 @@ PacketBatchReader::PacketBatchReader(QTcpSocket* socket, Mode mode, const LinkSe
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(m_settings.readTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this, &PacketBatchReader::OnTimeout);
+    m_firstByte.setSingleShot(true);
+    m_firstByte.setInterval(m_settings.firstByteTimeoutMs);
+    connect(&m_firstByte, &QTimer::timeout, this, &PacketBatchReader::OnFirstByteTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &PacketBatchReader::OnReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &PacketBatchReader::OnDisconnected);
 }
@@ -55,10 +59,13 @@ void PacketBatchReader::Reset(QTcpSocket& socket)
 void PacketBatchReader::Start()
 {
     // A one-batch connection must deliver its whole batch within the time-out, from the moment it is accepted.
-    if (m_mode == Mode::OneBatch)
+    // Callers that connect and say nothing hold a reader each; they get a much shorter time to start.
+    if (m_mode == Mode::OneBatch) {
         m_timeout.start();
-    else
+        m_firstByte.start();
+    } else {
         UpdateTimeout(false);
+    }
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         m_peerClosed = true;
     Continue();
@@ -68,10 +75,30 @@ void PacketBatchReader::Close()
 {
     m_done = true;
     m_timeout.stop();
+    m_firstByte.stop();
     m_buffer = QByteArray();
     Hold(0);
     if (m_socket)
         m_socket->abort();
+}
+
+bool PacketBatchReader::HasSentNothing() const
+{
+    if (m_done || m_receivedAny || !m_socket || m_socket->bytesAvailable() > 0)
+        return false;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0)
+        return true;
+    // Bytes the event loop has not reported yet count as sent. A peer that closed without a byte, or a broken
+    // connection, has sent nothing either.
+    char byte = 0;
+    return ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+void PacketBatchReader::Evict(const QString& why)
+{
+    if (!m_done)
+        Fail(why, true);
 }
 
 void PacketBatchReader::Pause()
@@ -119,6 +146,19 @@ void PacketBatchReader::OnTimeout()
         Fail(QStringLiteral("no complete batch within %1 ms").arg(m_settings.readTimeoutMs));
 }
 
+void PacketBatchReader::OnFirstByteTimeout()
+{
+    if (m_done)
+        return;
+    // Bytes that arrived just now are read, and the batch time-out goes on bounding the rest.
+    if (!HasSentNothing()) {
+        Continue();
+        return;
+    }
+    // The reset tells a sender that connected but had not written yet that its batch was not read.
+    Fail(QStringLiteral("no byte within %1 ms").arg(m_settings.firstByteTimeoutMs), true);
+}
+
 void PacketBatchReader::Continue()
 {
     if (m_done || !m_socket || m_decoding || m_paused)
@@ -161,13 +201,34 @@ bool PacketBatchReader::Take()
     const QByteArray chunk = m_socket->read(kReadChunk);
     if (chunk.isEmpty())
         return true;
-    if (!Hold(m_buffer.size() + chunk.size())) {
-        Fail(QStringLiteral("the unfinished batches of all connections would hold more than %1 bytes")
+    m_receivedAny = true;
+    m_firstByte.stop();
+    if (!Reserve(m_buffer.size() + chunk.size())) {
+        Fail(QStringLiteral("the unfinished batches of all connections would reserve more than %1 bytes")
                  .arg(m_settings.maxHeldBytes),
              true);
         return false;
     }
+    // The buffer has room: the chunk is copied into it, never adopted with a capacity of its own.
     m_buffer.append(chunk);
+    return true;
+}
+
+bool PacketBatchReader::Reserve(qint64 bytes)
+{
+    const qint64 capacity = m_buffer.capacity();
+    if (bytes <= capacity)
+        return true;
+    // The buffer doubles, so a large batch is copied only a few times on its way in, up to the largest batch and
+    // one chunk (a batch is refused once it is larger). Doubling never reaches beyond the budget: the buffer then
+    // grows as far as the budget allows, provided that covers what it needs.
+    const qint64 ceiling = m_settings.maxBatchBytes + kReadChunk;
+    const qint64 doubled = qMax(bytes, qMin(2 * capacity, ceiling));
+    const qint64 room = m_settings.maxHeldBytes - processHeldBytes.load() + m_held;
+    const qint64 grant = qMax(bytes, qMin(doubled, room));
+    if (!Hold(grant) && (grant == bytes || !Hold(bytes)))
+        return false;
+    m_buffer.reserve(m_held);
     return true;
 }
 
@@ -252,7 +313,7 @@ bool PacketBatchReader::TryDecode(bool final)
     // Keep only the unfinished tail, in a buffer of its own size.
     if (offset > 0) {
         m_buffer = offset >= m_buffer.size() ? QByteArray() : m_buffer.mid(offset);
-        Hold(m_buffer.size());
+        Hold(m_buffer.capacity());
     }
     if (!complete && final && !m_paused) {
         Fail(QStringLiteral("connection closed inside a batch (%1 bytes)").arg(m_buffer.size()));
@@ -310,6 +371,7 @@ void PacketBatchReader::Finish(bool ok)
 {
     m_done = true;
     m_timeout.stop();
+    m_firstByte.stop();
     if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     FinishedHandler handler = std::move(m_onFinished);

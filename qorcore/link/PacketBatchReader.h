@@ -13,7 +13,8 @@
 //
 // Either mode drops a batch, with a log line, and closes the connection when the batch is slower than the read
 // time-out or the peer closes inside it, and closes the connection with a reset (so that a sender keeps its batch
-// for a retry) when the bytes of unfinished batches of the whole process would go beyond their budget.
+// for a retry) when the memory reserved for unfinished batches of the whole process would go beyond its budget.
+// A one-batch connection that sends no byte within the first-byte time-out is closed with a reset as well.
 #include "qorcore/link/LinkSettings.h"
 #include "qorcore/link/PacketBatch.h"
 
@@ -57,8 +58,15 @@ public:
     void Pause();
     void Resume();
     bool IsPaused() const { return m_paused; }
+    // True while reading goes on and the peer has sent nothing, not even bytes still waiting in the system.
+    bool HasSentNothing() const;
+    // Closes the connection with a reset and a log line, as when a time-out ends it; the handlers are called.
+    void Evict(const QString& why);
 
-    // Bytes held by the unfinished batches of every reader of the process.
+    // Bytes of the unfinished batch gathered so far, and what its buffer has reserved for it.
+    qint64 BufferedBytes() const { return m_buffer.size(); }
+    qint64 ReservedBytes() const { return m_buffer.capacity(); }
+    // Bytes reserved by the unfinished batches of every reader of the process.
     static qint64 HeldBytes();
     // Closes a connection with a reset rather than an orderly close: its sender then knows that its batch was not
     // read and keeps it.
@@ -68,12 +76,15 @@ private:
     void OnReadyRead();
     void OnDisconnected();
     void OnTimeout();
+    void OnFirstByteTimeout();
     void Continue();
     // Takes what the socket has buffered; false when reading has ended.
     bool Take();
     // Decodes what is buffered; returns false when reading has ended.
     bool TryDecode(bool final);
-    // Adjusts this reader's share of the process budget to the buffer's size; false when it does not fit.
+    // Makes room in the buffer for this many bytes, within the process budget; false when they do not fit.
+    bool Reserve(qint64 bytes);
+    // Adjusts this reader's share of the process budget; false when it does not fit.
     bool Hold(qint64 bytes);
     void UpdateTimeout(bool delivered);
     void Refuse(const QString& why);
@@ -88,6 +99,7 @@ private:
     qint64 m_held = 0;
     qint64 m_nextAttempt = 0;
     QTimer m_timeout;
+    QTimer m_firstByte;
     QString m_peer;
     bool m_done = false;
     bool m_refused = false;
@@ -96,6 +108,7 @@ private:
     bool m_decoding = false;
     bool m_firstBatchDue = false;
     bool m_deliveredOne = false;
+    bool m_receivedAny = false;
     BatchHandler m_onBatch;
     FinishedHandler m_onFinished;
 };

@@ -418,20 +418,35 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
         socket->deleteLater();
         return 0;
     }
-    if (m_readers >= m_settings.maxReadersPerListener) {
-        // Each reader may hold a batch in memory: a crowd of callers must not multiply that. The reset tells a
-        // sender that its batch was not read, so it keeps it for a retry.
-        qCWarning(lcQorLink).noquote() << "Refused a connection from" << socket->peerAddress().toString()
-                                       << QStringLiteral("(%1 batches are being read already)").arg(m_readers);
-        PacketBatchReader::Reset(*socket);
-        socket->deleteLater();
-        return 0;
+    if (int(m_readers.size()) >= m_settings.maxReadersPerListener) {
+        // Each reader may hold a batch in memory: a crowd of callers must not multiply that. Callers that connect
+        // and stay silent must not keep senders out either, so the oldest of them makes room; when every caller
+        // has sent something, the newcomer is turned away. Either is closed with a reset, which tells a sender that
+        // its batch was not read, so it keeps it for a retry.
+        const auto silent = std::find_if(m_readers.begin(), m_readers.end(),
+                                         [](const PacketBatchReader* r) { return r->HasSentNothing(); });
+        if (silent == m_readers.end()) {
+            qCWarning(lcQorLink).noquote()
+                << "Refused a connection from" << socket->peerAddress().toString()
+                << QStringLiteral("(%1 batches are being read already)").arg(m_readers.size());
+            PacketBatchReader::Reset(*socket);
+            socket->deleteLater();
+            return 0;
+        }
+        PacketBatchReader* oldest = *silent;
+        m_readers.erase(silent);
+        oldest->Evict(
+            QStringLiteral("nothing sent yet, closed to make room for %1").arg(socket->peerAddress().toString()));
     }
     SetOptions(*socket);
     auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted,
                                          m_owner.get());
-    ++m_readers;
-    QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this] { --m_readers; });
+    m_readers.push_back(reader);
+    QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this, reader] {
+        const auto it = std::find(m_readers.begin(), m_readers.end(), reader);
+        if (it != m_readers.end())
+            m_readers.erase(it);
+    });
     reader->SetBatchHandler([this](PacketBatch batch, qint64) {
         CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
     });

@@ -26,6 +26,7 @@ class QAbstractSocket;
 class QHostAddress;
 class QEventLoop;
 class QTcpSocket;
+class PacketBatchReader;
 class QuickHeader;
 class QuickSockListen;
 
@@ -48,9 +49,12 @@ public:
     virtual void Initialize();
     // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
     // ProcessPacket once complete; an exception thrown by the handlers is logged and drops the rest of the batch.
-    // Returns 1 when reading started, 0 when the peer is not admitted or as many connections as allowed are being
-    // read already (the connection is closed at once, with a log line).
+    // When as many connections as allowed are being read already, the oldest that has sent nothing yet is closed
+    // to make room. Returns 1 when reading started, 0 when the peer is not admitted or every connection being read
+    // has sent something (the connection is closed at once, with a log line).
     virtual int ReadAcceptedSocket(QTcpSocket* socket);
+    // Accepted connections being read now.
+    int GetReaderCount() const { return int(m_readers.size()); }
     // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header.
     virtual void ProcessPacket(PacketBatch batch);
     // The first QuickHeader of the batch, or null.
@@ -167,8 +171,8 @@ private:
     // Shared with the waits in progress: a wait that its QuickSock's destruction ended still leaves the list after
     // the object is gone.
     std::shared_ptr<std::vector<Waiter*>> m_waiters = std::make_shared<std::vector<Waiter*>>();
-    // Batches being read from accepted connections (owning thread only).
-    int m_readers = 0;
+    // Batches being read from accepted connections, oldest first (owning thread only).
+    std::vector<PacketBatchReader*> m_readers;
     struct Worker
     {
         std::thread thread;

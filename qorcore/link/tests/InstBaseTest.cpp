@@ -191,11 +191,13 @@ TEST_F(InstBaseHostTest, AHostThatRestartsEndsTheSessionAndANewLogOnReachesTheNe
     SimHostProcess restarted;
     ASSERT_TRUE(restarted.started());
     inst.dialogPort = restarted.port();
+    // The new host's answers may be taken while the test still waits for its log-on line: what the first host
+    // brought is forgotten before the log-on, not after.
+    inst.calls.clear();
     ASSERT_EQ(inst.Logon(), 1);
     EXPECT_TRUE(restarted.saw("LOGON TestTracker "));
     // The new host answers the log-on with its sign-on and info before it serves requests (its sends block until
     // read, as the interface's do), so the interface takes them first.
-    inst.calls.clear();
     ASSERT_TRUE(waitUntil([&] { return inst.calls.contains(QStringLiteral("info")); }));
     quint64 id = 0;
     qint16 index = 0;

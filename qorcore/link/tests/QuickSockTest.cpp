@@ -15,10 +15,12 @@
 #include "qorcore/foundation/StopNow.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -445,6 +447,111 @@ TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
         EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1) << c.what;
         EXPECT_EQ(receiver.texts, QStringList({ "m" })) << c.what;
     }
+}
+
+TEST(QuickSock, SilentCallersCannotLockTheListenerOut)
+{
+    // Callers that connect and send nothing, re-opened as they are closed, must not keep real senders out: at the
+    // reader cap the oldest of them makes room for a newcomer, and each is closed once the first-byte time-out has
+    // passed, long before the batch time-out. A caller that has started its batch keeps its place either way.
+    QuickSockMessage m(QStringLiteral("m"));
+    const QByteArray started = PacketBatchCodec::Encode({ &m }).left(5);
+    auto connectCaller = [](quint16 port, const QByteArray& bytes) {
+        auto caller = std::make_unique<QTcpSocket>();
+        caller->connectToHost(QHostAddress::LocalHost, port);
+        if (caller->waitForConnected(2000) && !bytes.isEmpty()) {
+            caller->write(bytes);
+            caller->waitForBytesWritten(2000);
+        }
+        return caller;
+    };
+    auto isOpen = [](const std::unique_ptr<QTcpSocket>& caller) {
+        return caller->state() == QAbstractSocket::ConnectedState;
+    };
+
+    {
+        RecordingSock receiver;
+        LinkSettings s = loopbackSettings();
+        s.maxReadersPerListener = 3;
+        s.firstByteTimeoutMs = 600000; // only the cap may close anyone here
+        receiver.SetLinkSettings(s);
+        ASSERT_TRUE(receiver.Listen());
+        const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
+        // Accepted one after the other, so that their age is known: one that started its batch, then two silent.
+        std::vector<std::unique_ptr<QTcpSocket>> callers;
+        for (const QByteArray& bytes : { started, QByteArray(), QByteArray() }) {
+            callers.push_back(connectCaller(port, bytes));
+            ASSERT_TRUE(isOpen(callers.back()));
+            ASSERT_TRUE(waitUntil([&] { return receiver.GetReaderCount() == int(callers.size()); }));
+        }
+        RecordingSock sender;
+        EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1);
+        EXPECT_EQ(receiver.texts, QStringList({ "m" }));
+        EXPECT_TRUE(waitUntil([&] { return !isOpen(callers[1]) && receiver.GetReaderCount() == 2; }));
+        EXPECT_TRUE(isOpen(callers[0]));
+        EXPECT_TRUE(isOpen(callers[2]));
+    }
+    {
+        RecordingSock receiver;
+        LinkSettings s = loopbackSettings();
+        s.firstByteTimeoutMs = 100; // the batch time-out stays at its 30 s
+        receiver.SetLinkSettings(s);
+        ASSERT_TRUE(receiver.Listen());
+        const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
+        const auto silent = connectCaller(port, QByteArray());
+        const auto starting = connectCaller(port, started);
+        ASSERT_TRUE(isOpen(silent) && isOpen(starting));
+        EXPECT_TRUE(waitUntil([&] { return !isOpen(silent) && receiver.GetReaderCount() == 1; }));
+        EXPECT_TRUE(isOpen(starting));
+    }
+}
+
+TEST(PacketBatchReader, UnfinishedBatchesReserveNoMoreThanTheBudget)
+{
+    // A reader gathers a batch in a buffer that grows ahead of what has arrived. Callers that stop halfway through
+    // large batches must not have more memory reserved for them than the budget, whatever their bytes add up to.
+    ASSERT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; }));
+    const QuickSockMessage big(QString(1 << 20, QLatin1Char('x')));
+    const QByteArray start = PacketBatchCodec::Encode({ &big }).left(300 * 1024);
+    LinkSettings s = loopbackSettings();
+    s.maxHeldBytes = qint64(1) << 20; // the three starts fit in it, buffers grown ahead of them do not
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject parent;
+    std::vector<std::unique_ptr<QTcpSocket>> callers;
+    std::vector<QPointer<PacketBatchReader>> readers;
+    for (int i = 0; i < 3; ++i) {
+        auto caller = std::make_unique<QTcpSocket>();
+        caller->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(caller->waitForConnected(2000));
+        ASSERT_TRUE(server.waitForNewConnection(2000));
+        auto* reader =
+            new PacketBatchReader(server.nextPendingConnection(), PacketBatchReader::Mode::OneBatch, s, {}, &parent);
+        reader->Start();
+        readers.emplace_back(reader);
+        caller->write(start);
+        callers.push_back(std::move(caller));
+    }
+    // Each reader has taken all its caller sent, or was closed for the budget.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(readers.begin(), readers.end(), [&](const QPointer<PacketBatchReader>& r) {
+            return !r || r->BufferedBytes() == start.size();
+        });
+    }));
+    qint64 reserved = 0;
+    int reading = 0;
+    for (const QPointer<PacketBatchReader>& r : readers) {
+        if (r) {
+            reserved += r->ReservedBytes();
+            ++reading;
+        }
+    }
+    EXPECT_GE(reading, 1);
+    EXPECT_LE(reserved, PacketBatchReader::HeldBytes());
+    EXPECT_LE(PacketBatchReader::HeldBytes(), s.maxHeldBytes);
+
+    callers.clear();
+    EXPECT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; }));
 }
 
 TEST(QuickSock, AHandlerThatThrowsLosesItsBatchOnly)
