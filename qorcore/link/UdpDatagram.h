@@ -13,7 +13,6 @@
 #include "qorcore/link/LinkSettings.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
