@@ -58,7 +58,11 @@ AbbRobot::ListenSettings AbbRobot::ReadListenSettings()
     return s;
 }
 
-AbbRobot::AbbRobot(RobInterface* owner) : Robot(owner) {}
+AbbRobot::AbbRobot(RobInterface* owner)
+    : Robot(owner), m_failureLines(QStringLiteral("AbbRobot: ... %1 more messages failed"),
+                                   [](const QString& text) { theApp().m_log.ErrorF(text); })
+{
+}
 
 AbbRobot::~AbbRobot()
 {
@@ -241,10 +245,13 @@ void AbbRobot::DispositionMessage()
         DispatchMessageType(m_receive.Type());
     } catch (const std::exception& e) {
         // A failing service must not take the event loop down; the controller sees the general failure code.
-        theApp().m_log.Error(QStringLiteral("AbbRobot: message type %d failed: %s\n"), m_receive.Type(), e.what());
+        if (m_failureLines.Admit())
+            theApp().m_log.Error(QStringLiteral("AbbRobot: message type %d failed: %s\n"), m_receive.Type(),
+                                 e.what());
         m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
     } catch (...) {
-        theApp().m_log.Error(QStringLiteral("AbbRobot: message type %d failed\n"), m_receive.Type());
+        if (m_failureLines.Admit())
+            theApp().m_log.Error(QStringLiteral("AbbRobot: message type %d failed\n"), m_receive.Type());
         m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
     }
     // Type, length and counter are echoed; the length is already checked to be 9..100.

@@ -7,6 +7,7 @@
 //
 // Everything runs on the user-interface thread: socket events arrive through its event loop and the completion
 // callbacks come from the main dialog's message handlers.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "tarvix/Robot.h"
 #include "tarvix/SAbbMessage.h"
 
@@ -103,4 +104,6 @@ private:
     // set the status, so a late or foreign one cannot overwrite the outcome of a solve.
     bool m_measurementPending = false;
     std::atomic<quint16> m_listeningPort{0};
+    // A controller repeating a message that fails must not write a line for each.
+    RepeatedLines m_failureLines;
 };

@@ -39,7 +39,11 @@ void Discard(QTcpSocket* socket)
 
 } // namespace
 
-RobotSocket::RobotSocket(Robot* owner) : m_owner(owner) {}
+RobotSocket::RobotSocket(Robot* owner)
+    : m_owner(owner), m_refusedLines(QStringLiteral("RobotSocket: ... %1 more connections refused"),
+                                     [](const QString& text) { theApp().m_log.InfoF(text); })
+{
+}
 
 RobotSocket::~RobotSocket()
 {
@@ -107,8 +111,9 @@ void RobotSocket::OnNewConnection()
         socket->setParent(nullptr);
         const QHostAddress peer = socket->peerAddress();
         if (!IsAllowed(peer)) {
-            theApp().m_log.Info(QStringLiteral("RobotSocket: connection from %s refused (not an allowed peer)\n"),
-                                peer.toString());
+            if (m_refusedLines.Admit())
+                theApp().m_log.Info(QStringLiteral("RobotSocket: connection from %s refused (not an allowed peer)\n"),
+                                    peer.toString());
             Discard(socket);
             continue;
         }

@@ -3,6 +3,8 @@
 // close events go to the owning Robot on the user-interface thread's event loop. Exactly one of the two roles is
 // used per object. A failed accept reaches nothing; a connection that ends, cleanly or by an error, reaches the
 // owner's OnClose, so a driver never stays "connected" to a dead socket.
+#include "qorcore/foundation/RepeatedLines.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -74,4 +76,6 @@ private:
     std::deque<QTcpSocket*> m_pending; // accepted by the system, admitted by the allow-list, not yet taken; owned
     QStringList m_allowedPeers;
     int m_lastError = 0;
+    // A stranger opening connection after connection must not write a line for each.
+    RepeatedLines m_refusedLines;
 };

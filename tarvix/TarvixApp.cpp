@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -218,26 +219,32 @@ QStringList CTarvixApp::DataFilesInNameOrder(const QString& pattern) const
     return paths;
 }
 
-void CTarvixApp::PurgeFiles(const QString& pattern, int saveCount)
+void CTarvixApp::PurgeFiles(const QString& pattern, int saveCount, qint64 saveBytes)
 {
     if (m_dataFolder.isEmpty())
         return;
     const QStringList paths = DataFilesInNameOrder(pattern);
-    const qsizetype surplus = paths.size() - std::max<qsizetype>(saveCount, 0);
-    for (qsizetype i = 0; i < surplus; ++i)
+    qsizetype firstKept = std::max<qsizetype>(paths.size() - std::max<qsizetype>(saveCount, 0), 0);
+    // A count alone does not bound the folder: a few huge files (a log of a long run) must not crowd the disk.
+    qint64 keptBytes = 0;
+    for (qsizetype i = firstKept; i < paths.size(); ++i)
+        keptBytes += QFileInfo(paths.at(i)).size();
+    for (; firstKept < paths.size() - 1 && keptBytes > saveBytes; ++firstKept)
+        keptBytes -= QFileInfo(paths.at(firstKept)).size();
+    for (qsizetype i = 0; i < firstKept; ++i)
         QFile::remove(paths.at(i));
 }
 
-void CTarvixApp::PurgeLogFiles(int saveCount)
+void CTarvixApp::PurgeLogFiles(int saveCount, qint64 saveBytes)
 {
-    PurgeFiles(QStringLiteral("Tarvix Log *.txt"), saveCount);
+    PurgeFiles(QStringLiteral("Tarvix Log *.txt"), saveCount, saveBytes);
 }
 
 void CTarvixApp::PurgeCalFiles(int saveCount)
 {
-    PurgeFiles(QStringLiteral("CAL_*.rcal"), saveCount);
+    PurgeFiles(QStringLiteral("CAL_*.rcal"), saveCount, std::numeric_limits<qint64>::max());
     // Working files of archives whose write was cut short by a kill.
-    PurgeFiles(QStringLiteral("CAL_*.rcal.part-*"), 0);
+    PurgeFiles(QStringLiteral("CAL_*.rcal.part-*"), 0, std::numeric_limits<qint64>::max());
 }
 
 void CTarvixApp::UseDefaultContext()

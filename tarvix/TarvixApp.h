@@ -20,9 +20,11 @@ class ZKCalDataMap;
 class CTarvixApp
 {
 public:
-    // Solve archives kept in the data folder, counting the one about to be written; log files kept at start-up.
+    // Solve archives kept in the data folder, counting the one about to be written; log files kept at start-up,
+    // by count and by their bytes together (the newest, the one being written, is always kept).
     static constexpr int kSavedCalFiles = 200;
     static constexpr int kSavedLogFiles = 20;
+    static constexpr qint64 kSavedLogBytes = qint64(100) << 20;
 
     CTarvixApp();
     ~CTarvixApp();
@@ -39,7 +41,7 @@ public:
     // Stops the solve threads (a solve still waiting for the lock is dropped, a running one finishes) and joins
     // them, then deletes the robot interface and the map under the calibration lock.
     void CleanUp();
-    void PurgeLogFiles(int saveCount);
+    void PurgeLogFiles(int saveCount, qint64 saveBytes = kSavedLogBytes);
     void PurgeCalFiles(int saveCount);
     // Reads the context file (the default one unless given) into the map. A file that cannot be read whole falls
     // back to its backup (".bak" beside it, the file as it was before its last save). A missing file without a
@@ -95,7 +97,9 @@ private:
     void JoinFinishedSolveThreads();
     // Names matching the pattern in the data folder, full paths in ascending name order.
     QStringList DataFilesInNameOrder(const QString& pattern) const;
-    void PurgeFiles(const QString& pattern, int saveCount);
+    // Removes the oldest files of the pattern until saveCount are left and, beyond the newest, their sizes add up
+    // to no more than saveBytes.
+    void PurgeFiles(const QString& pattern, int saveCount, qint64 saveBytes);
     // The defaults of a missing context file.
     void UseDefaultContext();
     // Takes the calibrations of a context read whole; the robot interface takes its robot type.

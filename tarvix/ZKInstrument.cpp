@@ -83,7 +83,14 @@ ZKInstrument::ListenSettings ZKInstrument::ReadListenSettings()
 }
 
 ZKInstrument::ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs)
-    : m_calDataMap(calDataMap), m_robInterface(ri), m_quickSock(this), m_calLock(cs)
+    : m_calDataMap(calDataMap), m_robInterface(ri), m_quickSock(this), m_calLock(cs),
+      m_logOnLines(QStringLiteral("ZKInstrument: ... %1 more host log-ons"),
+                   [](const QString& text) { theApp().m_log.InfoF(text); }),
+      m_strayResultLines(QStringLiteral("ZKInstrument: ... %1 more measurement results that answer no pending "
+                                        "request; ignored"),
+                         [](const QString& text) { theApp().m_log.WarningF(text); }),
+      m_refusedLines(QStringLiteral("ZKInstrument: ... %1 more connections refused"),
+                     [](const QString& text) { theApp().m_log.WarningF(text); })
 {
 }
 
@@ -170,7 +177,8 @@ void ZKInstrument::ProcessPendingAccept()
         const QHostAddress peer = socket->peerAddress();
         // A stranger must not be able to take the heartbeat and lock the host out, nor inject results.
         if (!IsAdmitted(peer)) {
-            theApp().m_log.Warning(QStringLiteral("ZKInstrument: connection from %s refused (not an allowed peer)"),
+            if (m_refusedLines.Admit())
+                theApp().m_log.Warning(QStringLiteral("ZKInstrument: connection from %s refused (not an allowed peer)"),
                                    peer.toString());
             DiscardSocket(socket);
             continue;
@@ -185,9 +193,10 @@ void ZKInstrument::ProcessPendingAccept()
         }
         // Batches come from the host that holds the heartbeat, nobody else.
         if (!SamePeer(peer, m_heartbeatPeer)) {
-            theApp().m_log.Warning(
-                QStringLiteral("ZKInstrument: batch connection from %s refused (the host logged on from %s)"),
-                peer.toString(), m_heartbeatPeer.toString());
+            if (m_refusedLines.Admit())
+                theApp().m_log.Warning(
+                    QStringLiteral("ZKInstrument: batch connection from %s refused (the host logged on from %s)"),
+                    peer.toString(), m_heartbeatPeer.toString());
             DiscardSocket(socket);
             continue;
         }
@@ -319,7 +328,8 @@ void ZKInstrument::SetHostAddress(const SockAddress& address)
 void ZKInstrument::OnKVIPUserName(const KVIPUserName& logOn)
 {
     Trace("ZKInstrument::OnKVIPUserName -> start");
-    theApp().m_log.Info(QStringLiteral("ZKInstrument: host logged on as \"%s\""), logOn.GetName());
+    if (m_logOnLines.Admit())
+        theApp().m_log.Info(QStringLiteral("ZKInstrument: host logged on as \"%s\""), logOn.GetName());
     // A host that (re)connects after the request was made receives it now: once per log-on.
     std::optional<ZKRequestMeasurement> pending;
     {
@@ -336,6 +346,12 @@ void ZKInstrument::OnQuickHeader(const QuickHeader&)
 {
     Trace("ZKInstrument::OnQuickHeader -> start");
     Trace("ZKInstrument::OnQuickHeader -> done");
+}
+
+void ZKInstrument::OnBatchDone()
+{
+    m_logOnLines.BatchDone();
+    m_strayResultLines.BatchDone();
 }
 
 void ZKInstrument::SimulateMeasurement(ZKMeasurementResult& result)
@@ -377,10 +393,11 @@ void ZKInstrument::OnZKMeasurementResult(ZKMeasurementResult& result)
                              && answered.m_toolId == m_pendingRequest.m_toolId
                              && answered.m_poseIndex == m_pendingRequest.m_poseIndex;
         if (!matches) {
-            theApp().m_log.Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" (calibration %d, tool %d, "
-                                                  "pose %d) answers no pending request; ignored"),
-                                   result.m_pointName, answered.m_calibrationId, answered.m_toolId,
-                                   answered.m_poseIndex);
+            if (m_strayResultLines.Admit())
+                theApp().m_log.Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" (calibration %d, "
+                                                      "tool %d, pose %d) answers no pending request; ignored"),
+                                       result.m_pointName, answered.m_calibrationId, answered.m_toolId,
+                                       answered.m_poseIndex);
             Trace("ZKInstrument::OnZKMeasurementResult -> done");
             return;
         }

@@ -8,6 +8,7 @@
 // Sockets, batch reading and pose addition run on the user-interface thread. Requests may come from any thread
 // (the FANUC and KUKA drivers call from their components' threads): the pending request is guarded by its own
 // lock and the connected flag is atomic.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/SockAddress.h"
 #include "qorcore/link/ZKRequestMeasurement.h"
 #include "tarvix/ZKQuickSock.h"
@@ -81,6 +82,8 @@ public:
     void OnKVIPUserName(const KVIPUserName& logOn);
     void OnQuickHeader(const QuickHeader& header);
     void OnZKMeasurementResult(ZKMeasurementResult& result);
+    // A received batch has been dispatched: the lines its objects left out of the log are counted there.
+    void OnBatchDone();
     // The first batch after a heartbeat tells where the host listens.
     void SetHostAddress(const SockAddress& address);
 
@@ -106,4 +109,8 @@ private:
     bool m_requestPending = false;
     std::optional<ListenSettings> m_listenSettings;
     QStringList m_allowedPeers;
+    // Lines a host or a stranger can cause in bulk: log-ons, results that answer no request, refused connections.
+    RepeatedLines m_logOnLines;
+    RepeatedLines m_strayResultLines;
+    RepeatedLines m_refusedLines;
 };

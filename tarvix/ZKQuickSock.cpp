@@ -18,7 +18,10 @@ void QuickSockTrace(const char* text)
 }
 } // namespace
 
-ZKQuickSock::ZKQuickSock(ZKInstrument* owner) : QuickSock(0), m_owner(owner)
+ZKQuickSock::ZKQuickSock(ZKInstrument* owner)
+    : QuickSock(0), m_owner(owner),
+      m_failureLines(QStringLiteral("ZKQuickSock: ... %1 more received objects whose handling failed"),
+                     [](const QString& text) { theApp().m_log.ErrorF(text); })
 {
     // The host sends its log-on, headers and measurement results; a batch naming any other class is not from it
     // and is dropped whole before anything in it is made.
@@ -52,12 +55,15 @@ void ZKQuickSock::ProcessObArray(PacketBatch& batch)
                 m_owner->OnZKMeasurementResult(static_cast<ZKMeasurementResult&>(*item));
         } catch (const std::exception& e) {
             // Called from the event loop: a failing handler is logged and the batch goes on.
-            theApp().m_log.Error(QStringLiteral("ZKQuickSock: handling a received %s failed: %s"),
-                                 QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName),
-                                 QString::fromLocal8Bit(e.what()));
+            if (m_failureLines.Admit())
+                theApp().m_log.Error(QStringLiteral("ZKQuickSock: handling a received %s failed: %s"),
+                                     QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName),
+                                     QString::fromLocal8Bit(e.what()));
         }
         item.reset();
     }
+    m_failureLines.BatchDone();
+    m_owner->OnBatchDone();
     QuickSockTrace("ZKQuickSock::ProcessObArray -> end");
 }
 

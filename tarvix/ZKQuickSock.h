@@ -3,6 +3,7 @@
 // sends on new connections. Sends are not buffered for a later retry: a request that could not go out has already
 // been reported to the controller as failed, and the instrument link sends a pending request again when the host
 // logs on, so a retry timer would only deliver it twice.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/QuickSock.h"
 
 #include <atomic>
@@ -28,4 +29,6 @@ public:
 private:
     ZKInstrument* m_owner; // not owned
     std::atomic<bool> m_firstBatch { true };
+    // Each object of a batch whose handler fails would write a line: a host could fill the log with one batch.
+    RepeatedLines m_failureLines;
 };

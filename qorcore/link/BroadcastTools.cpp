@@ -533,8 +533,9 @@ void CBrowseableDevice::ProcessReceivedPacket(CBTPacket& packet, const QString& 
         m_answersInWindow = 0;
     }
     if (++m_answersInWindow > kMaxAnswersPerSecond) {
-        qCInfo(lcQorLink).noquote() << "Browseable device: request from" << senderAddress << senderPort
-                                    << "not answered: too many requests";
+        if (m_unansweredLines.Admit())
+            qCInfo(lcQorLink).noquote() << "Browseable device: request from" << senderAddress << senderPort
+                                        << "not answered: too many requests";
         return;
     }
     answer.m_computer = ComputerName();

@@ -9,7 +9,9 @@
 //
 // Datagrams are outside input: one longer than 512 bytes, one that is not exactly one packet, or one from a peer
 // outside the allow-list is dropped with a log line. Where a broadcast goes is set by the settings.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/BroadcastPackets.h"
+#include "qorcore/link/LinkLog.h"
 #include "qorcore/link/UdpDatagram.h"
 
 #include <QByteArray>
@@ -121,4 +123,7 @@ private:
     QString m_listenError;
     QElapsedTimer m_answerWindow;
     int m_answersInWindow = 0;
+    // The flood that is not answered must not become a flood of lines either.
+    RepeatedLines m_unansweredLines { QStringLiteral("Browseable device: ... %1 more requests not answered"),
+                                      [](const QString& text) { qCInfo(lcQorLink).noquote() << text; } };
 };

@@ -127,7 +127,10 @@ bool dispatch(const Row<KVInstBase> (&rows)[N], KVInstBase& owner, CObject& obje
 }
 } // namespace
 
-KVIBQuickSock::KVIBQuickSock(KVInstBase* owner) : QuickSock(1), m_owner(owner)
+KVIBQuickSock::KVIBQuickSock(KVInstBase* owner)
+    : QuickSock(1), m_owner(owner),
+      m_failureLines(QStringLiteral("... %1 more host packets failed and were dropped"),
+                     [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
 }
 
@@ -138,17 +141,21 @@ void KVIBQuickSock::ProcessPacket(PacketBatch batch)
             continue;
         m_owner->OnUnawaitedPacket(*item);
         // One faulty handler costs its own packet only; the rest of the batch is still served.
-        CallHandler("A host packet", [&] {
-            if (dispatch(kPacketRows, *m_owner, *item))
-                return;
-            if (item->IsKindOf(RUNTIME_CLASS(KVIRCPacket)))
-                OnKVIRCPacket(static_cast<KVIRCPacket&>(*item));
-            else
-                m_owner->OnNonStandardPacket(*item);
-        });
+        CallHandler(
+            "A host packet",
+            [&] {
+                if (dispatch(kPacketRows, *m_owner, *item))
+                    return;
+                if (item->IsKindOf(RUNTIME_CLASS(KVIRCPacket)))
+                    OnKVIRCPacket(static_cast<KVIRCPacket&>(*item));
+                else
+                    m_owner->OnNonStandardPacket(*item);
+            },
+            &m_failureLines);
         item.reset();
     }
     batch.clear();
+    m_failureLines.BatchDone();
 }
 
 void KVIBQuickSock::OnKVIRCPacket(KVIRCPacket& packet)

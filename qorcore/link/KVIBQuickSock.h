@@ -1,6 +1,7 @@
 #pragma once
 // The packet socket of an instrument interface: buffering on, each received object handed to the one handler of
 // its interface that its class calls for.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/QuickSock.h"
 
 class KVInstBase;
@@ -19,4 +20,6 @@ public:
 
 private:
     KVInstBase* m_owner;
+    // One line for each object whose handler failed would let a host fill the log with a single batch.
+    RepeatedLines m_failureLines;
 };

@@ -118,16 +118,16 @@ QHostAddress Resolve(const QString& host)
 
 } // namespace UdpDatagram
 
+UdpDropLog::UdpDropLog(const QString& owner)
+    : m_owner(owner),
+      m_lines(owner + QStringLiteral(" : ... %1 more datagrams dropped"),
+              [](const QString& text) { qCInfo(lcQorLink).noquote() << text; }, 1, std::chrono::seconds(1))
+{
+}
+
 void UdpDropLog::Drop(const QHostAddress& sender, quint16 port, const QString& why)
 {
     ++m_total;
-    if (m_window.isValid() && m_window.elapsed() < 1000) {
-        ++m_suppressed;
-        return;
-    }
-    if (m_suppressed > 0)
-        qCInfo(lcQorLink).noquote() << m_owner << ":" << m_suppressed << "more datagrams dropped in the last second";
-    m_suppressed = 0;
-    m_window.start();
-    qCInfo(lcQorLink).noquote() << m_owner << ": datagram from" << sender.toString() << port << "dropped:" << why;
+    if (m_lines.Admit())
+        qCInfo(lcQorLink).noquote() << m_owner << ": datagram from" << sender.toString() << port << "dropped:" << why;
 }

@@ -9,10 +9,10 @@
 //   MaxUdpClients      clients a message server remembers at once (256)
 //   MaxUdpQueued       received messages waiting for their handler (256)
 // The bind address and the peer allow-list are the packet link's.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/LinkSettings.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -58,13 +58,12 @@ QHostAddress Resolve(const QString& host);
 class UdpDropLog
 {
 public:
-    explicit UdpDropLog(QString owner) : m_owner(std::move(owner)) {}
+    explicit UdpDropLog(const QString& owner);
     void Drop(const QHostAddress& sender, quint16 port, const QString& why);
     qint64 Dropped() const { return m_total; }
 
 private:
     QString m_owner;
-    QElapsedTimer m_window;
-    qint64 m_suppressed = 0;
+    RepeatedLines m_lines;
     qint64 m_total = 0;
 };

@@ -56,6 +56,27 @@ TEST_F(TarvixStartup, MakesTheDataFolderTheLogAndKeepsTheNewestTwentyLogs)
     EXPECT_EQ(countLogLines(app.m_contextFile), 1);
 }
 
+TEST_F(TarvixStartup, LogPurgeKeepsTheFolderWithinItsByteBound)
+{
+    QDir().mkpath(dataFolder());
+    // Four logs of earlier runs of 35 MiB each (sparse, so the test writes next to nothing): 140 MiB in all.
+    for (int i = 0; i < 4; ++i) {
+        QFile old(dataFolder() + QStringLiteral("Tarvix Log 2020.01.01_00.00.0%1.txt").arg(i));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(old.resize(qint64(35) << 20));
+    }
+
+    CTarvixApp& app = startApp();
+    // The two oldest go: the rest and the new log fit in 100 MiB.
+    const QString current = QFileInfo(app.m_log.GetLogFile()).fileName();
+    const auto logs = [this] { return dataFiles(QStringLiteral("Tarvix Log *.txt")).join(QLatin1Char('|')); };
+    EXPECT_EQ(logs(), QStringLiteral("Tarvix Log 2020.01.01_00.00.02.txt|Tarvix Log 2020.01.01_00.00.03.txt|") + current);
+
+    // The log being written stays, even alone over the bound.
+    app.PurgeLogFiles(CTarvixApp::kSavedLogFiles, 0);
+    EXPECT_EQ(logs(), current);
+}
+
 TEST_F(TarvixStartup, FallsBackToTheProgramFolderWhenTheDataFolderCannotBeMade)
 {
     // A file where the data root's first level should be a folder.

@@ -4,6 +4,7 @@
 // cannot take turns on one thread.
 #include "RobotInterfaceTestSupport.h"
 
+#include "qorcore/link/KVIPUserName.h"
 #include "qorcore/link/QuickSockListen.h"
 #include "qorcore/link/ZKMachineBase.h"
 #include "qorcore/link/ZKMeasurementResult.h"
@@ -185,6 +186,35 @@ TEST_F(ZKInstrumentLink, AResultNobodyAskedForIsIgnored)
     EXPECT_TRUE(active().FindPose(QStringLiteral("answer"), index));
     EXPECT_EQ(MeasurementDonePosts(0), 0);
     EXPECT_EQ(countLogLines(QStringLiteral("answers no pending request; ignored")), 1);
+}
+
+TEST_F(ZKInstrumentLink, ABatchOfThousandsOfLikeObjectsWritesAFewLinesAndTheirCount)
+{
+    Listen();
+    MakeHost();
+    ConnectHost(); // its log-on is the first line of the window
+
+    // One batch: 6,000 log-ons and 3,000 results nobody asked for, interleaved.
+    std::vector<std::unique_ptr<CObject>> objects;
+    for (int i = 0; i < 6000; ++i) {
+        objects.push_back(std::make_unique<KVIPUserName>(QStringLiteral("flood%1").arg(i)));
+        if (i % 2 == 0) {
+            ZKRequestMeasurement never;
+            never.m_poseIndex = i;
+            objects.push_back(std::make_unique<ZKMeasurementResult>(never));
+        }
+    }
+    std::vector<const CObject*> batch;
+    for (const auto& object : objects)
+        batch.push_back(object.get());
+    ASSERT_TRUE(peer.Run([&] { return host->GetQuickSock().SendPackets(batch) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return countLogLines(QStringLiteral("more measurement results")) == 1; }));
+
+    EXPECT_EQ(countLogLines(QStringLiteral("ZKInstrument: host logged on as")), 5);
+    EXPECT_EQ(countLogLines(QStringLiteral("ZKInstrument: ... 5,996 more host log-ons")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("answers no pending request; ignored")), 5);
+    EXPECT_EQ(countLogLines(QStringLiteral("ZKInstrument: ... 2,995 more measurement results that answer no")), 1);
+    EXPECT_LT(countLogLines(QString()), 40);
 }
 
 TEST_F(ZKInstrumentLink, APeerNotOnTheAllowListCannotTakeTheHeartbeat)

@@ -46,6 +46,30 @@ TEST(InstBaseDispatch, AHandlerThatThrowsCostsOnlyItsOwnPacket)
     EXPECT_EQ(inst.calls, QStringList{ "rcmeasure" });
 }
 
+TEST(InstBaseDispatch, ABatchOfFailingPacketsCostsAFewLinesAndTheirCount)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    struct Throwing : TestInstrument
+    {
+        void OnKVIPInfo(KVIPInfo&) override { throw std::runtime_error("broken handler"); }
+    } inst;
+    PacketBatch batch;
+    for (int i = 0; i < 3000; ++i)
+        batch.push_back(std::make_unique<KVIPInfo>());
+    inst.GetQuickSock().ProcessPacket(std::move(batch));
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(warnings.size(), 6) << warnings.join('\n').toStdString();
+    EXPECT_EQ(warnings.filter(QStringLiteral("A host packet failed and was dropped: broken handler")).size(), 5);
+    EXPECT_EQ(warnings.last(), QStringLiteral("... 2,995 more host packets failed and were dropped"));
+}
+
 class InstSettingsTest : public ::testing::Test
 {
 protected:
