@@ -247,6 +247,8 @@ TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNe
         << error.toStdString();
     // The backup stays where it is: the second save from now replaces it.
     EXPECT_EQ(TestFiles::ReadAll(backup), Hex("e8"));
+}
+
 TEST_F(TarvixContext, OnlyAnAcceptedFileReplacesTheDefaultCalibration)
 {
     CTarvixApp& app = startApp();
