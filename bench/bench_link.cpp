@@ -1,11 +1,11 @@
 // The packet link over loopback: encoding and decoding a batch, batches per second with one connection each, and
 // the round trip of a measurement request and its result.
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSock.h"
-#include "qorcore/link/QuickSockListen.h"
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/QuickSock.h"
+#include "qorcore/link/transport/QuickSockListen.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 
 #include <QCoreApplication>
 #include <QThread>

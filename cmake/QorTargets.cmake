@@ -6,11 +6,16 @@ function(qor_sources out dir)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# qor_object_library(<name> <dir> PCH <tier> [LIBS ...]): one subsystem of a shared library; <tier> is the
-# precompiled-header set its libraries make visible (QorBuildSpeed.cmake).
+# qor_object_library(<name> <dir> PCH <tier> [SUBDIRS ...] [LIBS ...]): one subsystem of a shared library, from
+# <dir> and the named folders inside it; <tier> is the precompiled-header set its libraries make visible
+# (QorBuildSpeed.cmake).
 function(qor_object_library name dir)
-  cmake_parse_arguments(ARG "" "PCH" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "SUBDIRS;LIBS" ${ARGN})
   qor_sources(src ${dir})
+  foreach(sub ${ARG_SUBDIRS})
+    qor_sources(sub_src ${dir}/${sub})
+    list(APPEND src ${sub_src})
+  endforeach()
   if(NOT src)
     set(src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()

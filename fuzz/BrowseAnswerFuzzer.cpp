@@ -2,7 +2,7 @@
 // answer it accepts has only plain texts, the ones that reach the user's screen and the caller.
 #include "FuzzSupport.h"
 
-#include "qorcore/link/BroadcastTools.h"
+#include "qorcore/link/services/BroadcastTools.h"
 #include "qorcore/ui/BrowseAnswer.h"
 
 void WriteSeeds(const fuzz::SeedFolder& seeds)

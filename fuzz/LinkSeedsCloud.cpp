@@ -2,14 +2,14 @@
 // that travel inside them.
 #include "LinkSeeds.h"
 
-#include "qorcore/link/KVIPCloud.h"
-#include "qorcore/link/KVIPCloudBlock.h"
-#include "qorcore/link/KVIPCloudViewControl.h"
-#include "qorcore/link/KVIPProjector.h"
-#include "qorcore/link/KVIPRemoteMPCommand.h"
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/ProjectorPly.h"
-#include "qorcore/link/ProjectorToolCal.h"
+#include "qorcore/link/messages/KVIPCloud.h"
+#include "qorcore/link/messages/KVIPCloudBlock.h"
+#include "qorcore/link/messages/KVIPCloudViewControl.h"
+#include "qorcore/link/messages/KVIPProjector.h"
+#include "qorcore/link/messages/KVIPRemoteMPCommand.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/messages/ProjectorPly.h"
+#include "qorcore/link/messages/ProjectorToolCal.h"
 
 #include <memory>
 

@@ -2,12 +2,12 @@
 // version gate, nested list and member record of the family, and one batch that mixes them.
 #include "LinkSeeds.h"
 
-#include "qorcore/link/KVIPCribSheet.h"
-#include "qorcore/link/KVIPMeasData.h"
-#include "qorcore/link/KVIPMeasGroup.h"
-#include "qorcore/link/KVIPMeasureCommands.h"
-#include "qorcore/link/KVIPMeasurement.h"
-#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/messages/KVIPCribSheet.h"
+#include "qorcore/link/messages/KVIPMeasData.h"
+#include "qorcore/link/messages/KVIPMeasGroup.h"
+#include "qorcore/link/messages/KVIPMeasureCommands.h"
+#include "qorcore/link/messages/KVIPMeasurement.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
 
 #include <memory>
 

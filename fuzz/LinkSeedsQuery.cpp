@@ -2,13 +2,13 @@
 // and a batch that mixes the families.
 #include "LinkSeeds.h"
 
-#include "qorcore/link/KVIPGeom.h"
-#include "qorcore/link/KVIPLRSelfTest.h"
-#include "qorcore/link/KVIPNetworkElement.h"
-#include "qorcore/link/KVIPObjectQuery.h"
-#include "qorcore/link/KVIPPointGroup.h"
-#include "qorcore/link/KVMBMessages.h"
-#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/messages/KVIPGeom.h"
+#include "qorcore/link/messages/KVIPLRSelfTest.h"
+#include "qorcore/link/messages/KVIPNetworkElement.h"
+#include "qorcore/link/messages/KVIPObjectQuery.h"
+#include "qorcore/link/messages/KVIPPointGroup.h"
+#include "qorcore/link/messages/KVMBMessages.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
 
 #include <memory>
 #include <vector>

@@ -2,10 +2,10 @@
 // the batch it travels in (header first), and one batch mixing them.
 #include "LinkSeeds.h"
 
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/RemoteWndMessages.h"
-#include "qorcore/link/ScreenShotMessages.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/messages/RemoteWndMessages.h"
+#include "qorcore/link/messages/ScreenShotMessages.h"
 
 #include <memory>
 

@@ -3,11 +3,11 @@
 #include "LinkSeeds.h"
 
 #include "qorcore/graphics/ScreenAreaPacking.h"
-#include "qorcore/link/KVIPChart.h"
-#include "qorcore/link/KVIPImage.h"
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/PortalMessages.h"
-#include "qorcore/link/ScreenShotMessages.h"
+#include "qorcore/link/messages/KVIPChart.h"
+#include "qorcore/link/messages/KVIPImage.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/messages/PortalMessages.h"
+#include "qorcore/link/messages/ScreenShotMessages.h"
 
 #include <memory>
 

@@ -5,11 +5,11 @@
 // claims more bytes than it was given.
 #include "FuzzSupport.h"
 
-#include "qorcore/link/BroadcastTools.h"
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/SpeechPackets.h"
-#include "qorcore/link/UDPMessageServer.h"
-#include "qorcore/link/UDPWrapper.h"
+#include "qorcore/link/services/BroadcastTools.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/messages/SpeechPackets.h"
+#include "qorcore/link/services/UDPMessageServer.h"
+#include "qorcore/link/transport/UDPWrapper.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorSerialize.h"
-#include "qorcore/link/ZKRequestFrame.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/ZKRequestFrame.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "qorcore/math/GenVec.h"
 
 #include <QDateTime>

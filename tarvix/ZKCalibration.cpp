@@ -1,7 +1,7 @@
 #include "tarvix/ZKCalibration.h"
 
 #include "platform/CArchive.h"
-#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
 
 #include <QDateTime>
 

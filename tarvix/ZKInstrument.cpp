@@ -12,12 +12,12 @@
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/StringHelper.h"
-#include "qorcore/link/GetMyIP.h"
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/SocketError.h"
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestFrame.h"
+#include "qorcore/link/transport/GetMyIP.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/SocketError.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestFrame.h"
 
 #include "platform/Prompts.h"
 

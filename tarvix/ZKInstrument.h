@@ -9,8 +9,8 @@
 // (the FANUC and KUKA drivers call from their components' threads): the pending request is guarded by its own
 // lock and the connected flag is atomic.
 #include "qorcore/foundation/RepeatedLines.h"
-#include "qorcore/link/SockAddress.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/transport/SockAddress.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "tarvix/ZKQuickSock.h"
 
 #include "platform/CObject.h"

@@ -4,9 +4,9 @@
 #include "tarvix/ZKInstrument.h"
 
 #include "qorcore/foundation/FreeHelpers.h"
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
 
 IMPLEMENT_DYNAMIC(ZKQuickSock, QuickSock)
 

@@ -4,7 +4,7 @@
 // been reported to the controller as failed, and the instrument link sends a pending request again when the host
 // logs on, so a retry timer would only deliver it twice.
 #include "qorcore/foundation/RepeatedLines.h"
-#include "qorcore/link/QuickSock.h"
+#include "qorcore/link/transport/QuickSock.h"
 
 #include <atomic>
 

@@ -8,7 +8,7 @@
 #include "qorcore/foundation/QorLanguageDialogs.h"
 #include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/StringHelper.h"
-#include "qorcore/link/KVIPSignOn.h"
+#include "qorcore/link/messages/KVIPSignOn.h"
 
 #include "platform/CArchive.h"
 #include "platform/MessageWindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A window of this program that viewers on other machines may watch. Its pictures are the window's own rendering;
 // while a window of the program that stays on top covers part of it, viewers get a notice picture instead.
-#include "qorcore/link/RemoteViewable.h"
+#include "qorcore/link/services/RemoteViewable.h"
 
 #include <QPointer>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "qorcore/ui/BrowseAnswer.h"
 
-#include "qorcore/link/BroadcastTools.h"
+#include "qorcore/link/services/BroadcastTools.h"
 
 namespace BrowseAnswer {
 

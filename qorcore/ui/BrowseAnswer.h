@@ -2,7 +2,7 @@
 // The identification answers a browse tree shows. They come from any computer on the network, so an answer is
 // taken only when it is exactly one identification answer whose texts are plain text: a name with control
 // characters or broken UTF-16 would reach the user's screen and the caller's connection settings as it stands.
-#include "qorcore/link/BroadcastPackets.h"
+#include "qorcore/link/messages/BroadcastPackets.h"
 
 #include <QByteArray>
 #include <QString>

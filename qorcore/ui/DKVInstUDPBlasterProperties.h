@@ -1,7 +1,7 @@
 #pragma once
 // The properties of a point stream: what is streamed (points, frames, in which frame, with the instrument's time)
 // and where to (the subnet or one computer, and the port).
-#include "qorcore/link/KVInstUDPBlaster.h"
+#include "qorcore/link/process/KVInstUDPBlaster.h"
 
 #include <QDialog>
 #include <QString>

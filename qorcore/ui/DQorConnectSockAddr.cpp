@@ -1,8 +1,8 @@
 #include "qorcore/ui/DQorConnectSockAddr.h"
 
 #include "platform/Prompts.h"
-#include "qorcore/link/IPv4Adapter.h"
-#include "qorcore/link/SockAddress.h"
+#include "qorcore/link/transport/IPv4Adapter.h"
+#include "qorcore/link/transport/SockAddress.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/IPAddressCtrl.h"
 #include "qorcore/ui/QorWidgetTranslation.h"

@@ -1,8 +1,8 @@
 #include "qorcore/ui/HostListPickers.h"
 
-#include "qorcore/link/HandlerCall.h"
-#include "qorcore/link/KVIPObjectQuery.h"
-#include "qorcore/link/KVInstBase.h"
+#include "qorcore/link/transport/HandlerCall.h"
+#include "qorcore/link/messages/KVIPObjectQuery.h"
+#include "qorcore/link/process/KVInstBase.h"
 #include "qorcore/ui/WaitCursor.h"
 
 #include "qorcore/foundation/QorLanguageSupport.h"

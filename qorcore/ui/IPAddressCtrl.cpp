@@ -1,6 +1,6 @@
 #include "qorcore/ui/IPAddressCtrl.h"
 
-#include "qorcore/link/IPv4Adapter.h"
+#include "qorcore/link/transport/IPv4Adapter.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>

@@ -1,6 +1,6 @@
 #include "qorcore/ui/InstDockWrapper.h"
 
-#include "qorcore/link/KVInstBase.h"
+#include "qorcore/link/process/KVInstBase.h"
 #include "qorcore/ui/CDockManagerClient.h"
 #include "qorcore/ui/CDockingBtnCtrl.h"
 #include "qorcore/ui/HostFrameChannel.h"

@@ -2,7 +2,7 @@
 // The toolkit's dock for an instrument interface's window: the interface base hands it the host's main frame from
 // the sign-on and the host's dock commands; it finds that frame among this process's windows and lets DockWrapper
 // decide whether the window docks and move it into the frame and out again.
-#include "qorcore/link/KVInstDocking.h"
+#include "qorcore/link/process/KVInstDocking.h"
 #include "qorcore/ui/DockWrapper.h"
 
 class CDockingBtnCtrl;

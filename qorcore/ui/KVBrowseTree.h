@@ -7,7 +7,7 @@
 // use. With filtering on, nothing else is shown either; with it off, the rest is listed but not selectable.
 // Answers come from anyone on the network: they are checked (BrowseAnswer), and one Refresh takes a bounded
 // number of them.
-#include "qorcore/link/BroadcastTools.h"
+#include "qorcore/link/services/BroadcastTools.h"
 
 #include <QStringList>
 #include <QTreeWidget>

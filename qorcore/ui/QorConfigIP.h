@@ -2,7 +2,7 @@
 // Switches the network adapter that holds the machine's primary IPv4 address between an address from DHCP and a
 // fixed address and mask. The change is confirmed by the user first, and a command that fails is reported and
 // leaves the dialog open.
-#include "qorcore/link/IPv4Adapter.h"
+#include "qorcore/link/transport/IPv4Adapter.h"
 
 #include <QDialog>
 

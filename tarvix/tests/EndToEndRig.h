@@ -9,7 +9,7 @@
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorProfile.h"
-#include "qorcore/link/LinkSettings.h"
+#include "qorcore/link/transport/LinkSettings.h"
 #include "qorcore/link/tests/LinkTestUtil.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"

@@ -7,7 +7,7 @@
 
 #include "brontal/SegmentDH.h"
 #include "brontal/SixDOFVector.h"
-#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
 #include "qorcore/math/GenVec.h"
 #include "tarvix/Robot.h"
 #include "tarvix/ZKInstrument.h"

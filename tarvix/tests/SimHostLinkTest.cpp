@@ -3,10 +3,10 @@
 // thread of its own, as the separate process it is (a send waits until its receiver has read it).
 #include "TarvixTestSupport.h"
 
-#include "qorcore/link/LinkSettings.h"
+#include "qorcore/link/transport/LinkSettings.h"
 #include "qorcore/link/tests/LinkTestUtil.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
-#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
 #include "tarvix/ZKCalibration.h"
 #include "tarvix/ZKInstrument.h"
 #include "tools/zkhost/SimHost.h"

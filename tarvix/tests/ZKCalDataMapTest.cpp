@@ -1,6 +1,6 @@
 #include "tarvix/ZKCalDataMap.h"
 
-#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
 
 #include "ArchiveBytes.h"
 #include "TarvixTestSupport.h"

@@ -1,7 +1,7 @@
 #include "tarvix/ZKCalibration.h"
 
 #include "brontal/Segment6DOF.h"
-#include "qorcore/link/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
 
 #include "ArchiveBytes.h"
 

@@ -4,11 +4,11 @@
 // cannot take turns on one thread.
 #include "RobotInterfaceTestSupport.h"
 
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/QuickSockListen.h"
-#include "qorcore/link/ZKMachineBase.h"
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/transport/QuickSockListen.h"
+#include "qorcore/link/process/ZKMachineBase.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "tarvix/ZKInstrument.h"
 
 #include <QTcpSocket>

@@ -3,7 +3,7 @@
 // "LISTENING <port>" once it listens, and answers each matching request with a response broadcast to
 // --answer-port at --to (127.0.0.1 unless told otherwise). After each request it prints "ANSWERED <type>
 // <version>" or "IGNORED <type> <version>". It runs until it is ended.
-#include "qorcore/link/BroadcastTools.h"
+#include "qorcore/link/services/BroadcastTools.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,11 +3,11 @@
 // instance the simulated host, tools/simhost), offers the host's toolbar a measure button and answers each
 // measure command (from the toolbar or a measure request) with a simulated point on a circle, which it sends to
 // the host as a measurement and prints on its standard output. It ends when the host goes.
-#include "qorcore/link/KVIPMeasData.h"
-#include "qorcore/link/KVIPMeasurement.h"
-#include "qorcore/link/KVIRCMeasure.h"
-#include "qorcore/link/KVInstBase.h"
-#include "qorcore/link/KVIBWinApp.h"
+#include "qorcore/link/messages/KVIPMeasData.h"
+#include "qorcore/link/messages/KVIPMeasurement.h"
+#include "qorcore/link/messages/KVIRCMeasure.h"
+#include "qorcore/link/process/KVInstBase.h"
+#include "qorcore/link/process/KVIBWinApp.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

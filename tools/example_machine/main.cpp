@@ -8,8 +8,8 @@
 // announces itself to the host's portal on that port and answers portal
 // commands. The process ends (exit code 0) when the host closes the heartbeat,
 // also in the middle of a motion; it ends with 1 when it cannot log on.
-#include "qorcore/link/KVMachineBase.h"
-#include "qorcore/link/KVMachinePortal.h"
+#include "qorcore/link/process/KVMachineBase.h"
+#include "qorcore/link/process/KVMachinePortal.h"
 
 #include <QCoreApplication>
 #include <QTimer>

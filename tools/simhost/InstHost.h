@@ -4,7 +4,7 @@
 // a heartbeat. After an interface logs on it gets a sign-on and an info packet; each host request is answered with
 // plausible data; commands (one text line each) make it send remote-control packets and host messages. Every
 // event is reported as one line through the report callback.
-#include "qorcore/link/QuickSock.h"
+#include "qorcore/link/transport/QuickSock.h"
 #include "tools/simhost/MachineHost.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "tools/simhost/MachineHost.h"
 
-#include "qorcore/link/KVMBMessages.h"
-#include "qorcore/link/MPResult.h"
-#include "qorcore/link/PortalMessages.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSock.h"
+#include "qorcore/link/messages/KVMBMessages.h"
+#include "qorcore/link/messages/MPResult.h"
+#include "qorcore/link/messages/PortalMessages.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/QuickSock.h"
 
 #include <memory>
 

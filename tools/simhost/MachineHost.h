@@ -16,7 +16,7 @@
 //
 // "step=<id>" anywhere on a line puts a completion result with that id before the command, in the same batch,
 // as the host does for a measurement-plan step; "report" asks the portal client to report the frame back.
-#include "qorcore/link/SockAddress.h"
+#include "qorcore/link/transport/SockAddress.h"
 
 #include <QString>
 #include <QStringList>

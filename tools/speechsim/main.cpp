@@ -4,9 +4,9 @@
 // Each connection carries one batch: it is read as it arrives, never blocking the loop, and the connection is
 // closed once the batch is in, which tells the client its text was taken. A malformed batch is dropped and its
 // connection closed.
-#include "qorcore/link/LinkSettings.h"
-#include "qorcore/link/PacketBatchReader.h"
-#include "qorcore/link/SpeechPackets.h"
+#include "qorcore/link/transport/LinkSettings.h"
+#include "qorcore/link/transport/PacketBatchReader.h"
+#include "qorcore/link/messages/SpeechPackets.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "tools/zkhost/SimHost.h"
 
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestFrame.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestFrame.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "tools/zkhost/TrueRobot.h"
 
 #include <QTimer>

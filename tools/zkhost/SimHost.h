@@ -4,7 +4,7 @@
 // and can drop its heartbeat once after a given pose and log on again, as a host that restarts does.
 //
 // Lives on the thread whose event loop runs it, like every ZKMachineBase.
-#include "qorcore/link/ZKMachineBase.h"
+#include "qorcore/link/process/ZKMachineBase.h"
 #include "qorcore/math/Transform.h"
 
 #include <QObject>

@@ -4,9 +4,9 @@
 #include "brontal/SegmentDH.h"
 #include "brontal/SegmentHR.h"
 #include "qorcore/foundation/QorFormat.h"
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
-#include "qorcore/link/ZKUnits.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/ZKUnits.h"
 #include "qorcore/math/GenVec.h"
 
 #include <QFileInfo>

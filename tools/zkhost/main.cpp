@@ -7,7 +7,7 @@
 // <index>= entries). -noise adds seeded Gaussian noise, -outlier adds mm along z to one pose, -restart drops the
 // heartbeat after that pose and logs on again. It reconnects every 3 s whenever the heartbeat is lost, until it is
 // stopped; with -once it ends when the heartbeat is lost.
-#include "qorcore/link/CmdLineSocket.h"
+#include "qorcore/link/transport/CmdLineSocket.h"
 #include "tools/zkhost/SimHost.h"
 #include "tools/zkhost/TrueRobot.h"
 

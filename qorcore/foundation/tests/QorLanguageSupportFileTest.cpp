@@ -1,7 +1,7 @@
 #include "qorcore/foundation/QorArchiver.h"
 #include "qorcore/foundation/QorLanguageDialogs.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
-#include "qorcore/link/KVIPSignOn.h"
+#include "qorcore/link/messages/KVIPSignOn.h"
 
 #include "platform/CMemFile.h"
 #include "platform/MessageWindow.h"

@@ -5,9 +5,9 @@
 
 #include "qorcore/graphics/RemoteWndViewable.h"
 #include "qorcore/graphics/ScreenAreaPacking.h"
-#include "qorcore/link/RemoteDialogServer.h"
-#include "qorcore/link/RemoteWndMessages.h"
-#include "qorcore/link/ScreenShotMessages.h"
+#include "qorcore/link/services/RemoteDialogServer.h"
+#include "qorcore/link/messages/RemoteWndMessages.h"
+#include "qorcore/link/messages/ScreenShotMessages.h"
 
 #include <QPainter>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "qorcore/link/CmdLineSocket.h"
+#include "qorcore/link/transport/CmdLineSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // master and slave, and a device in another process answering requests.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/BroadcastTools.h"
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/services/BroadcastTools.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
 
 #include <QProcess>
 #include <QUdpSocket>

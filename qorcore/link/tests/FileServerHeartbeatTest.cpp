@@ -1,7 +1,7 @@
 // The file-share heartbeat with a ping the test answers. A network folder here is "//" followed by a path: the
 // system resolves it as the path itself, so a local temporary folder serves as the share and the first part of
 // its path as the server.
-#include "qorcore/link/FileServerHeartbeat.h"
+#include "qorcore/link/services/FileServerHeartbeat.h"
 
 #include <QDir>
 #include <QTemporaryDir>

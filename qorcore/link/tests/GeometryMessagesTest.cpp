@@ -3,7 +3,7 @@
 #include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPGeom.h"
+#include "qorcore/link/messages/KVIPGeom.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // another host, each against the simulated host.
 #include "SimHostFixture.h"
 
-#include "qorcore/link/KVIPObjectQuery.h"
-#include "qorcore/link/KVIRCBusy.h"
+#include "qorcore/link/messages/KVIPObjectQuery.h"
+#include "qorcore/link/messages/KVIRCBusy.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 // copies, the series operations and damaged streams.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPChart.h"
-#include "qorcore/link/KVIPImage.h"
+#include "qorcore/link/messages/KVIPChart.h"
+#include "qorcore/link/messages/KVIPImage.h"
 
 #include "StoredFormTable.h"
 

@@ -1,10 +1,10 @@
 // The instrument-interface process base: its dispatch, its settings file, log-on and the host going away.
 #include "SimHostFixture.h"
 
-#include "qorcore/link/KVIPSignOn.h"
-#include "qorcore/link/KVIRCStatusTracker.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSockMessage.h"
+#include "qorcore/link/messages/KVIPSignOn.h"
+#include "qorcore/link/messages/KVIRCStatusTracker.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/messages/QuickSockMessage.h"
 
 #include <QFile>
 #include <QTemporaryDir>

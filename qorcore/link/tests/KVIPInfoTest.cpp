@@ -3,7 +3,7 @@
 #include "ArchiveBytes.h"
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPInfo.h"
+#include "qorcore/link/messages/KVIPInfo.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

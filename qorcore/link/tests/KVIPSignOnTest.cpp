@@ -1,4 +1,4 @@
-#include "qorcore/link/KVIPSignOn.h"
+#include "qorcore/link/messages/KVIPSignOn.h"
 
 #include "ArchiveBytes.h"
 

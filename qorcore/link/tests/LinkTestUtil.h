@@ -3,7 +3,7 @@
 // ports that refuse connections, and threads that stand in for the other process of a link.
 #include "LinkTestBytes.h"
 
-#include "qorcore/link/LinkSettings.h"
+#include "qorcore/link/transport/LinkSettings.h"
 
 #include <QHostAddress>
 #include <QCoreApplication>

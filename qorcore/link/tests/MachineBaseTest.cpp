@@ -3,8 +3,8 @@
 // heartbeat loss, and batches the machine must not act on.
 #include "MachineHostFixture.h"
 
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/KVMachineBase.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/process/KVMachineBase.h"
 
 #include "qorcore/foundation/StopNow.h"
 

@@ -5,8 +5,8 @@
 // runs on a thread of its own, as the host runs in a process of its own.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSock.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/QuickSock.h"
 
 #include "platform/Prompts.h"
 

@@ -3,7 +3,7 @@
 #include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVMBMessages.h"
+#include "qorcore/link/messages/KVMBMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // completion result.
 #include "MachineHostFixture.h"
 
-#include "qorcore/link/KVMachinePortal.h"
-#include "qorcore/link/PortalMessages.h"
+#include "qorcore/link/process/KVMachinePortal.h"
+#include "qorcore/link/messages/PortalMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "MeasurementTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPMeasData.h"
+#include "qorcore/link/messages/KVIPMeasData.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "MeasurementTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPMeasGroup.h"
-#include "qorcore/link/KVIPMeasurement.h"
+#include "qorcore/link/messages/KVIPMeasGroup.h"
+#include "qorcore/link/messages/KVIPMeasurement.h"
 
 #include <gtest/gtest.h>
 #include <memory>

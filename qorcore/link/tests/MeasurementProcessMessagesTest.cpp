@@ -2,8 +2,8 @@
 #include "MeasurementTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPCribSheet.h"
-#include "qorcore/link/KVIPMeasureCommands.h"
+#include "qorcore/link/messages/KVIPCribSheet.h"
+#include "qorcore/link/messages/KVIPMeasureCommands.h"
 
 #include <gtest/gtest.h>
 #include <memory>

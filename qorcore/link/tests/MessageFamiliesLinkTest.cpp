@@ -4,16 +4,16 @@
 
 #include "ArchiveBytes.h"
 
-#include "qorcore/link/KVIPAutoMeasProximity.h"
-#include "qorcore/link/KVIPCribSheet.h"
-#include "qorcore/link/KVIPGeom.h"
-#include "qorcore/link/KVIPLRSelfTest.h"
-#include "qorcore/link/KVIPMeasData.h"
-#include "qorcore/link/KVIPMeasurement.h"
-#include "qorcore/link/KVIRCStatusTracker.h"
-#include "qorcore/link/KVMBMessages.h"
-#include "qorcore/link/QuickSock.h"
-#include "qorcore/link/QuickSockListen.h"
+#include "qorcore/link/messages/KVIPAutoMeasProximity.h"
+#include "qorcore/link/messages/KVIPCribSheet.h"
+#include "qorcore/link/messages/KVIPGeom.h"
+#include "qorcore/link/messages/KVIPLRSelfTest.h"
+#include "qorcore/link/messages/KVIPMeasData.h"
+#include "qorcore/link/messages/KVIPMeasurement.h"
+#include "qorcore/link/messages/KVIRCStatusTracker.h"
+#include "qorcore/link/messages/KVMBMessages.h"
+#include "qorcore/link/transport/QuickSock.h"
+#include "qorcore/link/transport/QuickSockListen.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPNetworkElement.h"
-#include "qorcore/link/KVIPObjectQuery.h"
-#include "qorcore/link/KVIPPointGroup.h"
+#include "qorcore/link/messages/KVIPNetworkElement.h"
+#include "qorcore/link/messages/KVIPObjectQuery.h"
+#include "qorcore/link/messages/KVIPPointGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // streams that a peer may send.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPSignOn.h"
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/MPResult.h"
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSockMessage.h"
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestFrame.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/KVIPSignOn.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/messages/MPResult.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/messages/QuickSockMessage.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestFrame.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 
 #include <QBuffer>
 #include "ArchiveBytes.h"

@@ -1,9 +1,9 @@
 // Measurement-plan steps and the projector messages, against bytes written out by hand.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPProjector.h"
-#include "qorcore/link/KVIPRemoteMPCommand.h"
-#include "qorcore/link/ProjectorPly.h"
+#include "qorcore/link/messages/KVIPProjector.h"
+#include "qorcore/link/messages/KVIPRemoteMPCommand.h"
+#include "qorcore/link/messages/ProjectorPly.h"
 
 #include "StoredFormTable.h"
 

@@ -2,10 +2,10 @@
 // a peer sends is checked before any point is read.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPCloud.h"
-#include "qorcore/link/KVIPCloudBlock.h"
-#include "qorcore/link/KVIPCloudViewControl.h"
-#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/messages/KVIPCloud.h"
+#include "qorcore/link/messages/KVIPCloudBlock.h"
+#include "qorcore/link/messages/KVIPCloudViewControl.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
 
 #include "AddressSpaceCap.h"
 #include "StoredFormTable.h"

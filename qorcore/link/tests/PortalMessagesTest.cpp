@@ -4,8 +4,8 @@
 
 #include "qorcore/foundation/CFileCompressor.h"
 #include "qorcore/graphics/ScreenAreaPacking.h"
-#include "qorcore/link/PortalMessages.h"
-#include "qorcore/link/ScreenShotMessages.h"
+#include "qorcore/link/messages/PortalMessages.h"
+#include "qorcore/link/messages/ScreenShotMessages.h"
 
 #include "StoredFormTable.h"
 

@@ -2,8 +2,8 @@
 // texts (in the C locale whatever the process's locale), and the tree's insert, remove, copy and move operations.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/ProjectorPly.h"
-#include "qorcore/link/ProjectorToolCal.h"
+#include "qorcore/link/messages/ProjectorPly.h"
+#include "qorcore/link/messages/ProjectorToolCal.h"
 
 #include "GermanNumbers.h"
 #include "StoredFormTable.h"

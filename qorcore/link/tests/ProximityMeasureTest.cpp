@@ -3,7 +3,7 @@
 #include "LinkTestUtil.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPAutoMeasProximity.h"
+#include "qorcore/link/messages/KVIPAutoMeasProximity.h"
 
 #include <cmath>
 #include <limits>

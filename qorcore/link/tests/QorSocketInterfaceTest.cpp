@@ -1,12 +1,12 @@
 // The persistent object socket over loopback, and the timed blocking socket.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/CExSocket.h"
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/QorSocketInterface.h"
-#include "qorcore/link/QorSocketListener.h"
-#include "qorcore/link/QuickSockMessage.h"
-#include "qorcore/link/SocketError.h"
+#include "qorcore/link/transport/CExSocket.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/transport/QorSocketInterface.h"
+#include "qorcore/link/transport/QorSocketListener.h"
+#include "qorcore/link/messages/QuickSockMessage.h"
+#include "qorcore/link/transport/SocketError.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -3,13 +3,13 @@
 // a receiver on the test's thread runs aside (on a thread of its own) while the test's loop serves the receiver.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/PacketBatchReader.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSock.h"
-#include "qorcore/link/QuickSockListen.h"
-#include "qorcore/link/QuickSockMessage.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/transport/PacketBatchReader.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/QuickSock.h"
+#include "qorcore/link/transport/QuickSockListen.h"
+#include "qorcore/link/messages/QuickSockMessage.h"
 
 #include "qorcore/foundation/QorError.h"
 #include "qorcore/foundation/StopNow.h"

@@ -3,9 +3,9 @@
 // receives, made on a thread of its own so that it reads what the program's thread sends.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSock.h"
-#include "qorcore/link/QuickSockListen.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/QuickSock.h"
+#include "qorcore/link/transport/QuickSockListen.h"
 
 #include <memory>
 #include <mutex>

@@ -2,8 +2,8 @@
 // and lists that hold something other than window identifiers.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/RemoteWndMessages.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/messages/RemoteWndMessages.h"
 
 #include "StoredFormTable.h"
 

@@ -4,10 +4,10 @@
 #include "RemoteViewerStub.h"
 
 #include "qorcore/graphics/ScreenAreaPacking.h"
-#include "qorcore/link/RemoteDialogServer.h"
-#include "qorcore/link/RemoteViewable.h"
-#include "qorcore/link/RemoteWndMessages.h"
-#include "qorcore/link/ScreenShotMessages.h"
+#include "qorcore/link/services/RemoteDialogServer.h"
+#include "qorcore/link/services/RemoteViewable.h"
+#include "qorcore/link/messages/RemoteWndMessages.h"
+#include "qorcore/link/messages/ScreenShotMessages.h"
 
 #include <gtest/gtest.h>
 #include <future>

@@ -3,8 +3,8 @@
 #include "LinkTestBytes.h"
 #include "StoredFormTable.h"
 
-#include "qorcore/link/KVIPLRSelfTest.h"
-#include "qorcore/link/PacketBatchCodec.h"
+#include "qorcore/link/messages/KVIPLRSelfTest.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The serial port helper over a pseudo-terminal pair: the helper opens the terminal end as its port, and the test
 // plays the device on the other end.
-#include "qorcore/link/SerialCommHelper.h"
+#include "qorcore/link/transport/SerialCommHelper.h"
 
 #include <QDeadlineTimer>
 

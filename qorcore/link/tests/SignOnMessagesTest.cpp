@@ -1,18 +1,18 @@
 // Stored forms of the small sign-on and status messages, against bytes written out by hand.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPFlags.h"
-#include "qorcore/link/KVIPHardwareConnected.h"
-#include "qorcore/link/KVIPInitiateJumpFromInstrument.h"
-#include "qorcore/link/KVIPInstBaseAndWorking.h"
-#include "qorcore/link/KVIPInstConfigurationControl.h"
-#include "qorcore/link/KVIPInstReportItem.h"
-#include "qorcore/link/KVIPJumpKVInstrument.h"
-#include "qorcore/link/KVIPOpCheck.h"
-#include "qorcore/link/KVIPSetInstTransform.h"
-#include "qorcore/link/KVIPUserInteractionMode.h"
-#include "qorcore/link/KVIPWindowPos.h"
-#include "qorcore/link/KVIPWindowState.h"
+#include "qorcore/link/messages/KVIPFlags.h"
+#include "qorcore/link/messages/KVIPHardwareConnected.h"
+#include "qorcore/link/messages/KVIPInitiateJumpFromInstrument.h"
+#include "qorcore/link/messages/KVIPInstBaseAndWorking.h"
+#include "qorcore/link/messages/KVIPInstConfigurationControl.h"
+#include "qorcore/link/messages/KVIPInstReportItem.h"
+#include "qorcore/link/messages/KVIPJumpKVInstrument.h"
+#include "qorcore/link/messages/KVIPOpCheck.h"
+#include "qorcore/link/messages/KVIPSetInstTransform.h"
+#include "qorcore/link/messages/KVIPUserInteractionMode.h"
+#include "qorcore/link/messages/KVIPWindowPos.h"
+#include "qorcore/link/messages/KVIPWindowState.h"
 
 #include <QBuffer>
 #include <functional>

@@ -3,10 +3,10 @@
 // share the test's thread), and a test interface on the process base that records what reached it.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVIPCribSheet.h"
-#include "qorcore/link/KVIPInfo.h"
-#include "qorcore/link/KVIRCMeasure.h"
-#include "qorcore/link/KVInstBase.h"
+#include "qorcore/link/messages/KVIPCribSheet.h"
+#include "qorcore/link/messages/KVIPInfo.h"
+#include "qorcore/link/messages/KVIRCMeasure.h"
+#include "qorcore/link/process/KVInstBase.h"
 
 #include "platform/Prompts.h"
 

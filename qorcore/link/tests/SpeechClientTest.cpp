@@ -2,9 +2,9 @@
 // and the one report when the server cannot be reached.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/PacketBatchCodec.h"
-#include "qorcore/link/SpeechPackets.h"
-#include "qorcore/link/TTS_Client.h"
+#include "qorcore/link/transport/PacketBatchCodec.h"
+#include "qorcore/link/messages/SpeechPackets.h"
+#include "qorcore/link/services/TTS_Client.h"
 
 #include "platform/Prompts.h"
 

@@ -2,7 +2,7 @@
 // datagrams that are not client messages, oversize or beyond the queue are dropped and the server goes on.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/UDPMessageServer.h"
+#include "qorcore/link/services/UDPMessageServer.h"
 
 #include <QUdpSocket>
 #include <gtest/gtest.h>

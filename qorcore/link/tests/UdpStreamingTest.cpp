@@ -2,8 +2,8 @@
 // forms, and rows streamed over loopback and read back.
 #include "LinkTestUtil.h"
 
-#include "qorcore/link/KVInstUDPBlaster.h"
-#include "qorcore/link/UDPWrapper.h"
+#include "qorcore/link/process/KVInstUDPBlaster.h"
+#include "qorcore/link/transport/UDPWrapper.h"
 
 #include "testsupport/ArchiveBytes.h"
 

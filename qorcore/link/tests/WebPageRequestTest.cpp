@@ -1,5 +1,5 @@
 // Web page requests against a small HTTP server of the test on 127.0.0.1.
-#include "qorcore/link/WebPageRequest.h"
+#include "qorcore/link/services/WebPageRequest.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -3,14 +3,14 @@
 // header of the first batch tells where to send requests.
 #include "MachineHostFixture.h"
 
-#include "qorcore/link/KVIPUserName.h"
-#include "qorcore/link/QuickHeader.h"
-#include "qorcore/link/QuickSock.h"
-#include "qorcore/link/QuickSockListen.h"
-#include "qorcore/link/ZKMachineBase.h"
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestFrame.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/transport/QuickHeader.h"
+#include "qorcore/link/transport/QuickSock.h"
+#include "qorcore/link/transport/QuickSockListen.h"
+#include "qorcore/link/process/ZKMachineBase.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestFrame.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 
 #include "platform/Prompts.h"
 

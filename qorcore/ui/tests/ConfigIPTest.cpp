@@ -3,7 +3,7 @@
 // a network namespace the test makes for itself.
 #include "DialogTestSupport.h"
 #include "WindowShot.h"
-#include "qorcore/link/SockAddress.h"
+#include "qorcore/link/transport/SockAddress.h"
 #include "qorcore/ui/DQorConnectSockAddr.h"
 #include "qorcore/ui/IPAddressCtrl.h"
 #include "qorcore/ui/QorConfigIP.h"

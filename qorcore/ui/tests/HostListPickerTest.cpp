@@ -1,7 +1,7 @@
 // The host-list pickers against the simulated host: what an opening of the list fetches, how the list's closing
 // ends the opening, and what a silent host leaves in the list.
 #include "WindowShot.h"
-#include "qorcore/link/KVIPObjectQuery.h"
+#include "qorcore/link/messages/KVIPObjectQuery.h"
 #include "qorcore/link/tests/SimHostFixture.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/HostListPickers.h"

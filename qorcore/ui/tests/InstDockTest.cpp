@@ -3,11 +3,11 @@
 // in the settings file.
 #include "HostFrameFixture.h"
 
-#include "qorcore/link/KVIBWinApp.h"
-#include "qorcore/link/KVIPSignOn.h"
-#include "qorcore/link/KVIPWindowPos.h"
-#include "qorcore/link/KVIPWindowState.h"
-#include "qorcore/link/KVInstBase.h"
+#include "qorcore/link/process/KVIBWinApp.h"
+#include "qorcore/link/messages/KVIPSignOn.h"
+#include "qorcore/link/messages/KVIPWindowPos.h"
+#include "qorcore/link/messages/KVIPWindowState.h"
+#include "qorcore/link/process/KVInstBase.h"
 #include "qorcore/ui/CDockingBtnCtrl.h"
 #include "qorcore/ui/InstDockWrapper.h"
 

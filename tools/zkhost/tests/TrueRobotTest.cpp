@@ -2,8 +2,8 @@
 
 #include "brontal/SegmentDH.h"
 
-#include "qorcore/link/ZKMeasurementResult.h"
-#include "qorcore/link/ZKRequestMeasurement.h"
+#include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "qorcore/math/GenVec.h"
 
 #include <QFile>

@@ -1,8 +1,0 @@
-#include "qorcore/link/KVIRCPacket.h"
-
-IMPLEMENT_SERIAL(KVIRCPacket, CObject, 0)
-
-void KVIRCPacket::Serialize(CArchive& ar)
-{
-    MessageFieldIO::Version(ar, kVersion);
-}

@@ -1,8 +1,0 @@
-#include "qorcore/link/KVMBHeartbeat.h"
-
-#include "qorcore/link/KVMachineBase.h"
-
-void KVMBHeartbeat::Closed()
-{
-    m_owner->HeartbeatClosed(this);
-}

@@ -1,0 +1,19 @@
+#pragma once
+// The packet socket of a machine process: buffering on, batches dispatched to
+// its KVMachineBase.
+#include "qorcore/link/transport/QuickSock.h"
+
+class KVMachineBase;
+
+class KVMBQuickSock : public QuickSock {
+public:
+    explicit KVMBQuickSock(KVMachineBase* owner);
+
+    // Offers each object to a waiting caller, then hands the machine commands to
+    // the owner's handlers in a fixed order (first match wins); everything else,
+    // the header included, is dropped unhandled.
+    void ProcessPacket(PacketBatch batch) override;
+
+private:
+    KVMachineBase* m_owner;
+};
