@@ -47,20 +47,13 @@ QWindow* mainWindow()
 } // namespace
 
 KVInstBase::KVInstBase()
-    : m_quickSock(this), m_heartbeat(new KVIBHeartbeat(this), &LinkHeartbeat::DeleteLater<KVIBHeartbeat>),
-      m_interactionMode(std::make_unique<KVIPUserInteractionMode>()),
-      m_settingsFileName(QStringLiteral("KVInstSettings.bin")), m_dock(std::make_unique<KVInstDockState>())
+    : m_link(this), m_interactionMode(std::make_unique<KVIPUserInteractionMode>()),
+      m_dock(std::make_unique<KVInstDockState>())
 {
     m_blaster.SetOwner(this);
 }
 
-KVInstBase::~KVInstBase()
-{
-    // Not inside a notification here: delete at once.
-    std::unique_ptr<KVIBHeartbeat> heartbeat(m_heartbeat.release());
-    if (heartbeat)
-        heartbeat->disconnect();
-}
+KVInstBase::~KVInstBase() = default;
 
 KVInstBase* KVInstBase::GetKVIB()
 {
@@ -75,11 +68,11 @@ void KVInstBase::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << BYTE(kSettingsVersion);
-        ar << m_clientName << m_hostAddress << m_hostText;
+        ar << m_link.clientName << m_link.hostAddress << m_link.hostText;
         ar << QString();
         ar << qint32(m_dock->IsDocked() ? 1 : 0);
         m_blaster.Serialize(ar);
-        ar << qint32(m_kvToolbarVisible);
+        ar << qint32(m_remote.kvToolbarVisible);
         return;
     }
     BYTE version = 0;
@@ -102,11 +95,11 @@ void KVInstBase::Serialize(CArchive& ar)
     if (version >= 4) {
         qint32 toolbar = 1;
         ar >> toolbar;
-        m_kvToolbarVisible = toolbar;
+        m_remote.kvToolbarVisible = toolbar;
     }
-    m_clientName = client;
-    m_hostAddress = host;
-    m_hostText = hostText;
+    m_link.clientName = client;
+    m_link.hostAddress = host;
+    m_link.hostText = hostText;
 }
 
 int KVInstBase::DoInitInstanceStuff(bool firstStart)
@@ -119,30 +112,27 @@ int KVInstBase::DoInitInstanceStuff(bool firstStart)
 
 void KVInstBase::LocateDirectories()
 {
-    m_programFolder = withSeparator(QCoreApplication::applicationDirPath());
-    m_dataFilesFolder = m_programFolder;
-    m_persistenceFolder = m_programFolder;
+    m_folders.program = withSeparator(QCoreApplication::applicationDirPath());
+    m_folders.dataFiles = m_folders.program;
+    m_folders.persistence = m_folders.program;
     QString folder;
     if (FindKVDir(QStringLiteral("Data Files"), folder))
-        m_dataFilesFolder = folder;
+        m_folders.dataFiles = folder;
     if (FindKVDir(QStringLiteral("Persistence"), folder))
-        m_persistenceFolder = folder;
+        m_folders.persistence = folder;
     // Only an interface that lives in the host's own program folder keeps its settings with the host's.
     QString exe;
     if (FindKVExe(exe)) {
         QString exeFolder = withSeparator(QFileInfo(exe).path());
         exeFolder.remove(QStringLiteral("x64/"));
-        if (!StringHelper::ComparePaths(exeFolder, m_programFolder))
-            m_persistenceFolder = m_programFolder;
+        if (!StringHelper::ComparePaths(exeFolder, m_folders.program))
+            m_folders.persistence = m_folders.program;
     }
 }
 
 bool KVInstBase::FindKVDir(const QString& valueName, QString& folder) const
 {
-    auto settings = m_hostProfileFile.isEmpty()
-                        ? std::make_unique<QSettings>(QStringLiteral("Quorvane"), QStringLiteral("Meridex"))
-                        : std::make_unique<QSettings>(m_hostProfileFile, QSettings::IniFormat);
-    const QString value = settings->value(QStringLiteral("Directories/") + valueName).toString();
+    const QString value = m_folders.OpenHostProfile()->value(QStringLiteral("Directories/") + valueName).toString();
     if (value.isEmpty())
         return false;
     folder = withSeparator(value);
@@ -151,10 +141,7 @@ bool KVInstBase::FindKVDir(const QString& valueName, QString& folder) const
 
 bool KVInstBase::FindKVExe(QString& path) const
 {
-    auto settings = m_hostProfileFile.isEmpty()
-                        ? std::make_unique<QSettings>(QStringLiteral("Quorvane"), QStringLiteral("Meridex"))
-                        : std::make_unique<QSettings>(m_hostProfileFile, QSettings::IniFormat);
-    path = settings->value(QStringLiteral("Log/EXE Path")).toString();
+    path = m_folders.OpenHostProfile()->value(QStringLiteral("Log/EXE Path")).toString();
     return !path.isEmpty();
 }
 
@@ -168,7 +155,7 @@ void KVInstBase::SetDockWrapper(std::unique_ptr<KVInstDocking> dock)
 
 void KVInstBase::SetPersistenceFolder(const QString& folder)
 {
-    m_persistenceFolder = withSeparator(folder);
+    m_folders.persistence = withSeparator(folder);
 }
 
 int KVInstBase::LoadSettings(bool firstStart)
@@ -224,8 +211,8 @@ void KVInstBase::CheckSpeechSettings()
 
 void KVInstBase::SetHostAddress(const QString& address, int port)
 {
-    m_hostAddress = address;
-    m_hostPort = port;
+    m_link.hostAddress = address;
+    m_link.hostPort = port;
 }
 
 int KVInstBase::Logon()
@@ -233,10 +220,10 @@ int KVInstBase::Logon()
     // A log-on starts a new session: an end asked for by an earlier one no longer stands.
     m_quitRequested.store(false);
     for (;;) {
-        if (m_cmdLine.m_addressGiven) {
+        if (m_link.cmdLine.m_addressGiven) {
             // A command-line address is tried once; after that the user is asked.
-            m_cmdLine.m_addressGiven = 0;
-            SetHostAddress(m_cmdLine.m_hostAddress, m_cmdLine.m_hostPort);
+            m_link.cmdLine.m_addressGiven = 0;
+            SetHostAddress(m_link.cmdLine.m_hostAddress, m_link.cmdLine.m_hostPort);
         } else if (!PopLogonDialog()) {
             break;
         }
@@ -255,53 +242,53 @@ int KVInstBase::Logon()
 
 int KVInstBase::ConnectToKV()
 {
-    m_connected = 0;
+    m_link.connected = 0;
     // A socket object can always be made here, so the connection is where errors show.
-    if (m_heartbeat->state() != QAbstractSocket::UnconnectedState)
+    if (m_link.heartbeat->state() != QAbstractSocket::UnconnectedState)
         ReplaceHeartbeat();
-    KVIBHeartbeat& hb = *m_heartbeat;
+    KVIBHeartbeat& hb = *m_link.heartbeat;
     int error = 0;
-    if (!ConnectHeartbeat(hb, m_hostAddress, quint32(m_hostPort), m_connectTimeoutMs, error)) {
-        ShowMessage(HeartbeatConnectionErrorText(hb, error, m_hostAddress, quint32(m_hostPort)));
+    if (!ConnectHeartbeat(hb, m_link.hostAddress, quint32(m_link.hostPort), m_link.connectTimeoutMs, error)) {
+        ShowMessage(HeartbeatConnectionErrorText(hb, error, m_link.hostAddress, quint32(m_link.hostPort)));
         DisconnectFromKV();
         return 0;
     }
-    m_quickSock.SetDestination(m_hostAddress, quint32(m_hostPort));
+    m_link.quickSock.SetDestination(m_link.hostAddress, quint32(m_link.hostPort));
     // The host commands this process (it may even send it to another host), so only the machine the heartbeat
     // reached is heard; packets from anywhere else are refused before they are read.
-    LinkSettings settings = m_quickSock.GetLinkSettings();
+    LinkSettings settings = m_link.quickSock.GetLinkSettings();
     settings.allowedPeers = QStringList{ hb.peerAddress().toString() };
-    m_quickSock.SetLinkSettings(settings);
-    m_connected = 1;
+    m_link.quickSock.SetLinkSettings(settings);
+    m_link.connected = 1;
     return 1;
 }
 
 int KVInstBase::DisconnectFromKV()
 {
     ReplaceHeartbeat();
-    m_connected = 0;
+    m_link.connected = 0;
     return 1;
 }
 
 void KVInstBase::ReplaceHeartbeat()
 {
-    m_heartbeat.reset(new KVIBHeartbeat(this));
+    m_link.heartbeat.reset(new KVIBHeartbeat(this));
 }
 
 int KVInstBase::ActivateInstQuickSock()
 {
     // A listener left from an earlier host (a jump) is replaced by a fresh one.
-    m_quickSock.SetListeningPort(0);
-    if (!m_quickSock.ListenForPackets(std::make_unique<QuickSockListen>())) {
+    m_link.quickSock.SetListeningPort(0);
+    if (!m_link.quickSock.ListenForPackets(std::make_unique<QuickSockListen>())) {
         StatusMsg(QorLang[QStringLiteral("Unable to Listen For QuickSock Connections.")], 0);
         return 0;
     }
     // The host is told to answer where the heartbeat reaches this machine: it then sends from the address the
     // heartbeat knows, the only one whose packets are heard.
-    m_quickSock.AnswerAt(m_heartbeat->localAddress());
-    m_quickSock.SetDestination(m_hostAddress, quint32(m_hostPort));
-    KVIPUserName logOn(m_clientName);
-    if (m_quickSock.SendPacketWithHeader(&logOn) != 1) {
+    m_link.quickSock.AnswerAt(m_link.heartbeat->localAddress());
+    m_link.quickSock.SetDestination(m_link.hostAddress, quint32(m_link.hostPort));
+    KVIPUserName logOn(m_link.clientName);
+    if (m_link.quickSock.SendPacketWithHeader(&logOn) != 1) {
         StatusMsg(QorLang[QStringLiteral("Could not send batch packet initialization.")], 1);
         return 0;
     }
@@ -326,14 +313,14 @@ QString KVInstBase::AddDecode(int error)
 void KVInstBase::HeartbeatClosed(KVIBHeartbeat* socket)
 {
     // A close reported by a heartbeat that has since been replaced is old news.
-    if (socket == m_heartbeat.get())
+    if (socket == m_link.heartbeat.get())
         OnHeartbeatStopped();
 }
 
 void KVInstBase::OnHeartbeatStopped()
 {
-    m_heartbeat->abort();
-    m_connected = 0;
+    m_link.heartbeat->abort();
+    m_link.connected = 0;
     RequestQuit();
 }
 
@@ -341,7 +328,7 @@ void KVInstBase::RequestQuit()
 {
     m_quitRequested.store(true);
     // A wait for a host answer would otherwise hold the process up with no host left to answer.
-    m_quickSock.CancelWaits();
+    m_link.quickSock.CancelWaits();
     // Queued, so that a quit asked for before the event loop runs still ends it once it does; it also ends the
     // waits for host answers that are running.
     if (QCoreApplication::instance())
@@ -393,7 +380,7 @@ int KVInstBase::PopLogonDialog()
 
 int KVInstBase::ConnectToHardware()
 {
-    m_hardwareConnected = 1;
+    m_identity.hardwareConnected = 1;
     return 0;
 }
 
@@ -533,19 +520,19 @@ void KVInstBase::OnNonStandardPacket(CObject&) {}
 void KVInstBase::OnKVIPInstBaseAndWorking(KVIPInstBaseAndWorking& packet)
 {
     Transform instrument = packet.m_instrumentFrame;
-    instrument.SetTranslation(instrument.GetTranslation() * m_lengthScale);
-    m_instToWorld = instrument;
+    instrument.SetTranslation(instrument.GetTranslation() * m_identity.lengthScale);
+    m_identity.instToWorld = instrument;
 
     Transform working = packet.m_workingFrame;
-    working.SetTranslation(working.GetTranslation() * m_lengthScale);
+    working.SetTranslation(working.GetTranslation() * m_identity.lengthScale);
     if (packet.m_mirror)
         working.SetAxes(working.GetXAxis(), working.GetYAxis() * -1.0, working.GetZAxis());
     Transform workingInverse;
     working.Invert(&workingInverse);
-    m_instToWorking = workingInverse * m_instToWorld;
+    m_identity.instToWorking = workingInverse * m_identity.instToWorld;
 
-    m_instrumentName = packet.m_instrumentName;
-    m_instrumentScaleFactor = packet.m_scale;
+    m_identity.name = packet.m_instrumentName;
+    m_identity.scaleFactor = packet.m_scale;
     OnInstToWorkingChanged();
 }
 
@@ -559,10 +546,10 @@ void KVInstBase::HandleKVIPSignOn(KVIPSignOn& packet)
 
 void KVInstBase::OnKVIPSignOn(KVIPSignOn& packet)
 {
-    m_instrumentArrayIndex = packet.instrumentArrayIndex;
-    m_instrumentCollection = packet.collectionName;
-    m_instrumentFullName = packet.fullName;
-    if (packet.instrumentTypeId != m_instrumentType) {
+    m_identity.arrayIndex = packet.instrumentArrayIndex;
+    m_identity.collection = packet.collectionName;
+    m_identity.fullName = packet.fullName;
+    if (packet.instrumentTypeId != m_identity.type) {
         DisconnectFromKV();
         ShowMessage(QorLang[QStringLiteral("Meridex Closed the port due to\nInstrument compatibility.  Check the "
                                            "instrument\ntype in Meridex.")]);
@@ -623,11 +610,7 @@ void KVInstBase::StatusMsg(const QString& text, int)
 
 void KVInstBase::OnKVIPInfoPrivate(KVIPInfo& packet)
 {
-    {
-        CriticalSectionLock lock(m_infoLock);
-        m_info = packet;
-        m_infoValid = 1;
-    }
+    m_info.Store(packet);
     OnKVIPInfo(packet);
 }
 
@@ -641,23 +624,17 @@ void KVInstBase::OnKVIPUserInteractionMode(KVIPUserInteractionMode& packet)
 
 KVIPInfo KVInstBase::GetKVIPInfo()
 {
-    CriticalSectionLock lock(m_infoLock);
-    return m_info;
+    return m_info.Get();
 }
 
 SignificantDigits KVInstBase::GetDig()
 {
-    CriticalSectionLock lock(m_infoLock);
-    return m_info.m_digits;
+    return m_info.Digits();
 }
 
 int KVInstBase::GetLatestInfoPacket(KVIPInfo& info)
 {
-    CriticalSectionLock lock(m_infoLock);
-    if (!m_infoValid)
-        return 0;
-    info = m_info;
-    return 1;
+    return m_info.Latest(info) ? 1 : 0;
 }
 
 int KVInstBase::GetKVInteractionMode() const

@@ -8,23 +8,17 @@
 // Everything runs on the thread that owns the object; its event loop delivers packets and heartbeat loss. When
 // the host goes away the process ends: the object asks the application to quit and remembers that it did, so a
 // caller that has not started the event loop yet (log-on runs before it) can see it too.
-#include "qorcore/link/transport/CmdLineSocket.h"
 #include "qorcore/link/process/KVInstDocking.h"
-#include "qorcore/link/process/KVIBQuickSock.h"
+#include "qorcore/link/process/KVInstState.h"
 #include "qorcore/link/process/KVInstUDPBlaster.h"
-#include "qorcore/link/messages/KVIPInfo.h"
 #include "qorcore/link/messages/MPResult.h"
 #include "qorcore/link/transport/SockAddress.h"
 #include "qorcore/link/services/TTS_Client.h"
-
-#include "qorcore/foundation/CriticalSectionWrapper.h"
-#include "qorcore/math/Transform.h"
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 class KVIBHeartbeat;
 class KVIPAlignmentProjector;
@@ -193,7 +187,7 @@ public:
     bool FindKVExe(QString& path) const;
     int ConnectToKV();
     int DisconnectFromKV();
-    bool IsConnectedToKV() const { return m_connected != 0; }
+    bool IsConnectedToKV() const { return m_link.connected != 0; }
     static QString AddDecode(int error);
 
     // --- Measurement-plan results ---
@@ -227,7 +221,7 @@ public:
     // --- Measurement hand-shake of a crib sheet ---
     bool OnMeasurementInitiated(const QString& collection, const QString& group, const QString& target,
                                 const QString& modeName);
-    bool IsCribSheetMeasPending() const { return m_cribMeasPending; }
+    bool IsCribSheetMeasPending() const { return m_crib.IsPending(); }
     void OnMeasurementDone(int status);
 
     // --- Remote control ---
@@ -238,17 +232,17 @@ public:
     void OnKVIRCNaming(KVIRCNaming& packet);
     void OnToolbarActivationButtonPressed();
     void OnInstrumentInterfaceInitDialogCompleted();
-    bool IsInterfaceVisible() const { return m_interfaceVisible; }
-    bool IsKVToolbarVisible() const { return m_kvToolbarVisible != 0; }
-    bool IsInterfaceBusy() const { return m_interfaceBusy; }
-    bool IsConnectionJumpPending() const { return m_connectionJump; }
+    bool IsInterfaceVisible() const { return m_remote.interfaceVisible; }
+    bool IsKVToolbarVisible() const { return m_remote.kvToolbarVisible != 0; }
+    bool IsInterfaceBusy() const { return m_remote.interfaceBusy; }
+    bool IsConnectionJumpPending() const { return m_remote.connectionJump; }
 
     // --- Accessors ---
-    double GetInstrumentScaleFactor() const { return m_instrumentScaleFactor; }
-    int GetInstrumentArrayIndex() const { return m_instrumentArrayIndex; }
-    const QString& GetInstrumentCollection() const { return m_instrumentCollection; }
-    const QString& GetInstrumentFullName() const { return m_instrumentFullName; }
-    const QString& GetInstrumentName() const { return m_instrumentName; }
+    double GetInstrumentScaleFactor() const { return m_identity.scaleFactor; }
+    int GetInstrumentArrayIndex() const { return m_identity.arrayIndex; }
+    const QString& GetInstrumentCollection() const { return m_identity.collection; }
+    const QString& GetInstrumentFullName() const { return m_identity.fullName; }
+    const QString& GetInstrumentName() const { return m_identity.name; }
     KVInstDocking& GetDockWrapper() { return *m_dock; }
     // Puts a windowed program's dock in place of the windowless one; the wish to dock read from the settings so
     // far carries over.
@@ -258,12 +252,12 @@ public:
     // Safe from any thread; 1 when an info packet has arrived.
     int GetLatestInfoPacket(KVIPInfo& info);
     int GetKVInteractionMode() const;
-    int GetInstrumentType() const { return m_instrumentType; }
-    void SetInstrumentType(int type) { m_instrumentType = type; }
-    int IsHardwareConnected() const { return m_hardwareConnected; }
-    Transform GetInstToWorkingTransform() const override { return m_instToWorking; }
-    Transform GetInstToWorldTransform() const override { return m_instToWorld; }
-    void SetLengthScale(double scale) { m_lengthScale = scale; }
+    int GetInstrumentType() const { return m_identity.type; }
+    void SetInstrumentType(int type) { m_identity.type = type; }
+    int IsHardwareConnected() const { return m_identity.hardwareConnected; }
+    Transform GetInstToWorkingTransform() const override { return m_identity.instToWorking; }
+    Transform GetInstToWorldTransform() const override { return m_identity.instToWorld; }
+    void SetLengthScale(double scale) { m_identity.lengthScale = scale; }
 
     // UDP point streaming through the owned blaster.
     bool Blast3dUDPData(const Vector& point, double lengthScale, double timeSeconds);
@@ -272,24 +266,24 @@ public:
     KVInstUDPBlaster& GetUDPBlaster() { return m_blaster; }
 
     // Link parts and addresses.
-    KVIBQuickSock& GetQuickSock() { return m_quickSock; }
-    CmdLineSocket& GetCmdLine() { return m_cmdLine; }
+    KVIBQuickSock& GetQuickSock() { return m_link.quickSock; }
+    CmdLineSocket& GetCmdLine() { return m_link.cmdLine; }
     void SetHostAddress(const QString& address, int port);
-    const QString& GetHostAddress() const { return m_hostAddress; }
-    int GetHostPort() const { return m_hostPort; }
-    void SetClientName(const QString& name) { m_clientName = name; }
-    const QString& GetClientName() const { return m_clientName; }
+    const QString& GetHostAddress() const { return m_link.hostAddress; }
+    int GetHostPort() const { return m_link.hostPort; }
+    void SetClientName(const QString& name) { m_link.clientName = name; }
+    const QString& GetClientName() const { return m_link.clientName; }
     // How long the heartbeat connection may take (5000 ms by default).
-    void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void SetConnectTimeout(int ms) { m_link.connectTimeoutMs = ms; }
 
     // Folders (each with a trailing separator) and the settings file.
-    const QString& GetProgramFolder() const { return m_programFolder; }
-    const QString& GetDataFilesFolder() const { return m_dataFilesFolder; }
-    const QString& GetPersistenceFolder() const { return m_persistenceFolder; }
+    const QString& GetProgramFolder() const { return m_folders.program; }
+    const QString& GetDataFilesFolder() const { return m_folders.dataFiles; }
+    const QString& GetPersistenceFolder() const { return m_folders.persistence; }
     void SetPersistenceFolder(const QString& folder);
-    QString GetSettingsPath() const { return m_persistenceFolder + m_settingsFileName; }
+    QString GetSettingsPath() const { return m_folders.SettingsPath(); }
     // The profile the host's folder settings are read from; empty: the user's profile of the host program.
-    void SetHostProfileFile(const QString& path) { m_hostProfileFile = path; }
+    void SetHostProfileFile(const QString& path) { m_folders.hostProfileFile = path; }
 
     // The process is ending: the application was asked to quit.
     bool IsQuitRequested() const { return m_quitRequested.load(); }
@@ -312,62 +306,20 @@ protected:
     std::unique_ptr<CObject> WaitForHost(const CRuntimeClass* cls, double timeoutSeconds, int showProgress);
     void ReplaceHeartbeat();
 
-    // Link.
-    KVIBQuickSock m_quickSock;
-    std::unique_ptr<KVIBHeartbeat, void (*)(KVIBHeartbeat*)> m_heartbeat;
-    int m_connected = 0;
-    QString m_hostAddress;
-    int m_hostPort = 0;
-    QString m_clientName;
-    QString m_hostText;
-    CmdLineSocket m_cmdLine;
-    int m_connectTimeoutMs = 5000;
-
-    // Instrument identity.
-    int m_instrumentType = 0;
-    int m_hardwareConnected = 0;
-    int m_instrumentArrayIndex = 0;
-    QString m_instrumentCollection;
-    QString m_instrumentFullName;
-    double m_instrumentScaleFactor = 1.0;
-    double m_lengthScale = 1.0;
-
-    // Frames.
-    Transform m_instToWorking;
-    Transform m_instToWorld;
-    QString m_instrumentName;
-
-    // Measurement plan.
+private:
+    KVInstHostConnection m_link;
+    KVInstIdentity m_identity;
+    // The measurement-plan step the host is waiting on.
     MPResult m_mpResult;
     int m_resultPending = 0;
-
-    // Crib sheet.
-    bool m_cribMeasPending = false;
-    qint32 m_cribFirstId = -1;
-    qint32 m_cribSecondId = -1;
-
-    // Host state.
-    CriticalSectionWrapper m_infoLock;
-    KVIPInfo m_info;
-    int m_infoValid = 0;
+    KVInstCribHandshake m_crib;
+    KVInstInfoStore m_info;
     std::unique_ptr<KVIPUserInteractionMode> m_interactionMode;
-    // Answer classes of requests that timed out, whose answers may still come; at most one entry a class.
-    std::vector<const CRuntimeClass*> m_owedAnswers;
-    int m_kvToolbarVisible = 1;
-    bool m_interfaceVisible = false;
-    bool m_interfaceBusy = false;
-    bool m_connectionJump = false;
-
-    // Folders.
-    QString m_programFolder;
-    QString m_dataFilesFolder;
-    QString m_persistenceFolder;
-    QString m_settingsFileName;
-    QString m_hostProfileFile;
-
+    KVInstOwedAnswers m_owedAnswers;
+    KVInstRemoteControl m_remote;
+    KVInstFolders m_folders;
     std::unique_ptr<KVInstDocking> m_dock;
     KVInstUDPBlaster m_blaster;
     TTS_Client m_speech;
-
     std::atomic<bool> m_quitRequested{ false };
 };

@@ -24,7 +24,7 @@
 
 bool KVInstBase::SendToHost(const CObject& packet)
 {
-    return m_quickSock.SendPacket(&packet) == 1;
+    return m_link.quickSock.SendPacket(&packet) == 1;
 }
 
 std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, double timeoutSeconds, int showProgress)
@@ -33,13 +33,10 @@ std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, doubl
     // answer. (An end asked for during the wait cancels it.)
     if (IsQuitRequested())
         return nullptr;
-    const auto owed = std::find(m_owedAnswers.begin(), m_owedAnswers.end(), cls);
-    const bool answerOwed = owed != m_owedAnswers.end();
-    if (answerOwed)
-        m_owedAnswers.erase(owed);
+    const bool answerOwed = m_owedAnswers.Take(cls);
     QElapsedTimer elapsed;
     elapsed.start();
-    std::unique_ptr<CObject> answer = m_quickSock.WaitForQuickSockPacket(cls, timeoutSeconds, showProgress);
+    std::unique_ptr<CObject> answer = m_link.quickSock.WaitForQuickSockPacket(cls, timeoutSeconds, showProgress);
     if (answer && answerOwed) {
         // The host answers in order, so the first answer is the earlier request's and this one's follows. A host
         // that never answered the earlier request sends no second: the first is then this request's own and the
@@ -47,7 +44,7 @@ std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, doubl
         double left = 0;
         if (timeoutSeconds > 0)
             left = std::max(timeoutSeconds - double(elapsed.elapsed()) / 1000.0, 0.001);
-        std::unique_ptr<CObject> next = m_quickSock.WaitForQuickSockPacket(cls, left, showProgress);
+        std::unique_ptr<CObject> next = m_link.quickSock.WaitForQuickSockPacket(cls, left, showProgress);
         if (next)
             return next;
         if (IsQuitRequested())
@@ -55,16 +52,13 @@ std::unique_ptr<CObject> KVInstBase::WaitForHost(const CRuntimeClass* cls, doubl
         return answer;
     }
     if (!answer && timeoutSeconds > 0 && !IsQuitRequested())
-        m_owedAnswers.push_back(cls);
+        m_owedAnswers.Add(cls);
     return answer;
 }
 
 void KVInstBase::OnUnawaitedPacket(const CObject& object)
 {
-    const auto owed = std::find_if(m_owedAnswers.begin(), m_owedAnswers.end(),
-                                   [&](const CRuntimeClass* cls) { return object.IsKindOf(cls); });
-    if (owed != m_owedAnswers.end())
-        m_owedAnswers.erase(owed);
+    m_owedAnswers.Settle(object);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -206,20 +200,15 @@ bool KVInstBase::OnMeasurementInitiated(const QString& collection, const QString
 
 void KVInstBase::OnKVIPCribSheet(KVIPCribSheet& packet)
 {
-    m_cribMeasPending = true;
-    m_cribFirstId = packet.m_firstId;
-    m_cribSecondId = packet.m_secondId;
+    m_crib.Start(packet.m_firstId, packet.m_secondId);
     ApplyCribSheet(packet);
 }
 
 void KVInstBase::OnMeasurementDone(int status)
 {
-    if (m_cribMeasPending) {
-        m_cribMeasPending = false;
-        KVIPOnMeasDone done;
+    KVIPOnMeasDone done;
+    if (m_crib.Finish(done.m_firstId, done.m_secondId)) {
         done.m_status = status;
-        done.m_firstId = m_cribFirstId;
-        done.m_secondId = m_cribSecondId;
         SendToHost(done);
     }
     ProcessCompleted(status);
@@ -232,22 +221,22 @@ void KVInstBase::OnKVIPJumpKVInstrument(KVIPJumpKVInstrument& packet)
 {
     if (!packet.m_jump)
         return;
-    m_connectionJump = true;
+    m_remote.connectionJump = true;
     DisconnectFromKV();
     SetHostAddress(packet.m_hostAddress, packet.m_port);
     Delay(0.1, 1);
     if (!ConnectToKV()) {
-        m_connectionJump = false;
+        m_remote.connectionJump = false;
         return;
     }
     if (!ActivateInstQuickSock()) {
         ShowMessage(QorLang[QStringLiteral("Could not connect socket to Meridex.")]);
         RequestQuit();
-        m_connectionJump = false;
+        m_remote.connectionJump = false;
         return;
     }
     // The warning beep of a windowed interface has no sound device here; the log keeps the event.
-    qCInfo(lcQorLink).noquote() << "The interface moved to the host at" << m_hostAddress << m_hostPort;
+    qCInfo(lcQorLink).noquote() << "The interface moved to the host at" << m_link.hostAddress << m_link.hostPort;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -261,18 +250,18 @@ void KVInstBase::OnKVIRCInitialization(KVIRCInitialization&)
     answer.m_firstCapability = first;
     answer.m_secondCapability = second;
     SendToHost(answer);
-    if (m_connectionJump) {
-        if (m_kvToolbarVisible)
+    if (m_remote.connectionJump) {
+        if (m_remote.kvToolbarVisible)
             OnToolbarActivationButtonPressed();
-        m_connectionJump = false;
+        m_remote.connectionJump = false;
     }
 }
 
 void KVInstBase::SetInterfaceBusy(bool busy)
 {
-    if (busy == m_interfaceBusy)
+    if (busy == m_remote.interfaceBusy)
         return;
-    m_interfaceBusy = busy;
+    m_remote.interfaceBusy = busy;
     KVIRCBusy packet;
     packet.m_busy = busy;
     SendToHost(packet);
@@ -281,13 +270,13 @@ void KVInstBase::SetInterfaceBusy(bool busy)
 void KVInstBase::OnKVIRCBusy(KVIRCBusy&)
 {
     KVIRCBusy answer;
-    answer.m_busy = m_interfaceBusy;
+    answer.m_busy = m_remote.interfaceBusy;
     SendToHost(answer);
 }
 
 void KVInstBase::OnCGTargetNameChanged()
 {
-    if (!m_kvToolbarVisible)
+    if (!m_remote.kvToolbarVisible)
         return;
     KVIRCNaming naming;
     GetInterfaceCollectionGroupTarget(naming.m_collection, naming.m_group, naming.m_target);
@@ -312,10 +301,10 @@ void KVInstBase::OnKVIRCNaming(KVIRCNaming& packet)
 
 void KVInstBase::OnKVIRCVisibility(KVIRCVisibility& packet)
 {
-    m_kvToolbarVisible = packet.m_toolbarVisible;
+    m_remote.kvToolbarVisible = packet.m_toolbarVisible;
     if (packet.m_apply) {
         ApplyInterfaceVisibility(packet.m_visible != 0);
-        m_interfaceVisible = packet.m_visible != 0;
+        m_remote.interfaceVisible = packet.m_visible != 0;
     }
 }
 
@@ -331,12 +320,12 @@ void KVInstBase::OnToolbarActivationButtonPressed()
     visibility.m_visible = 1;
     if (SendToHost(visibility)) {
         ApplyInterfaceVisibility(false);
-        m_interfaceVisible = false;
+        m_remote.interfaceVisible = false;
     }
 }
 
 void KVInstBase::OnInstrumentInterfaceInitDialogCompleted()
 {
-    if (m_kvToolbarVisible)
+    if (m_remote.kvToolbarVisible)
         OnToolbarActivationButtonPressed();
 }
