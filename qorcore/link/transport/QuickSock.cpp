@@ -222,22 +222,8 @@ bool QuickSock::SendPacketsWorker(const std::vector<const CObject*>& objects, co
 
     // Buffered objects meant for the same peer travel first, in the order they were given. They are taken out of
     // the buffer for the attempt, so a flush running meanwhile on another thread cannot send them twice.
-    std::vector<Buffered> taken;
-    {
-        std::lock_guard<std::mutex> lock(m_bufferLock);
-        for (auto it = m_buffer.begin(); it != m_buffer.end();) {
-            if (it->destination == destination) {
-                taken.push_back(std::move(*it));
-                it = m_buffer.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    std::vector<const CObject*> all;
-    for (const Buffered& b : taken)
-        for (const auto& o : b.objects)
-            all.push_back(o.get());
+    PacketRetryBuffer::Entries taken = m_retry.TakeFor(destination);
+    std::vector<const CObject*> all = PacketRetryBuffer::Objects(taken);
     all.insert(all.end(), objects.begin(), objects.end());
 
     if (SendPacketsCore(all, destination) == 1)
@@ -252,13 +238,10 @@ bool QuickSock::SendPacketsWorker(const std::vector<const CObject*>& objects, co
         copied = false;
         qCWarning(lcQorLink) << "Could not buffer a batch:" << e.what();
     }
-    {
-        std::lock_guard<std::mutex> lock(m_bufferLock);
-        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(taken.begin()),
-                        std::make_move_iterator(taken.end()));
-        if (copied && !copies.empty())
-            m_buffer.push_back({ destination, std::move(copies) });
-    }
+    PacketRetryBuffer::Entry added;
+    if (copied)
+        added = { destination, std::move(copies) };
+    m_retry.PutBack(std::move(taken), std::move(added));
     SetFlushTimer();
     return false;
 }
@@ -294,11 +277,7 @@ int QuickSock::SendData(QTcpSocket& socket, const std::vector<const CObject*>& o
 
 qint64 QuickSock::GetBufferedCount() const
 {
-    std::lock_guard<std::mutex> lock(m_bufferLock);
-    qint64 n = 0;
-    for (const Buffered& b : m_buffer)
-        n += qint64(b.objects.size());
-    return n;
+    return m_retry.Count();
 }
 
 void QuickSock::SetFlushTimer()
@@ -322,45 +301,20 @@ void QuickSock::OnTimer(unsigned id)
 
 int QuickSock::FlushPacketBuffer()
 {
-    std::vector<Buffered> taken;
-    {
-        std::lock_guard<std::mutex> lock(m_bufferLock);
-        taken.swap(m_buffer);
-    }
+    PacketRetryBuffer::Entries taken = m_retry.TakeAll();
     if (taken.empty())
         return 1;
 
     // One batch per destination, in the order the objects were given.
-    std::vector<Buffered> failed;
-    while (!taken.empty()) {
-        const SockAddress destination = taken.front().destination;
-        std::vector<Buffered> group;
-        for (auto it = taken.begin(); it != taken.end();) {
-            if (it->destination == destination) {
-                group.push_back(std::move(*it));
-                it = taken.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        std::vector<const CObject*> all;
-        for (const Buffered& b : group)
-            for (const auto& o : b.objects)
-                all.push_back(o.get());
-        if (SendPacketsCore(all, destination) != 1)
+    PacketRetryBuffer::Entries failed;
+    for (PacketRetryBuffer::Entries& group : PacketRetryBuffer::GroupByDestination(std::move(taken))) {
+        if (SendPacketsCore(PacketRetryBuffer::Objects(group), group.front().destination) != 1)
             failed.insert(failed.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
     }
     if (failed.empty())
         return 1;
 
-    qint64 remaining = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_bufferLock);
-        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(failed.begin()),
-                        std::make_move_iterator(failed.end()));
-        for (const Buffered& b : m_buffer)
-            remaining += qint64(b.objects.size());
-    }
+    const qint64 remaining = m_retry.PutBack(std::move(failed));
     SetFlushTimer();
     if (!m_silent)
         QorError(QorFormat(QStringLiteral("Unable to flush packet buffer.  %d packets remain."), remaining));

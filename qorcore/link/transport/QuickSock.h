@@ -10,6 +10,7 @@
 // such a send (a reply from inside a handler to an end on the same thread) is made isolated.
 #include "qorcore/link/transport/LinkSettings.h"
 #include "qorcore/link/transport/PacketBatch.h"
+#include "qorcore/link/transport/PacketRetryBuffer.h"
 #include "qorcore/link/transport/SockAddress.h"
 
 #include "platform/Arrays.h"
@@ -135,11 +136,6 @@ public:
     void SetFlushPeriod(int ms) { m_flushPeriodMs = ms; }
 
 private:
-    struct Buffered
-    {
-        SockAddress destination;
-        PacketBatch objects;
-    };
     struct Waiter
     {
         const CRuntimeClass* cls = nullptr;
@@ -158,8 +154,7 @@ private:
     SockAddress m_listening;
     mutable std::mutex m_addressLock;
     std::unique_ptr<QuickSockListen> m_listener;
-    mutable std::mutex m_bufferLock;
-    std::vector<Buffered> m_buffer;
+    PacketRetryBuffer m_retry;
     // Read by the sends that run on worker threads.
     std::atomic<int> m_bufferPackets;
     std::atomic<int> m_silent{ 1 };
