@@ -4,7 +4,7 @@
 // are.
 #include "platform/CArchive.h"
 #include "qorcore/foundation/QorObArray.h"
-#include "qorcore/graphics/ImagingSurface.h"
+#include "qorcore/foundation/ImagingSurface.h"
 #include "qorcore/link/messages/WiggleData.h"
 #include "qorcore/link/messages/WiggleOptTransport.h"
 
