@@ -2,7 +2,7 @@
 // with filled values, and one batch mixing them.
 #include "LinkSeeds.h"
 
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/link/messages/KVIPChart.h"
 #include "qorcore/link/messages/KVIPImage.h"
 #include "qorcore/link/transport/PacketBatchCodec.h"

@@ -1,14 +1,12 @@
 #include "qorcore/foundation/QorLanguageSupport.h"
 
 #include "qorcore/foundation/CMemFileSer.h"
-#include "qorcore/foundation/ObArrayHelper.h"
 #include "qorcore/foundation/QorArchiver.h"
 #include "qorcore/foundation/QorCheckSum.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageDialogs.h"
 #include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/StringHelper.h"
-#include "qorcore/link/messages/KVIPSignOn.h"
 
 #include "platform/CArchive.h"
 #include "platform/MessageWindow.h"
@@ -607,11 +605,10 @@ bool QorLanguageSupport::LoadLanguage()
         path = profile->value(kPathKey, m_path).toString().trimmed();
         dlgFontName = profile->value(kFontNameKey, QString(kDefaultFontName)).toString();
         dlgFontSize = profile->value(kFontSizeKey, 8).toInt();
-        if (m_signOn) {
+        if (m_hostLanguage) {
             // A language the host names is taken only from this program's own stock language folder.
-            if (m_signOn->GetLanguageKind() == 1 && path.isEmpty()
-                && IsAcceptableHostLanguageFile(m_signOn->GetLanguageFilePath()))
-                path = m_signOn->GetLanguageFilePath();
+            if (m_hostLanguage->kind == 1 && path.isEmpty() && IsAcceptableHostLanguageFile(m_hostLanguage->filePath))
+                path = m_hostLanguage->filePath;
         } else {
             if (!path.isEmpty()) {
                 profile->setValue(kPendingKey, QString());
@@ -626,22 +623,19 @@ bool QorLanguageSupport::LoadLanguage()
     return LoadLanguage(path, 0) == 1;
 }
 
-void QorLanguageSupport::OnKVIPSignOn(KVIPSignOn& signOn)
+void QorLanguageSupport::OnHostLanguage(int languageKind, const QString& languageFilePath)
 {
-    std::unique_ptr<CObject> copy(ObArrayHelper::Copy(signOn));
     QString hostPath;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_signOn.reset(dynamic_cast<KVIPSignOn*>(copy.get()));
-        if (m_signOn)
-            copy.release();
+        m_hostLanguage = HostLanguage{languageKind, languageFilePath};
         if (!m_pendingMode)
             return;
         auto profile = Profile();
         if (!profile->value(kPathKey).toString().trimmed().isEmpty())
             return;   // the user chose a language of his own
-        if (signOn.GetLanguageKind() == 1) {
-            hostPath = signOn.GetLanguageFilePath();
+        if (languageKind == 1) {
+            hostPath = languageFilePath;
             if (!IsAcceptableHostLanguageFile(hostPath))
                 return;   // a path outside the stock language folder is not taken from a peer
         }
@@ -668,7 +662,7 @@ void QorLanguageSupport::WriteSettingsToRegistry()
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     QString stored = m_path;
     // A stock language chosen through the host is not stored as the user's own.
-    if ((m_signOn || m_pendingMode) && !m_path.isEmpty() && SameFolder(FolderOf(m_path), m_stockLangDir))
+    if ((m_hostLanguage || m_pendingMode) && !m_path.isEmpty() && SameFolder(FolderOf(m_path), m_stockLangDir))
         stored.clear();
     auto profile = Profile();
     profile->setValue(kPathKey, stored);

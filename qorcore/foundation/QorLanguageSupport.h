@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class KVIPSignOn;
@@ -110,8 +111,11 @@ public:
     void AddLanguageChangeEventListener(QObject* window, unsigned message);
     void NotifyChangeEventListeners();
 
-    // The measuring host's sign-on (instrument interfaces follow the host's language from the next start on).
+    // The measuring host's sign-on (instrument interfaces follow the host's language from the next start on). The
+    // table needs only the sign-on's language kind and file, so the handler lives beside the link that receives
+    // the message and hands those two fields to OnHostLanguage.
     void OnKVIPSignOn(KVIPSignOn& signOn);
+    void OnHostLanguage(int languageKind, const QString& languageFilePath);
 
     bool IsTestMode() const;
     bool IsActive() const;
@@ -127,6 +131,11 @@ public:
     QString dlgFontName;
 
 private:
+    struct HostLanguage
+    {
+        int kind = 0;
+        QString filePath;
+    };
     struct ChangeEventListener
     {
         QPointer<QObject> window;
@@ -147,7 +156,8 @@ private:
     // are guarded.
     mutable std::recursive_mutex m_lock;
     QString m_stockLangDir;
-    std::unique_ptr<KVIPSignOn> m_signOn;
+    // The language the host named at sign-on; none before the host signed on.
+    std::optional<HostLanguage> m_hostLanguage;
     int m_pendingMode = 0;
     int m_testMode = 0;
     QChar m_testMarker = QLatin1Char('_');

@@ -1,7 +1,7 @@
 #pragma once
 // Functions on bitmaps: smoothing, scaling and stretching, and bitmaps read from BMP files and DIB data. A bitmap
 // is a picture in the display's format (RGB32); a function that makes one hands it to the caller.
-#include "qorcore/graphics/ImagingSurface.h"
+#include "qorcore/foundation/ImagingSurface.h"
 
 #include <QString>
 #include <memory>

@@ -3,7 +3,7 @@
 // FreeType, with faces found among the process's private font files first and then through fontconfig. A face
 // name that names no installed family is refused rather than quietly replaced, so callers can fall back on
 // purpose; the usual Windows face names are mapped onto the families installed here.
-#include "qorcore/ui/FontHelpers.h"
+#include "qorcore/graphics/FontHelpers.h"
 
 #include <QPointF>
 #include <QSize>

@@ -7,7 +7,7 @@
 #include "platform/CObject.h"
 #include "qorcore/foundation/QorObArray.h"
 #include "qorcore/math/Tolerance.h"
-#include "qorcore/ui/FontHelpers.h"
+#include "qorcore/graphics/FontHelpers.h"
 
 #include <QString>
 

@@ -1,8 +1,7 @@
 #include "qorcore/graphics/RemoteWndViewable.h"
 
-#include "qorcore/graphics/ScreenAreaPacking.h"
-
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 
 #include <QApplication>
 #include <QFont>
@@ -71,12 +70,21 @@ bool RemoteWndViewable::IsOverlapped(const QWidget* window)
     return false;
 }
 
+std::unique_ptr<CDC> RemoteWndViewable::GrabWindow(QWidget& window)
+{
+    QImage picture = window.grab().toImage();
+    if (picture.isNull())
+        return nullptr;
+    const QSize extent = picture.size();
+    return std::make_unique<CDC>(std::move(picture), extent);
+}
+
 int RemoteWndViewable::UpdateWindowHWNDImage(CImagePacker& packer)
 {
     if (!m_window)
         return 0;
     // Without a rendering there is nothing to send: an empty picture must not pass for one.
-    const std::unique_ptr<CDC> dc = CDC::FromWidget(*m_window);
+    const std::unique_ptr<CDC> dc = GrabWindow(*m_window);
     if (!dc)
         return 0;
     return packer.PackFromDC(dc.get(), QRect(QPoint(0, 0), dc->Surface().size()));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 
+class CDC;
 class CImagePacker;
 class QWidget;
 
@@ -35,6 +36,8 @@ public:
     // The window's area on the screen. A top-level window's geometry leaves out the frame, so a maximised window
     // needs no frame taken off.
     static QRect WindowRect(const QWidget& window);
+    // A window's own rendering as a device context whose extent is the window's; none when it renders nothing.
+    static std::unique_ptr<CDC> GrabWindow(QWidget& window);
 
 private:
     // Cleared when the window is destroyed before the viewable.

@@ -5,7 +5,7 @@
 // a deleted one. A styled item is drawn in its own colour and font on the window background, except while it is
 // selected and the tree has the focus, when it keeps the usual selection look so that the user can see it.
 #include "platform/Types.h"
-#include "qorcore/ui/FontHelpers.h"
+#include "qorcore/graphics/FontHelpers.h"
 
 #include <QStyledItemDelegate>
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
 #include "qorcore/ui/DialogHelper.h"
 
-#include "qorcore/ui/FontHelpers.h"
+#include "qorcore/graphics/FontHelpers.h"
 
 #include <QFont>
 #include <QGroupBox>

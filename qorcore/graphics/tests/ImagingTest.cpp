@@ -1,8 +1,8 @@
 // Images stored as PNG or JPEG files in archives, conversions between images and DIB sections, and the bitmap
 // functions (smoothing worked out by hand, stretching, BMP files built byte by byte).
+#include "qorcore/foundation/Imaging.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/graphics/BitmapFunctions.h"
-#include "qorcore/graphics/Imaging.h"
-#include "qorcore/graphics/ScreenAreaPacking.h"
 
 #include "ArchiveBytes.h"
 

@@ -4,7 +4,7 @@
 #include "qorcore/link/tests/RemoteViewerStub.h"
 
 #include "qorcore/graphics/RemoteWndViewable.h"
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/link/services/RemoteDialogServer.h"
 #include "qorcore/link/messages/RemoteWndMessages.h"
 #include "qorcore/link/messages/ScreenShotMessages.h"

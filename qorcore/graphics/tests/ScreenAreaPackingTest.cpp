@@ -1,6 +1,7 @@
 // Screen areas packed into DIB sections: stored forms against bytes worked out by hand, damaged streams, painting
 // back with white bands, BMP files, and a capture of a real window.
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
+#include "qorcore/graphics/RemoteWndViewable.h"
 
 #include "AddressSpaceCap.h"
 #include "StoredFormTable.h"
@@ -258,7 +259,7 @@ TEST(ScreenAreaPacking, CapturesAWindowsPixels)
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, QColor(10, 200, 30));
     window.setPalette(palette);
-    std::unique_ptr<CDC> dc = CDC::FromWidget(window);
+    std::unique_ptr<CDC> dc = RemoteWndViewable::GrabWindow(window);
     ASSERT_TRUE(dc);
 
     CImagePacker packer;

@@ -1,6 +1,6 @@
 #include "qorcore/link/messages/KVIPChart.h"
 
-#include "qorcore/graphics/Imaging.h"
+#include "qorcore/foundation/Imaging.h"
 
 IMPLEMENT_SERIAL(KVIPChart, CObject, 0)
 

@@ -3,8 +3,8 @@
 // and, for charts of type 504, an image. The meaning of the other fields is the host's; they are carried as they
 // are.
 #include "platform/CArchive.h"
+#include "qorcore/foundation/ImagingSurface.h"
 #include "qorcore/foundation/QorObArray.h"
-#include "qorcore/graphics/ImagingSurface.h"
 #include "qorcore/link/messages/WiggleData.h"
 #include "qorcore/link/messages/WiggleOptTransport.h"
 

@@ -1,6 +1,6 @@
 #include "qorcore/link/messages/KVIPImage.h"
 
-#include "qorcore/graphics/Imaging.h"
+#include "qorcore/foundation/Imaging.h"
 
 IMPLEMENT_SERIAL(KVIPImage, CObject, 0)
 

@@ -1,7 +1,7 @@
 #pragma once
 // A picture between the processes and the host, with two texts; the picture travels as a JPEG file.
 #include "platform/CArchive.h"
-#include "qorcore/graphics/ImagingSurface.h"
+#include "qorcore/foundation/ImagingSurface.h"
 
 #include <QString>
 

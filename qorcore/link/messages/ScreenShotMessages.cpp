@@ -1,7 +1,7 @@
 #include "qorcore/link/messages/ScreenShotMessages.h"
 
 #include "qorcore/foundation/CFileCompressor.h"
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/link/messages/MessageVersion.h"
 
 IMPLEMENT_SERIAL(ScreenShotRequest, CObject, 0)

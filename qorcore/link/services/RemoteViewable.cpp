@@ -1,6 +1,6 @@
 #include "qorcore/link/services/RemoteViewable.h"
 
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/link/transport/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QuickHeader.h"

@@ -3,7 +3,7 @@
 #include "LinkTestUtil.h"
 
 #include "qorcore/foundation/CFileCompressor.h"
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/link/messages/PortalMessages.h"
 #include "qorcore/link/messages/ScreenShotMessages.h"
 

@@ -3,7 +3,7 @@
 // pictures that cannot be had.
 #include "RemoteViewerStub.h"
 
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 #include "qorcore/link/services/RemoteDialogServer.h"
 #include "qorcore/link/services/RemoteViewable.h"
 #include "qorcore/link/messages/RemoteWndMessages.h"

@@ -4,7 +4,7 @@
 // into one, stores it raw in an archive and paints it back at the receiving end. Compressing the stream is the
 // business of the message that carries a packer.
 #include "platform/CArchive.h"
-#include "qorcore/graphics/ImagingSurface.h"
+#include "qorcore/foundation/ImagingSurface.h"
 
 #include <QString>
 #include <memory>

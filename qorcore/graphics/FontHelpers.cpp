@@ -1,4 +1,4 @@
-#include "qorcore/ui/FontHelpers.h"
+#include "qorcore/graphics/FontHelpers.h"
 
 #include "platform/CArchive.h"
 #include "qorcore/foundation/FreeHelpers.h"

@@ -1,5 +1,5 @@
 #include "platform/CArchive.h"
-#include "qorcore/ui/FontHelpers.h"
+#include "qorcore/graphics/FontHelpers.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

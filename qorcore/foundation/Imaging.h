@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between images and DIB sections, image copies, and images stored in an archive as a complete PNG or
 // JPEG file behind its length, which is how the messages that carry charts and pictures put images on the wire.
-#include "qorcore/graphics/ImagingSurface.h"
+#include "qorcore/foundation/ImagingSurface.h"
 
 class CArchive;
 class CDibSection;

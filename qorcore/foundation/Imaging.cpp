@@ -1,7 +1,7 @@
-#include "qorcore/graphics/Imaging.h"
+#include "qorcore/foundation/Imaging.h"
 
 #include "platform/CArchive.h"
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 
 #include <QBuffer>
 #include <QImageReader>

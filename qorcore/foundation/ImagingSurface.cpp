@@ -1,10 +1,9 @@
-#include "qorcore/graphics/ImagingSurface.h"
+#include "qorcore/foundation/ImagingSurface.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QWidget>
 #include <cstring>
 
 namespace Dib {
@@ -142,15 +141,6 @@ std::unique_ptr<CDC> CDC::CreateDisplayDC()
     if (picture.isNull())
         return nullptr;
     return std::make_unique<CDC>(std::move(picture));
-}
-
-std::unique_ptr<CDC> CDC::FromWidget(QWidget& widget)
-{
-    QImage picture = widget.grab().toImage();
-    if (picture.isNull())
-        return nullptr;
-    const QSize extent = picture.size();
-    return std::make_unique<CDC>(std::move(picture), extent);
 }
 
 int CDC::SetStretchBltMode(int mode)

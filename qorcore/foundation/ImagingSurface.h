@@ -11,8 +11,6 @@
 #include <QSize>
 #include <memory>
 
-class QWidget;
-
 struct BITMAPINFOHEADER
 {
     DWORD biSize = 0;
@@ -93,8 +91,6 @@ public:
 
     // The whole screen as it is shown now; null when the process has no screen.
     static std::unique_ptr<CDC> CreateDisplayDC();
-    // A window's picture, the window's extent as that of its owner.
-    static std::unique_ptr<CDC> FromWidget(QWidget& widget);
 
     bool IsAttached() const { return !m_surface.isNull(); }
     QImage& Surface() { return m_surface; }

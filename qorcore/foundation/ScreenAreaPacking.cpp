@@ -1,4 +1,4 @@
-#include "qorcore/graphics/ScreenAreaPacking.h"
+#include "qorcore/foundation/ScreenAreaPacking.h"
 
 #include <QPainter>
 #include <QSaveFile>
