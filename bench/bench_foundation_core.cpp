@@ -11,7 +11,8 @@ static void BM_QorFormatMixed(benchmark::State& state)
 {
     const QString name = QStringLiteral("P017");
     for (auto _ : state)
-        benchmark::DoNotOptimize(QorFormat(QStringLiteral("%s,%.16e,%.16e,%.16e,%d"), name, 1234.5678, -0.001, 3.5e7, 42));
+        benchmark::DoNotOptimize(
+            QorFormat(QStringLiteral("%s,%.16e,%.16e,%.16e,%d"), name, 1234.5678, -0.001, 3.5e7, 42));
 }
 BENCHMARK(BM_QorFormatMixed);
 

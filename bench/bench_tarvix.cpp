@@ -1,8 +1,8 @@
-// The calibration application end to end, in one process over loopback (see tarvix/tests/EndToEndRig.h): the
+// The calibration application end to end, in one process over loopback (see testsupport/EndToEndRig.h): the
 // wall time of a 30-pose calibration from the controller's opening to the refined target (no motion is simulated,
 // so this is all talk and solve) with the solve's share, and the round trips per second of the controller's
 // "no action" poll. Reported, never asserted.
-#include "tarvix/tests/EndToEndRig.h"
+#include "testsupport/EndToEndRig.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -9,7 +9,10 @@ class JointHypothesis : public CObject
 public:
     JointHypothesis() = default;
     JointHypothesis(double offset, bool encoderIsMinus) : Offset(offset), EncoderIsMinus(encoderIsMinus) {}
-    JointHypothesis(const JointHypothesis& other) : CObject(), Offset(other.Offset), EncoderIsMinus(other.EncoderIsMinus) {}
+    JointHypothesis(const JointHypothesis& other)
+        : CObject(), Offset(other.Offset), EncoderIsMinus(other.EncoderIsMinus)
+    {
+    }
     JointHypothesis& operator=(const JointHypothesis& other)
     {
         Offset = other.Offset;

@@ -46,7 +46,8 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
         data.append(char(i % 253));
     seeds.Add(QStringLiteral("short.chk"), QByteArray(1, '\1') + Saved("a short checked file"));
     seeds.Add(QStringLiteral("two-blocks.chk"), QByteArray(1, '\2') + Saved(data));
-    seeds.Add(QStringLiteral("plain.txt"), QByteArray(1, '\0') + QByteArray("a plain file of some length, read as it is"));
+    seeds.Add(QStringLiteral("plain.txt"),
+              QByteArray(1, '\0') + QByteArray("a plain file of some length, read as it is"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -91,7 +91,8 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
               QByteArray(1, '\0') + namedEntries({ { QStringLiteral("../up.txt"), "up" },
                                                    { QStringLiteral("a/../../up2.txt"), "up" },
                                                    { QStringLiteral("..\\..\\win.txt"), "win" } }));
-    seeds.Add(QStringLiteral("absolute.zip"), QByteArray(1, '\0') + namedEntries({ { QStringLiteral("/abs.txt"), "x" } }));
+    seeds.Add(QStringLiteral("absolute.zip"),
+              QByteArray(1, '\0') + namedEntries({ { QStringLiteral("/abs.txt"), "x" } }));
     seeds.Add(QStringLiteral("folders.zip"),
               QByteArray(1, '\0') + namedEntries({ { QStringLiteral("dir/"), QByteArray() },
                                                    { QStringLiteral("dir/inner.txt"), "inner" },

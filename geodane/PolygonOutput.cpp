@@ -164,7 +164,8 @@ void Qorgfx_OutputPolygons(unsigned type, unsigned count, const IwVector3d* vert
     }
     sink.Begin(mode);
     for (unsigned i = 0; i < count; ++i)
-        EmitVertex(sink, vertices[i].Data(), normals ? normals[i].Data() : nullptr, colors ? colors[i].Data() : nullptr);
+        EmitVertex(sink, vertices[i].Data(), normals ? normals[i].Data() : nullptr,
+                   colors ? colors[i].Data() : nullptr);
     sink.End();
 }
 

@@ -90,7 +90,8 @@ COstrelDlg::~COstrelDlg()
 
 QString COstrelDlg::SupportUploadPage()
 {
-    return QorProfile::Open(QString(), QStringLiteral("Ostrel"))->value(QStringLiteral("SupportUploadPage"), QStringLiteral("https://support.quorvane.com/upload"))
+    return QorProfile::Open(QString(), QStringLiteral("Ostrel"))
+        ->value(QStringLiteral("SupportUploadPage"), QStringLiteral("https://support.quorvane.com/upload"))
         .toString();
 }
 

@@ -266,7 +266,8 @@ bool MiniDumpWriter::Write(int file)
             thread.stackStart = std::max(mapping->start, sp > kRedZone ? sp - kRedZone : 0);
             const std::uint64_t end = std::min(mapping->end, thread.stackStart + kMaxStack);
             thread.stack.resize(static_cast<qsizetype>(end - thread.stackStart));
-            m_process.ReadAvailable(thread.stackStart, thread.stack.data(), static_cast<std::size_t>(thread.stack.size()));
+            m_process.ReadAvailable(thread.stackStart, thread.stack.data(),
+                                    static_cast<std::size_t>(thread.stack.size()));
         }
         threads.push_back(thread);
     }
@@ -397,7 +398,8 @@ bool MiniDumpWriter::Write(int file)
     entries.push_back({MiscInfoStream, misc});
 
     front.Align();
-    entries.push_back({LinuxProcStatusStream, front.Bytes(status.constData(), static_cast<std::size_t>(status.size()))});
+    entries.push_back(
+        { LinuxProcStatusStream, front.Bytes(status.constData(), static_cast<std::size_t>(status.size())) });
     front.Align();
     entries.push_back({LinuxMapsStream, front.Bytes(maps.constData(), static_cast<std::size_t>(maps.size()))});
 

@@ -152,7 +152,9 @@ int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsig
         switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL: buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } }; break;
         case MB_ABORTRETRYIGNORE:
-            buttons = { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY }, { QMessageBox::Ignore, IDIGNORE } };
+            buttons = { { QMessageBox::Abort, IDABORT },
+                        { QMessageBox::Retry, IDRETRY },
+                        { QMessageBox::Ignore, IDIGNORE } };
             break;
         case MB_YESNOCANCEL:
             buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
@@ -182,11 +184,13 @@ bool WidgetPrompts::ChooseFile(const FileChoice& choice, QStringList& chosen)
     chosen.clear();
     onGuiThread([&] {
         if (!choice.open)
-            chosen = QStringList{ QFileDialog::getSaveFileName(nullptr, choice.title, choice.initialPath, choice.filter) };
+            chosen =
+                QStringList{ QFileDialog::getSaveFileName(nullptr, choice.title, choice.initialPath, choice.filter) };
         else if (choice.multiple)
             chosen = QFileDialog::getOpenFileNames(nullptr, choice.title, choice.initialPath, choice.filter);
         else
-            chosen = QStringList{ QFileDialog::getOpenFileName(nullptr, choice.title, choice.initialPath, choice.filter) };
+            chosen =
+                QStringList{ QFileDialog::getOpenFileName(nullptr, choice.title, choice.initialPath, choice.filter) };
         chosen.removeAll(QString());
     });
     return !chosen.isEmpty();

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Texts the user sees keep the socket layer's Windows error numbers.
+// Texts the user sees carry the link's socket error numbers (see SocketError), whatever the system reported.
 int WindowsSocketError(QAbstractSocket::SocketError error)
 {
     switch (error) {

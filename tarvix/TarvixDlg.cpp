@@ -3,9 +3,9 @@
 #include "brontal/ManipulatorCalibration.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/ui/CrashTest.h"
 #include "qorcore/ui/DlgFontCode.h"
 #include "qorcore/ui/QorDataExchange.h"
-#include "tarvix/CrashTest.h"
 #include "tarvix/TarvixDlgServices.h"
 
 #include <QAction>
@@ -327,7 +327,7 @@ void CTarvixDlg::OnDiagnosticsStartsolvethread()
 
 void CTarvixDlg::OnDiagnosticsGeneratecrashdump()
 {
-    CrashTest::GenerateCrashDump(m_services.IsDevFlagSet(QStringLiteral("CRASH_TEST")));
+    CrashTest::GenerateCrashDump(m_services.IsDevFlagSet(QStringLiteral("CRASH_TEST")), QStringLiteral("Tarvix"));
 }
 
 void CTarvixDlg::OnAbout()

@@ -126,7 +126,8 @@ bool ZKInstrument::ActivateVirtualLink(QStringList& instInfo)
         const QAbstractSocket::SocketError error = m_listener->serverError();
         const int number = SocketError::FromQt(error);
         SocketError::SetLast(number);
-        // Binding the address is what the original's socket creation did; anything else failed at listening.
+        // A failure to bind the address is told as a socket that could not be made; any other as a failure to
+        // listen.
         const bool created = error != QAbstractSocket::AddressInUseError
                              && error != QAbstractSocket::SocketAddressNotAvailableError
                              && error != QAbstractSocket::SocketAccessError;

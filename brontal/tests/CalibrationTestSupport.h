@@ -68,9 +68,10 @@ inline std::vector<GenVec> spreadJointSets(int count)
     std::vector<GenVec> sets;
     for (int i = 0; i < count; ++i) {
         const double t = double(i);
-        sets.push_back(jointVector({ -60.0 + 37.0 * std::fmod(t * 1.7, 4.0), -30.0 + 11.0 * std::fmod(t * 2.3, 5.0),
-                                     -20.0 + 13.0 * std::fmod(t * 3.1, 4.0), -90.0 + 41.0 * std::fmod(t * 1.3, 4.5),
-                                     -45.0 + 17.0 * std::fmod(t * 2.9, 5.0), -120.0 + 53.0 * std::fmod(t * 0.7, 4.5) }));
+        sets.push_back(
+            jointVector({ -60.0 + 37.0 * std::fmod(t * 1.7, 4.0), -30.0 + 11.0 * std::fmod(t * 2.3, 5.0),
+                          -20.0 + 13.0 * std::fmod(t * 3.1, 4.0), -90.0 + 41.0 * std::fmod(t * 1.3, 4.5),
+                          -45.0 + 17.0 * std::fmod(t * 2.9, 5.0), -120.0 + 53.0 * std::fmod(t * 0.7, 4.5) }));
     }
     return sets;
 }

@@ -303,8 +303,9 @@ TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
     OptimizationParameters parameters;
     parameters.Scale(25.4);
     Manipulator model;
-    const QByteArray tail = TestBytes::StoreObject(range) + TestBytes::StoreObject(nominals) + TestBytes::StoreObject(pointInTool) + TestBytes::StoreObject(parameters)
-        + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
+    const QByteArray tail = TestBytes::StoreObject(range) + TestBytes::StoreObject(nominals)
+                            + TestBytes::StoreObject(pointInTool) + TestBytes::StoreObject(parameters)
+                            + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
     EXPECT_EQ(bytes.mid(head.size()).toHex(' '), tail.toHex(' '));
 
     // Version 0 reads with the build-offset-table flag on.
@@ -380,8 +381,10 @@ TEST(ManipulatorCalibration, ImportOfPointAndJointFiles)
         f.write(text);
         return f.fileName();
     };
-    const QString points = write("points.csv", "// reference points\r\nA,1,2,3\r\nB,4\r\nC,1,x,3\r\n\r\nD,0.5,0.5,0.5\r\n");
-    const QString joints = write("joints.csv", "A,1,2,3,4,5,6,7,8,9,10,11,12\r\nD,10,20,30,40,50,60\r\nZ,1,1,1,1,1,1\r\n");
+    const QString points =
+        write("points.csv", "// reference points\r\nA,1,2,3\r\nB,4\r\nC,1,x,3\r\n\r\nD,0.5,0.5,0.5\r\n");
+    const QString joints =
+        write("joints.csv", "A,1,2,3,4,5,6,7,8,9,10,11,12\r\nD,10,20,30,40,50,60\r\nZ,1,1,1,1,1,1\r\n");
 
     ManipulatorCalibration cal;
     VectorNamedArray read;
@@ -431,7 +434,8 @@ TEST(ManipulatorCalibration, ToleranceOutliersAndTexts)
     cal.robustness = 0.5;
     QString text;
     cal.GetResultsString(text);
-    EXPECT_EQ(text, QStringLiteral("RMS: 0.013, AVG: 0.000, MAX:0.000,  Equations: 30, Variables: 12,  Robustness: 0.500000"));
+    EXPECT_EQ(text, QStringLiteral(
+                        "RMS: 0.013, AVG: 0.000, MAX:0.000,  Equations: 30, Variables: 12,  Robustness: 0.500000"));
     EXPECT_EQ(ManipulatorCalibration::GetToolCalModeString(2), QStringLiteral("XYZ Only"));
     EXPECT_EQ(ManipulatorCalibration::GetBaseCalModeString(2), QStringLiteral("unknown"));
     EXPECT_EQ(ManipulatorCalibration::GetRobotCalModeString(3), QStringLiteral("Custom"));

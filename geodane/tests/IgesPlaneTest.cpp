@@ -173,8 +173,8 @@ TEST(IgesPlaneTest, BadPlanesAreRefused)
         int status;
     };
     const Case cases[] = {
-        {"all coefficients zero, point on the plane", PlaneFile(0, {"0.", "0.", "0.", "0.", "0", "0.", "0.", "0.", "1."}),
-         IW_ERR_FAILURE},
+        {"all coefficients zero, point on the plane",
+         PlaneFile(0, {"0.", "0.", "0.", "0.", "0", "0.", "0.", "0.", "1."}), IW_ERR_FAILURE},
         {"all coefficients zero, point anywhere", PlaneFile(0, {"0.", "0.", "0.", "1.", "0", "5.", "5.", "5.", "1."}),
          IW_ERR_FAILURE},
         // A normal too small to be one, with the display point off the plane.

@@ -4,9 +4,9 @@
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/CrashEvent.h"
 #include "qorcore/foundation/CrashText.h"
+#include "qorcore/ui/CrashTest.h"
 #include "qorcore/ui/DCrashTest.h"
 #include "platform/Prompts.h"
-#include "tarvix/CrashTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -267,11 +267,11 @@ TEST_F(CrashHooks, CrashTestCommandFaultsOnlyWithTheSwitch)
             PrepareFailingChild();
             auto* prompts = new ScriptedPrompts;
             QorPrompts::Install(std::unique_ptr<QorPrompts>(prompts));
-            CrashTest::GenerateCrashDump(false);
+            CrashTest::GenerateCrashDump(false, QStringLiteral("Tarvix"));
             if (prompts->shown().size() != 1
                 || prompts->shown().front().text != QLatin1String(CrashTest::kNotEnabledText))
                 _exit(3);
-            CrashTest::GenerateCrashDump(true);
+            CrashTest::GenerateCrashDump(true, QStringLiteral("Tarvix"));
             _exit(4);
         },
         ::testing::ExitedWithCode(1), "");
@@ -432,7 +432,8 @@ TEST_F(CrashHooks, ReporterGetsTheFourArgumentsAndItsEndReleasesTheProcess)
     const QString record = dumps.Folder() + QStringLiteral(".arguments");
     int exitCode = 0;
     QByteArray output;
-    const QByteArray script = "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" + QFile::encodeName(record) + "'\n";
+    const QByteArray script =
+        "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" + QFile::encodeName(record) + "'\n";
     EXPECT_EQ(RunCopiedChild("DISABLED_FaultWithHooksInstalled", true, exitCode, output, script), QProcess::NormalExit);
     EXPECT_EQ(exitCode, 1);
     QFile file(record);

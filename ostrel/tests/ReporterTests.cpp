@@ -149,9 +149,10 @@ protected:
                 pause();
         }
         ASSERT_GT(m_child, 0);
-        m_info.ParseCommandLine({QStringLiteral("ProcessID=%1").arg(m_child), QStringLiteral("ThreadID=%1").arg(m_child),
-                                 QStringLiteral("ExceptionPointers=%1").arg(reinterpret_cast<qintptr>(&g_pointers)),
-                                 QStringLiteral("FileSize=Small")});
+        m_info.ParseCommandLine({ QStringLiteral("ProcessID=%1").arg(m_child),
+                                  QStringLiteral("ThreadID=%1").arg(m_child),
+                                  QStringLiteral("ExceptionPointers=%1").arg(reinterpret_cast<qintptr>(&g_pointers)),
+                                  QStringLiteral("FileSize=Small") });
         m_info.processName = QStringLiteral("ostrel_tests");
         m_prompts = new ScriptedPrompts;
         m_previous = QorPrompts::Install(std::unique_ptr<QorPrompts>(m_prompts));

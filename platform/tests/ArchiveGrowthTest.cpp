@@ -28,7 +28,8 @@ TEST(ArchiveGrowth, DeclaredSizesThatNeverArriveEndInEndOfFileWithoutTheMemory)
     QString text;
     const DeclaredTooMuch cases[] = {
         // 2^28 strings, two of them present: 12 bytes in all.
-        { "string array", TestBytes::Hex("FFFF 00000010 02 4142 02 4344"), [&](CArchive& ar) { strings.Serialize(ar); } },
+        { "string array", TestBytes::Hex("FFFF 00000010 02 4142 02 4344"),
+          [&](CArchive& ar) { strings.Serialize(ar); } },
         { "32-bit word array", TestBytes::Hex("FFFF 00000004 01000000"), [&](CArchive& ar) { dwords.Serialize(ar); } },
         { "16-bit word array", TestBytes::Hex("FFFF 00000008 0100"), [&](CArchive& ar) { words.Serialize(ar); } },
         { "byte array", TestBytes::Hex("FFFF 00000010 414243"), [&](CArchive& ar) { bytes.Serialize(ar); } },

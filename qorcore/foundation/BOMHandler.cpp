@@ -144,8 +144,9 @@ int BOMHandler::ReadChar(char32_t& c)
                 c = 0xFFFD;
                 return 1;
             }
-        const char32_t v = m_encoding == UTF_32_LE ? char32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (char32_t(b[3]) << 24))
-                                                   : char32_t((char32_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]);
+        const char32_t v = m_encoding == UTF_32_LE
+                               ? char32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (char32_t(b[3]) << 24))
+                               : char32_t((char32_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]);
         c = v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? char32_t(0xFFFD) : v;
         return 1;
     }

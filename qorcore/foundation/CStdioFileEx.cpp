@@ -287,7 +287,8 @@ bool CStdioFileEx::Open(const QString& path, unsigned flags, CFileException* err
     if (!create && access != modeWrite) {
         char mark[2] = {0, 0};
         const qint64 n = m_file->read(mark, 2);
-        m_unicode = n == 2 && static_cast<unsigned char>(mark[0]) == 0xFF && static_cast<unsigned char>(mark[1]) == 0xFE;
+        m_unicode =
+            n == 2 && static_cast<unsigned char>(mark[0]) == 0xFF && static_cast<unsigned char>(mark[1]) == 0xFE;
         m_file->seek(0);
         m_atStart = true;
     }

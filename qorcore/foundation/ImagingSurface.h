@@ -1,5 +1,5 @@
 #pragma once
-// The small drawing layer the imaging classes work on: device-independent bitmaps in the Windows byte layout
+// The small drawing layer the imaging classes work on: device-independent bitmaps in the BMP file's byte layout
 // (bottom-up rows padded to four bytes, blue-green-red pixels, the 40-byte header and a 256-entry colour table),
 // device contexts that are a picture surface with the extent of the window that owns them, and images. Pictures
 // come from and go to QImage; the byte layout stays that of the stored forms, so no stored byte depends on Qt.

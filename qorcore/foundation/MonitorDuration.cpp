@@ -28,7 +28,8 @@ void MonitorDuration::UpdateTimeAdjustInfo()
         timespec res{};
         std::uint64_t units = 10000;
         if (clock_getres(CLOCK_MONOTONIC, &res) == 0) {
-            const std::uint64_t clockUnits = (static_cast<std::uint64_t>(res.tv_sec) * 1000000000ULL + res.tv_nsec) / 100;
+            const std::uint64_t clockUnits =
+                (static_cast<std::uint64_t>(res.tv_sec) * 1000000000ULL + res.tv_nsec) / 100;
             units = clockUnits > units ? clockUnits : units;
         }
         TimeIncrement = static_cast<std::uint32_t>(units);

@@ -103,7 +103,9 @@ QString UnescapeLineEnds(const QString& text)
         if (c == QLatin1Char('\\') && i + 1 < text.size()) {
             const QChar next = text[i + 1];
             if (next == QLatin1Char('n') || next == QLatin1Char('r') || next == QLatin1Char('\\')) {
-                out += next == QLatin1Char('n') ? QLatin1Char('\n') : next == QLatin1Char('r') ? QLatin1Char('\r') : next;
+                out += next == QLatin1Char('n')   ? QLatin1Char('\n')
+                       : next == QLatin1Char('r') ? QLatin1Char('\r')
+                                                  : next;
                 ++i;
                 continue;
             }
@@ -391,7 +393,8 @@ int QorLanguageSupport::ImportLanguageData(const QString& path, int merge)
             other.Serialize(ar);
             ar.Close();
         } catch (const std::exception&) {
-            Box(QorFormat(operator[](QStringLiteral("Error reading Language File:\n%s\nVersion incompatibility suspected.")),
+            Box(QorFormat(operator[](
+                              QStringLiteral("Error reading Language File:\n%s\nVersion incompatibility suspected.")),
                           path),
                 Prompt::MB_OK);
             return 0;
@@ -515,7 +518,8 @@ int QorLanguageSupport::LoadLanguage(const QString& path, const int& silent)
     } catch (const std::exception&) {
         file.close();
         if (!silent)
-            Box(QorFormat(operator[](QStringLiteral("Error reading Language File:\n%s\nVersion incompatibility suspected.")),
+            Box(QorFormat(operator[](
+                              QStringLiteral("Error reading Language File:\n%s\nVersion incompatibility suspected.")),
                           path),
                 Prompt::MB_OK);
         return 0;

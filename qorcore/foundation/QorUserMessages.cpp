@@ -110,7 +110,8 @@ bool QorShowTimedNotice(const CStringArray& lines, const unsigned& duration)
     return QorShowTimedNotice(lines, duration, 0, font);
 }
 
-bool QorShowTimedNotice(const CStringArray& lines, const unsigned& duration, const COLORREF& colour, const QorFontDescription& font)
+bool QorShowTimedNotice(const CStringArray& lines, const unsigned& duration, const COLORREF& colour,
+                        const QorFontDescription& font)
 {
     TimedNotice notice;
     notice.lines = ToList(lines);

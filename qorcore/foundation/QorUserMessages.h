@@ -23,4 +23,5 @@ int AskUserPullDown(const QString& prompt, const CStringArray& choices, QString*
 int DoSevereWarningConfirmationDlg(const QString& text);
 // A notice in bold 36-pixel "Arial Unicode MS", black, or in the caller's colour and font.
 bool QorShowTimedNotice(const CStringArray& lines, const unsigned& duration);
-bool QorShowTimedNotice(const CStringArray& lines, const unsigned& duration, const COLORREF& colour, const QorFontDescription& font);
+bool QorShowTimedNotice(const CStringArray& lines, const unsigned& duration, const COLORREF& colour,
+                        const QorFontDescription& font);

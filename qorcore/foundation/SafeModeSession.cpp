@@ -209,7 +209,8 @@ QString SafeModeSession::GetLocalPathForFile(const QString& path)
     local.remove(QLatin1Char(':'));
     while (local.startsWith(QLatin1Char('/')))
         local.remove(0, 1);
-    if (local.isEmpty() || local.endsWith(QLatin1Char('/')) || local.split(QLatin1Char('/')).contains(QLatin1String("..")))
+    if (local.isEmpty() || local.endsWith(QLatin1Char('/'))
+        || local.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return QString();
     return local;
 }

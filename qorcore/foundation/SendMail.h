@@ -81,7 +81,8 @@ class SendMail
 {
 public:
     // log nonzero writes every step to the user's "QorSendMail_log.txt". A custom command (program and arguments
-    // separated by blanks, double-quoted texts kept together) replaces the standard mail command when its program exists.
+    // separated by blanks, double-quoted texts kept together) replaces the standard mail command when its program
+    // exists.
     explicit SendMail(int log = 0, const QString& customCommand = QString());
     SendMail(std::unique_ptr<MailTransport> transport, int log);
     virtual ~SendMail();

@@ -170,8 +170,8 @@ void GetRunningProcessNames(CStringArray& names)
             continue;
         if (++looked > kMaxProcesses)
             break;
-        // The executable link can only be read for processes we may inspect, as the original query-and-read
-        // access allowed.
+        // The executable link can only be read for processes we may inspect; the others are passed over, not
+        // reported.
         QString target = QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe"));
         if (target.isEmpty())
             continue;

@@ -107,13 +107,14 @@ bool ReadSystemSnapshot(SystemSnapshot& snapshot)
 {
     QByteArray meminfo, status, loadavg, fileNr;
     utsname names{};
-    if (!ReadFile(QStringLiteral("/proc/meminfo"), meminfo) || !ReadFile(QStringLiteral("/proc/self/status"), status) ||
-        !ReadFile(QStringLiteral("/proc/loadavg"), loadavg) || !ReadFile(QStringLiteral("/proc/sys/fs/file-nr"), fileNr) ||
-        uname(&names) != 0)
+    if (!ReadFile(QStringLiteral("/proc/meminfo"), meminfo) || !ReadFile(QStringLiteral("/proc/self/status"), status)
+        || !ReadFile(QStringLiteral("/proc/loadavg"), loadavg)
+        || !ReadFile(QStringLiteral("/proc/sys/fs/file-nr"), fileNr) || uname(&names) != 0)
         return false;
     SystemSnapshot s;
-    if (!ReadKilobytes(meminfo, "MemTotal", s.physicalTotal) || !ReadKilobytes(meminfo, "MemAvailable", s.physicalAvailable) ||
-        !ReadKilobytes(status, "VmRSS", s.workingSet) || s.physicalTotal == 0)
+    if (!ReadKilobytes(meminfo, "MemTotal", s.physicalTotal)
+        || !ReadKilobytes(meminfo, "MemAvailable", s.physicalAvailable) || !ReadKilobytes(status, "VmRSS", s.workingSet)
+        || s.physicalTotal == 0)
         return false;
     s.physicalUsed = s.physicalTotal > s.physicalAvailable ? s.physicalTotal - s.physicalAvailable : 0;
     s.memoryLoad = int((s.physicalUsed * 100 + s.physicalTotal / 2) / s.physicalTotal);
@@ -130,7 +131,8 @@ bool ReadSystemSnapshot(SystemSnapshot& snapshot)
     major = parts.value(0).toInt();
     minor = parts.value(1).toInt();
     build = parts.value(2).toInt();
-    s.osVersion = QorFormat(QStringLiteral("%d.%d (build %d) %s"), major, minor, build, QString::fromLatin1(names.version));
+    s.osVersion =
+        QorFormat(QStringLiteral("%d.%d (build %d) %s"), major, minor, build, QString::fromLatin1(names.version));
     s.processor = QorFormat(QStringLiteral("%s, %d processors"), ArchitectureName(QString::fromLatin1(names.machine)),
                             int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))));
     snapshot = s;
@@ -198,7 +200,8 @@ namespace {
 // a shell's syntax is read.
 QString ExpandVariables(const QString& text)
 {
-    static const QRegularExpression variable(QStringLiteral("\\$(?:\\{([A-Za-z_][A-Za-z0-9_]*)\\}|([A-Za-z_][A-Za-z0-9_]*))"));
+    static const QRegularExpression variable(
+        QStringLiteral("\\$(?:\\{([A-Za-z_][A-Za-z0-9_]*)\\}|([A-Za-z_][A-Za-z0-9_]*))"));
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QString result;
     qsizetype last = 0;
@@ -292,7 +295,8 @@ int CAppLauncher::GetExitCode(unsigned long& code) const
     code = 0;
     if (!m_process)
         return 0;
-    code = m_process->state() != QProcess::NotRunning ? kStillActive : static_cast<unsigned long>(m_process->exitCode());
+    code =
+        m_process->state() != QProcess::NotRunning ? kStillActive : static_cast<unsigned long>(m_process->exitCode());
     return 1;
 }
 

@@ -174,8 +174,8 @@ public:
                 return Fail(error, "bad results for single non zero value array");
         }
         {
-            messages.Add(QorFormat(QStringLiteral("multi non zero value array, numNonZeroVals == %d, testValue == %.16e"),
-                                   100, v));
+            messages.Add(QorFormat(
+                QStringLiteral("multi non zero value array, numNonZeroVals == %d, testValue == %.16e"), 100, v));
             DoubleArray a;
             for (int i = 0; i < 100; ++i)
                 a.Add(v);

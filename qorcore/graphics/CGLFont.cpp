@@ -386,7 +386,7 @@ CGLDCFrameHandler::CGLDCFrameHandler(const QRect& r) : m_saver(std::make_unique<
     glViewport(r.left(), r.top(), width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // y runs down from the top row, as in the GDI code that draws through this frame.
+    // y runs down from the top row, as in the window-pixel drawing code that draws through this frame.
     gluOrtho2D(0, width - 1, height - 1, 0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

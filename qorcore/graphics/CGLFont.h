@@ -131,7 +131,8 @@ private:
     std::unique_ptr<FontFace> m_face; // the raster face of the font: metrics in pixels and the outlines
 };
 
-// Lets code written for GDI text output draw the same text into the current OpenGL context.
+// A device context over the current OpenGL context: code that draws text through a device context draws the same
+// text into the OpenGL view.
 class CGLDC : public CObject
 {
     DECLARE_DYNAMIC(CGLDC)
@@ -159,8 +160,8 @@ private:
     std::map<QString, std::unique_ptr<CGLFont>> m_fonts;
 };
 
-// A pixel-exact 2-D projection (y down, as GDI has it) over the rectangle for the life of the object; the OpenGL
-// state is restored afterwards.
+// A pixel-exact 2-D projection (y down, as window pixels run) over the rectangle for the life of the object; the
+// OpenGL state is restored afterwards.
 class CGLDCFrameHandler : public CObject
 {
     DECLARE_DYNAMIC(CGLDCFrameHandler)

@@ -206,8 +206,9 @@ void Sheets::AutoFitColumn(Sheet& sheet, int column)
         });
         if (merged)
             continue; // a merged title spreads over its columns and does not widen the first
-        const QString text = cell.value.typeId() == QMetaType::QString ? cell.value.toString()
-                                                                       : QString::number(cell.value.toDouble(), 'g', 15);
+        const QString text = cell.value.typeId() == QMetaType::QString
+                                 ? cell.value.toString()
+                                 : QString::number(cell.value.toDouble(), 'g', 15);
         width = std::max(width, text.size() * (cell.bold ? 1.1 : 1.0) + 1.0);
     }
     if (width > 0)

@@ -124,7 +124,10 @@ public:
 
     void DefineName(const QString& name, const QString& refersTo) { m_names.emplace_back(name, refersTo); }
     const std::vector<std::pair<QString, QString>>& Names() const { return m_names; }
-    void DefineMacro(const QString& name, std::function<void(Sheets&)> macro) { m_macros[name.toUpper()] = std::move(macro); }
+    void DefineMacro(const QString& name, std::function<void(Sheets&)> macro)
+    {
+        m_macros[name.toUpper()] = std::move(macro);
+    }
     bool RunMacro(const QString& name);
 
     // Writes the workbook as .xlsx; false with a message when the writer fails.

@@ -40,7 +40,7 @@ QMap<QString, QString>& PrivateFiles()
     return files;
 }
 
-// The faces Windows programs ask for, on the families installed here.
+// The faces stored settings and forms ask for most, on the families installed here.
 QString Alias(const QString& upperFace)
 {
     static const QMap<QString, QString> aliases = {
@@ -266,7 +266,7 @@ bool FontFace::RenderGlyph(char16_t code, GLYPHMETRICS& metrics, std::vector<std
         return false;
     const FT_GlyphSlot slot = d->face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
-    // GDI gives a blank glyph a 1 x 1 black box; keep that so work areas and divisions never meet a zero.
+    // A blank glyph gets a 1 x 1 black box, so that work areas and divisions never meet a zero.
     const unsigned w = std::max(1u, bitmap.width);
     const unsigned h = std::max(1u, bitmap.rows);
     metrics.gmBlackBoxX = w;

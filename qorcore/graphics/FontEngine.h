@@ -1,8 +1,8 @@
 #pragma once
-// The font layer under both OpenGL text classes: GDI-style font descriptions (LOGFONT, glyph metrics) served by
+// The font layer under both OpenGL text classes: the system's font descriptions (LOGFONT, glyph metrics) served by
 // FreeType, with faces found among the process's private font files first and then through fontconfig. A face
 // name that names no installed family is refused rather than quietly replaced, so callers can fall back on
-// purpose; the usual Windows face names are mapped onto the families installed here.
+// purpose; the face names stored settings and forms use most are mapped onto the families installed here.
 #include "qorcore/graphics/FontHelpers.h"
 
 #include <QPointF>
@@ -28,8 +28,8 @@ enum : std::uint8_t {
     DEFAULT_PITCH = 0
 };
 
-// Glyph metrics in pixels as GDI reports them: the black box, its top-left corner relative to the pen on the
-// baseline (y up), and the pen advance.
+// Glyph metrics in pixels: the black box, its top-left corner relative to the pen on the baseline (y up), and the
+// pen advance.
 struct GLYPHMETRICS
 {
     unsigned gmBlackBoxX = 0;
@@ -40,7 +40,7 @@ struct GLYPHMETRICS
     short gmCellIncY = 0;
 };
 
-// A GDI font object: a font description, or nothing.
+// A font object of the drawing layer: a font description, or nothing.
 class GdiFont
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
-// Font descriptions as the system stores and logs them: the fields of a Windows logical font, kept so that a font
-// saved by one program reads back in another field by field. Qt fonts convert to and from them for the controls.
+// Font descriptions as the system stores and logs them: sizes, angles, weight, style flags, character set,
+// precisions, quality, pitch and face name, kept so that a font saved by one program reads back in another field by
+// field. Qt fonts convert to and from them for the controls.
 #include "qorcore/foundation/QorArchiveHelper.h"
 
 #include <QFont>

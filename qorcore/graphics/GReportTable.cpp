@@ -116,7 +116,8 @@ bool GReportTableCell::GetValue(double& value) const
 
 bool GReportTableCell::IsOutOfTolerance() const
 {
-    return m_outOfTol || (m_type == Double && m_tolerance.IsActive() && m_tolerance.IsOutsideTolerance(m_double, nullptr));
+    return m_outOfTol
+           || (m_type == Double && m_tolerance.IsActive() && m_tolerance.IsOutsideTolerance(m_double, nullptr));
 }
 
 QString GReportTableCell::GetValueText(const GReportTable& table, int& span, bool& outOfTol) const

@@ -154,7 +154,8 @@ GLGDIFont* RenderContext2D::GetFont(int slot, const QString& requestedFace, int 
         QMap<QString, QString>& overrides = FontFaceOverrideMap();
         if (overrides.size() != 1) {
             overrides.clear();
-            overrides.insert(Normalise(QStringLiteral("MS Sans Serif")), Normalise(QStringLiteral("Microsoft Sans Serif")));
+            overrides.insert(Normalise(QStringLiteral("MS Sans Serif")),
+                             Normalise(QStringLiteral("Microsoft Sans Serif")));
         }
         face = overrides.value(face, face);
         if (BadFontFaceMap().contains(face))

@@ -1,6 +1,7 @@
 #pragma once
 // Overlays drawn in window pixel coordinates (origin top-left, y down) over an OpenGL view: text with alignment and
-// padding, text wrapped in a rectangle, rectangles with optional rounded corners, and lines, with GDI-like state.
+// padding, text wrapped in a rectangle, rectangles with optional rounded corners, and lines, with a current font,
+// colours and alignment kept between calls.
 // Fonts are texture fonts kept per OpenGL context: five named slots and a small cache by face and size.
 //
 // Rectangles are given by their corner coordinates (left, top, right, bottom) and their width is right - left,

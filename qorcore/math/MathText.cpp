@@ -12,7 +12,9 @@ bool ReadNameAndThreeNumbers(const QString& line, QString& name, double& a, doub
 {
     const QByteArray bytes = line.toUtf8();
     const char* p = bytes.constData();
-    auto isBlank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r'; };
+    auto isBlank = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+    };
     while (*p && isBlank(*p))
         ++p;
     const char* start = p;

@@ -393,7 +393,10 @@ IMPLEMENT_SERIAL(Temperature, UnitsBase, 0)
 
 Temperature::Temperature(double value, UnitsType type) : m_value(value), m_type(type) {}
 
-Temperature::Temperature(double value, const Profile& profile) : m_value(value), m_type(profile.GetTemperatureUnits()) {}
+Temperature::Temperature(double value, const Profile& profile)
+    : m_value(value), m_type(profile.GetTemperatureUnits())
+{
+}
 
 Temperature::Temperature(const Temperature& other) : UnitsBase(other), m_value(other.m_value), m_type(other.m_type) {}
 

@@ -42,7 +42,7 @@ public:
     // How a label's value is written.
     static QString LabelText(double value);
 
-    // The extents found by the last UpdateBarExtents, Windows style (right and bottom one past the last pixel).
+    // The extents found by the last UpdateBarExtents, right and bottom exclusive (one past the last pixel).
     int barLeft = 0;
     int barTop = 0;
     int barRight = 0;

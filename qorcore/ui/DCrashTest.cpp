@@ -83,7 +83,8 @@ DCrashTest::DCrashTest(QWidget* parent)
         auto* button = new QPushButton(ButtonText(static_cast<CrashType>(type)), this);
         button->setObjectName(QString::number(IDC_FIRST_CRASH_BUTTON + type - 1));
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, type] { OnUserSelectedCrashType(static_cast<CrashType>(type)); });
+        connect(button, &QPushButton::clicked, this,
+                [this, type] { OnUserSelectedCrashType(static_cast<CrashType>(type)); });
         layout->addWidget(button);
     }
     auto* group = new QGroupBox(QStringLiteral("Thread Mode"), this);

@@ -72,7 +72,8 @@ void DCTEMaterial::showEvent(QShowEvent* event)
     if (!m_initialised) {
         m_initialised = true;
         QorWidgetTranslation::Translate(this, 1);
-        m_label = QorLang[m_celsius ? QStringLiteral("Coefficient: (1/deg C)") : QStringLiteral("Coefficient: (1/deg F)")];
+        m_label =
+            QorLang[m_celsius ? QStringLiteral("Coefficient: (1/deg C)") : QStringLiteral("Coefficient: (1/deg F)")];
         m_name = m_material.GetName();
         m_cte = m_celsius ? m_material.GetCTE() * kFahrenheitPerCelsius : m_material.GetCTE();
         UpdateData(false);

@@ -139,7 +139,9 @@ TEST_P(AbbMessageTypes, RequestAndReplyBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachType, AbbMessageTypes, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& param) { return "case" + std::to_string(param.index); });
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return "case" + std::to_string(param.index);
+                         });
 
 using AbbRobotTest = AbbRobotFixture;
 
@@ -380,8 +382,9 @@ struct CancellingFactory
 {
     CancellingFactory()
     {
-        previous = QorProgress::SetViewFactory(
-            [](QorProgress& owner) -> std::unique_ptr<QorProgressView> { return std::make_unique<CancellingView>(owner); });
+        previous = QorProgress::SetViewFactory([](QorProgress& owner) -> std::unique_ptr<QorProgressView> {
+            return std::make_unique<CancellingView>(owner);
+        });
     }
     ~CancellingFactory() { QorProgress::SetViewFactory(previous); }
     QorProgress::ViewFactory previous;

@@ -3,12 +3,12 @@
 // frames and a refined target). The calibrated model must match the true robot away from the measured poses, the
 // archive and the context must read back, and the true robot must reach the refined target - also when one pose is
 // an outlier, when the host restarts or the controller reconnects in the middle.
-#include "EndToEndRig.h"
 #include "TarvixTestSupport.h"
 
 #include "brontal/SegmentDH.h"
 #include "brontal/SixDOFVector.h"
 #include "platform/CArchive.h"
+#include "testsupport/EndToEndRig.h"
 
 #include <QDir>
 #include <QFile>

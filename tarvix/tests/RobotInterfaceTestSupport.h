@@ -5,7 +5,7 @@
 
 #include "platform/MessageWindow.h"
 #include "qorcore/foundation/FreeHelpers.h"
-#include "qorcore/link/tests/LinkTestUtil.h"
+#include "testsupport/LinkTestUtil.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/ZKCalDataMap.h"
 

@@ -4,7 +4,7 @@
 #include "TarvixTestSupport.h"
 
 #include "qorcore/link/transport/LinkSettings.h"
-#include "qorcore/link/tests/LinkTestUtil.h"
+#include "testsupport/LinkTestUtil.h"
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "qorcore/link/messages/ZKMeasurementResult.h"
 #include "tarvix/ZKCalibration.h"

@@ -70,7 +70,8 @@ TEST_F(TarvixStartup, LogPurgeKeepsTheFolderWithinItsByteBound)
     // The two oldest go: the rest and the new log fit in 100 MiB.
     const QString current = QFileInfo(app.m_log.GetLogFile()).fileName();
     const auto logs = [this] { return dataFiles(QStringLiteral("Tarvix Log *.txt")).join(QLatin1Char('|')); };
-    EXPECT_EQ(logs(), QStringLiteral("Tarvix Log 2020.01.01_00.00.02.txt|Tarvix Log 2020.01.01_00.00.03.txt|") + current);
+    EXPECT_EQ(logs(),
+              QStringLiteral("Tarvix Log 2020.01.01_00.00.02.txt|Tarvix Log 2020.01.01_00.00.03.txt|") + current);
 
     // The log being written stays, even alone over the bound.
     app.PurgeLogFiles(CTarvixApp::kSavedLogFiles, 0);
@@ -306,7 +307,9 @@ TEST_F(TarvixContext, MissingFileGivesTheKukaModelFromTheProgramFolder)
     EXPECT_FALSE(app.LoadContext());
     Manipulator& model = app.m_pCalDataMap->ActiveCal().Model();
     ASSERT_EQ(model.GetSegmentCount(), 8);
-    const double limits[6][2] = { { -155, 155 }, { -180, 65 }, { -15, 158 }, { -350, 350 }, { -130, 130 }, { -350, 350 } };
+    const double limits[6][2] = {
+        { -155, 155 }, { -180, 65 }, { -15, 158 }, { -350, 350 }, { -130, 130 }, { -350, 350 }
+    };
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(model.GetSegment(i + 1).JointVar.encoderLimitMin, limits[i][0]) << i;
         EXPECT_EQ(model.GetSegment(i + 1).JointVar.encoderLimitMax, limits[i][1]) << i;

@@ -3,7 +3,7 @@
 
 #include "brontal/ManipulatorCalibration.h"
 #include "platform/Prompts.h"
-#include "tarvix/CrashTest.h"
+#include "qorcore/ui/CrashTest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -216,7 +216,8 @@ TEST_F(TarvixDlgTest, CalibrationRunPostsItsResultAsTheDoneMessage)
     m_services.runSucceeds = false;
     Post(*dialog, ManipulatorCalibration::MANIPULATOR_CALIBRATION_RUN);
     QCoreApplication::sendPostedEvents(m_services.mainWindow); // the DONE it posted
-    EXPECT_EQ(m_services.calls, (QStringList{ QStringLiteral("RunCalibration"), QStringLiteral("SolutionComplete(0)") }));
+    EXPECT_EQ(m_services.calls,
+              (QStringList{ QStringLiteral("RunCalibration"), QStringLiteral("SolutionComplete(0)") }));
 }
 
 TEST_F(TarvixDlgTest, VerboseSwitchTracesTheMeasurementCompletion)
@@ -331,6 +332,7 @@ TEST_F(TarvixDlgTest, CrashCommandWithoutTheSwitchOnlyExplains)
     dialog->OnDiagnosticsGeneratecrashdump();
     ASSERT_EQ(m_prompts->shown().size(), 1u);
     EXPECT_EQ(m_prompts->shown()[0].text, QLatin1String(CrashTest::kNotEnabledText));
+    EXPECT_EQ(m_prompts->shown()[0].caption, QStringLiteral("Tarvix"));
 }
 
 TEST_F(TarvixDlgTest, StartSolveThreadGoesToTheApplication)

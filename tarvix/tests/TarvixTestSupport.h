@@ -128,9 +128,11 @@ struct MeasuredCalibration
             pose->Name = QStringLiteral("P%1").arg(i + 1);
             pose->JointValues.Create(6, 1);
             const double t = double(i);
-            const double joints[6] = { -60.0 + 37.0 * std::fmod(t * 1.7, 4.0), -30.0 + 11.0 * std::fmod(t * 2.3, 5.0),
-                                       -20.0 + 13.0 * std::fmod(t * 3.1, 4.0), -90.0 + 41.0 * std::fmod(t * 1.3, 4.5),
-                                       -45.0 + 17.0 * std::fmod(t * 2.9, 5.0), -120.0 + 53.0 * std::fmod(t * 0.7, 4.5) };
+            const double joints[6] = {
+                -60.0 + 37.0 * std::fmod(t * 1.7, 4.0), -30.0 + 11.0 * std::fmod(t * 2.3, 5.0),
+                -20.0 + 13.0 * std::fmod(t * 3.1, 4.0), -90.0 + 41.0 * std::fmod(t * 1.3, 4.5),
+                -45.0 + 17.0 * std::fmod(t * 2.9, 5.0), -120.0 + 53.0 * std::fmod(t * 0.7, 4.5)
+            };
             for (int j = 0; j < 6; ++j)
                 pose->JointValues[j] = joints[j];
             truth.SetJointValues(pose->JointValues);

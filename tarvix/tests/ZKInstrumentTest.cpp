@@ -10,6 +10,7 @@
 #include "qorcore/link/messages/ZKMeasurementResult.h"
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "tarvix/ZKInstrument.h"
+#include "testsupport/RecordingHost.h"
 
 #include <QTcpSocket>
 
@@ -17,21 +18,6 @@ using linktest::PeerThread;
 using linktest::waitUntil;
 
 namespace {
-
-// A host that records the requests it answers; the base answers each with a result named "calPose<index>".
-class RecordingHost : public ZKMachineBase
-{
-public:
-    RecordingHost() { GetQuickSock().SetLinkSettings(linktest::loopbackSettings()); }
-    void OnZKRequestMeasurement(const ZKRequestMeasurement& request) override
-    {
-        requests << request.m_poseIndex;
-        if (answer)
-            ZKMachineBase::OnZKRequestMeasurement(request);
-    }
-    QList<int> requests;
-    bool answer = true;
-};
 
 class ZKInstrumentLink : public RobInterfaceFixture
 {

@@ -188,13 +188,16 @@ void InstHost::OnBatch(PacketBatch& batch)
                          .arg(crib->m_target.m_collectionName, crib->m_target.m_groupName,
                               crib->m_target.m_targetName, crib->m_measMode.m_modeName));
         } else if (auto* done = dynamic_cast<KVIPOnMeasDone*>(&o)) {
-            m_report(QStringLiteral("GOT KVIPOnMeasDone %1 %2 %3").arg(done->m_status).arg(done->m_firstId).arg(done->m_secondId));
+            m_report(QStringLiteral("GOT KVIPOnMeasDone %1 %2 %3")
+                         .arg(done->m_status).arg(done->m_firstId).arg(done->m_secondId));
         } else if (auto* mp = dynamic_cast<MPResult*>(&o)) {
             m_report(QStringLiteral("GOT MPResult %1 %2").arg(mp->m_id).arg(mp->m_status));
         } else if (auto* init = dynamic_cast<KVIRCInitialization*>(&o)) {
-            m_report(QStringLiteral("GOT KVIRCInitialization %1 %2").arg(init->m_firstCapability).arg(init->m_secondCapability));
+            m_report(QStringLiteral("GOT KVIRCInitialization %1 %2")
+                         .arg(init->m_firstCapability).arg(init->m_secondCapability));
         } else if (auto* vis = dynamic_cast<KVIRCVisibility*>(&o)) {
-            m_report(QStringLiteral("GOT KVIRCVisibility %1 %2 %3").arg(vis->m_toolbarVisible).arg(vis->m_apply).arg(vis->m_visible));
+            m_report(QStringLiteral("GOT KVIRCVisibility %1 %2 %3")
+                         .arg(vis->m_toolbarVisible).arg(vis->m_apply).arg(vis->m_visible));
         } else if (auto* busy = dynamic_cast<KVIRCBusy*>(&o)) {
             m_report(QStringLiteral("GOT KVIRCBusy %1").arg(int(busy->m_busy)));
         } else if (auto* naming = dynamic_cast<KVIRCNaming*>(&o)) {

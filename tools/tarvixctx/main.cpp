@@ -34,7 +34,8 @@ namespace {
 
 QString DataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane/Tarvix/Data/");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Quorvane/Tarvix/Data/");
 }
 
 int Fail(const QString& text)
@@ -197,7 +198,8 @@ int main(int argc, char** argv)
     args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("setup, free-port or report"));
     for (const char* name : { "model", "robot-type", "bind", "robot-port", "instrument-port", "max-outliers",
                               "avg-tolerance", "max-tolerance", "errors", "tool", "context", "poses" })
-        args.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
+        args.addOption(
+            QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
     args.process(qtApp);
 
     const QString command = args.positionalArguments().value(0);

@@ -28,7 +28,8 @@ TEST(CStdioFileExTest, Utf16TextWithItsMark)
     const QString path = dir.filePath("u16.txt");
     {
         CStdioFileEx file;
-        ASSERT_TRUE(file.Open(path, CStdioFileEx::modeCreate | CStdioFileEx::modeWrite | CStdioFileEx::modeWriteUnicode));
+        ASSERT_TRUE(
+            file.Open(path, CStdioFileEx::modeCreate | CStdioFileEx::modeWrite | CStdioFileEx::modeWriteUnicode));
         file.WriteString("A\r\n");
         file.WriteString("B\r\n");
     }

@@ -135,7 +135,8 @@ TEST(TimedCodeMgrTest, SamplesAddUpAndWriteAsCsv)
     TimedCodeMgr::AddSample("load", 2, 0.5);
     TimedCodeMgr::AddSample("a", 0.25);
     TimedCodeMgr::WriteToCSVFile(path);
-    EXPECT_EQ(QByteArray("id,numOccurrences,timeSpentSecs\r\na,1,0.2500\r\nload:2,2,1.0000\r\n"), TestFiles::ReadAll(path));
+    EXPECT_EQ(QByteArray("id,numOccurrences,timeSpentSecs\r\na,1,0.2500\r\nload:2,2,1.0000\r\n"),
+              TestFiles::ReadAll(path));
     {
         TimedCodeMgr::TimedCodeHelper helper("scope");
     }

@@ -99,7 +99,8 @@ TEST(DirectoryWatcherTest, FolderThatIsMissingOrVanishesIsPickedUpWhenItComes)
     callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE});
     ASSERT_TRUE(QDir(parent.path()).mkdir("later"));
     // However many times it was tried meanwhile, the missing folder is reported once.
-    EXPECT_EQ((std::vector<Report>{{"", 6}, {"", 7}}), callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_AVAILABLE}));
+    EXPECT_EQ((std::vector<Report>{ { "", 6 }, { "", 7 } }),
+              callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_AVAILABLE }));
 
     callback.TakeAll();
     ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -150,7 +151,9 @@ public:
     std::vector<int> WaitFor(int code, size_t from)
     {
         QDeadlineTimer patience(kPatienceMs);
-        const auto arrived = [&] { return std::find(seen.begin() + std::min(from, seen.size()), seen.end(), code) != seen.end(); };
+        const auto arrived = [&] {
+            return std::find(seen.begin() + std::min(from, seen.size()), seen.end(), code) != seen.end();
+        };
         while (!arrived() && !patience.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return seen;

@@ -208,8 +208,9 @@ TEST(JobAggregatorTest, ActiveAggregatorsAreLatched)
 TEST(JobAggregatorTest, StatusDialogIsOpenedAndClosedThroughTheInstalledHooks)
 {
     std::vector<QString> calls;
-    JobAggregator::SetStatusDialogOpener([&](JobAggregator&, const QString& title) { calls.push_back("open " + title); },
-                                         [&](JobAggregator&) { calls.push_back("close"); });
+    JobAggregator::SetStatusDialogOpener(
+        [&](JobAggregator&, const QString& title) { calls.push_back("open " + title); },
+        [&](JobAggregator&) { calls.push_back("close"); });
     {
         JobAggregator aggregator;
         aggregator.PopStatusDialog(QStringLiteral("Searching"));

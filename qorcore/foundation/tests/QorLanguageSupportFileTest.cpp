@@ -269,7 +269,8 @@ TEST_F(LanguageFileTest, HostSignOnPathIsTakenOnlyFromTheStockFolder)
                                     m_dir.filePath(QStringLiteral("stock/missing.lan")) }) {
         signOn.languageFile = refused;
         table.OnKVIPSignOn(signOn);
-        EXPECT_TRUE(Profile().value(QStringLiteral("PendingLanguageFile")).toString().isEmpty()) << refused.toStdString();
+        EXPECT_TRUE(Profile().value(QStringLiteral("PendingLanguageFile")).toString().isEmpty())
+            << refused.toStdString();
     }
     EXPECT_TRUE(m_prompts->shown().empty());
 

@@ -21,7 +21,8 @@ QString WriteFakeProgram(const QTemporaryDir& dir, const QString& name, int exit
     const QString path = dir.filePath(name);
     QFile script(path);
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
+                 "mv \"$0.args.tmp\" \"$0.args\"\n");
     if (!output.isEmpty())
         script.write("cat <<'END'\n" + output + "END\n");
     script.write("exit " + QByteArray::number(exitCode) + "\n");
@@ -145,11 +146,12 @@ TEST_F(SystemHelpersTest, PingRunsWithAnArgumentVectorAndRefusesOptionLikeHosts)
 
 TEST_F(SystemHelpersTest, RuntimeVersionsComeFromTheRuntimeHost)
 {
-    SetSystemProgram(SystemProgram::RuntimeHost,
-                     WriteFakeProgram(m_dir, "dotnet", 0,
-                                      "Microsoft.AspNetCore.App 6.0.5 [/usr/share/dotnet/shared/Microsoft.AspNetCore.App]\n"
-                                      "Microsoft.NETCore.App 2.1.30.7 [/usr/share/dotnet/shared/Microsoft.NETCore.App]\n"
-                                      "Microsoft.NETCore.App 8.0.1 [/usr/share/dotnet/shared/Microsoft.NETCore.App]\n"));
+    SetSystemProgram(
+        SystemProgram::RuntimeHost,
+        WriteFakeProgram(m_dir, "dotnet", 0,
+                         "Microsoft.AspNetCore.App 6.0.5 [/usr/share/dotnet/shared/Microsoft.AspNetCore.App]\n"
+                         "Microsoft.NETCore.App 2.1.30.7 [/usr/share/dotnet/shared/Microsoft.NETCore.App]\n"
+                         "Microsoft.NETCore.App 8.0.1 [/usr/share/dotnet/shared/Microsoft.NETCore.App]\n"));
     CStringArray versions;
     versions.Add("stale");
     GetInstalledDotNetVersions(versions);

@@ -99,7 +99,8 @@ protected:
 TEST_F(LauncherTest, WaitsForTheProgramAndPassesArgumentsUnsplit)
 {
     const QString out = m_dir.filePath("args");
-    const QString program = Script("record", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT_FILE\"\nexit 4\n");
+    const QString program =
+        Script("record", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT_FILE\"\nexit 4\n");
     qputenv("OUT_FILE", out.toLocal8Bit());
     qputenv("QOR_TEST_TOOLS", m_dir.path().toLocal8Bit());
 

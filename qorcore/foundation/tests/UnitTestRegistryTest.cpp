@@ -91,8 +91,11 @@ TEST_F(UnitTestRegistry, ReportsEveryPhaseAndSkipsWhatAFailedSetupGuards)
 
     const QStringList lines = ReadLines(path);
     ASSERT_GE(lines.size(), 16);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^started unit tests, \\d{4}\\.\\d\\d\\.\\d\\d @ \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^started unit tests, \\d{4}\\.\\d\\d\\.\\d\\d @ \\d\\d:\\d\\d:\\d\\d$"))
+            .match(lines[0])
+            .hasMatch())
+        << lines[0].toStdString();
     const QStringList expected = {
         QString(),
         QStringLiteral("   test 000: SelfTestPasses"),

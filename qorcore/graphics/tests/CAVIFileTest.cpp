@@ -44,7 +44,8 @@ std::vector<Chunk> Walk(const QByteArray& file, qint64 from, qint64 to)
     return chunks;
 }
 
-const Chunk& Find(const std::vector<Chunk>& chunks, const QByteArray& file, const char* code, const char* list = nullptr)
+const Chunk& Find(const std::vector<Chunk>& chunks, const QByteArray& file, const char* code,
+                  const char* list = nullptr)
 {
     for (const Chunk& c : chunks)
         if (c.code == code && (!list || file.mid(c.data, 4) == list))

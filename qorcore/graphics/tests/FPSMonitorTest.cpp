@@ -83,6 +83,7 @@ TEST_F(GLTest, FPSMonitorDrawsItsBoxInTheTopRightCorner)
     EXPECT_LT(all.bottom(), 60);
     EXPECT_EQ(image.pixel(all.left() + 1, all.bottom() - 1), qRgb(255, 0, 0)); // the bar's red part
     // Red text inside the box.
-    const QRect red = Ink(image.copy(white.adjusted(2, 2, -2, -8)), [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 100; });
+    const QRect red =
+        Ink(image.copy(white.adjusted(2, 2, -2, -8)), [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 100; });
     EXPECT_FALSE(red.isNull());
 }

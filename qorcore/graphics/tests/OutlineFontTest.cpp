@@ -145,5 +145,6 @@ TEST(CGLFontFiles, AFontFileIsRecordedOnceWhateverThePathSpelling)
     EXPECT_EQ(CGLFont::CreateGDIFontFromFile(file, QStringLiteral("DejaVu Sans"), -15, made, FW_BOLD), 1);
     LOGFONT lf;
     ASSERT_TRUE(made.GetLogFont(&lf));
-    EXPECT_EQ(CGLFont::StringifyLOGFONT(lf), QStringLiteral("LOGFONT { -15,0,0,0,700,0,0,0,0,7,0,4,0,\"DejaVu Sans\" }"));
+    EXPECT_EQ(CGLFont::StringifyLOGFONT(lf),
+              QStringLiteral("LOGFONT { -15,0,0,0,700,0,0,0,0,7,0,4,0,\"DejaVu Sans\" }"));
 }

@@ -1,7 +1,7 @@
 // Watching a window of the program from a viewer on loopback: the viewer lists the window, selects it, receives
 // its pixels, acknowledges and receives the next picture. A covered window is sent as the notice, and a window
 // without a rendering sends nothing.
-#include "qorcore/link/tests/RemoteViewerStub.h"
+#include "testsupport/RemoteViewerStub.h"
 
 #include "qorcore/graphics/RemoteWndViewable.h"
 #include "qorcore/foundation/ScreenAreaPacking.h"

@@ -97,7 +97,9 @@ TEST(RenderContext2DShapes, RoundedRectangleIsA76PointOutlineWithStraightEdgesBe
     const std::vector<QPointF> outline = rc.RectOutline(QRect(QPoint(20, 10), QPoint(120, 60)), true, QPoint(20, 10));
     ASSERT_EQ(outline.size(), 76u);
     // The doubled points at 90, 180 and 270 degrees are the ends of the straight edges.
-    const auto length = [&](int i) { return std::hypot(outline[i + 1].x() - outline[i].x(), outline[i + 1].y() - outline[i].y()); };
+    const auto length = [&](int i) {
+        return std::hypot(outline[i + 1].x() - outline[i].x(), outline[i + 1].y() - outline[i].y());
+    };
     EXPECT_NEAR(length(18), 80, 1e-9);
     EXPECT_NEAR(length(37), 40, 1e-9);
     EXPECT_NEAR(length(56), 80, 1e-9);

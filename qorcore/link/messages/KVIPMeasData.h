@@ -47,7 +47,10 @@ public:
 
     KVIPMeasDataXYZ() = default;
     KVIPMeasDataXYZ(const KVIPMeasDataXYZ& other) = default;
-    KVIPMeasDataXYZ& operator=(const KVIPMeasDataXYZ& other) { return operator=(static_cast<const KVIPMeasData&>(other)); }
+    KVIPMeasDataXYZ& operator=(const KVIPMeasDataXYZ& other)
+    {
+        return operator=(static_cast<const KVIPMeasData&>(other));
+    }
     KVIPMeasDataXYZ& operator=(const KVIPMeasData& other) override;
 
     void Serialize(CArchive& ar) override;
@@ -84,7 +87,10 @@ public:
 
     KVIPMeasDataCMM() = default;
     KVIPMeasDataCMM(const KVIPMeasDataCMM& other) = default;
-    KVIPMeasDataCMM& operator=(const KVIPMeasDataCMM& other) { return operator=(static_cast<const KVIPMeasData&>(other)); }
+    KVIPMeasDataCMM& operator=(const KVIPMeasDataCMM& other)
+    {
+        return operator=(static_cast<const KVIPMeasData&>(other));
+    }
     KVIPMeasDataCMM& operator=(const KVIPMeasData& other) override;
 
     void Serialize(CArchive& ar) override;
@@ -126,7 +132,10 @@ public:
 
     KVIPMeasDataTheo() = default;
     KVIPMeasDataTheo(const KVIPMeasDataTheo& other) = default;
-    KVIPMeasDataTheo& operator=(const KVIPMeasDataTheo& other) { return operator=(static_cast<const KVIPMeasData&>(other)); }
+    KVIPMeasDataTheo& operator=(const KVIPMeasDataTheo& other)
+    {
+        return operator=(static_cast<const KVIPMeasData&>(other));
+    }
     KVIPMeasDataTheo& operator=(const KVIPMeasData& other) override;
 
     void Serialize(CArchive& ar) override;
@@ -188,7 +197,10 @@ class KVIPMeasDataAux : public KVIPMeasData
 public:
     KVIPMeasDataAux() = default;
     KVIPMeasDataAux(const KVIPMeasDataAux& other) = default;
-    KVIPMeasDataAux& operator=(const KVIPMeasDataAux& other) { return operator=(static_cast<const KVIPMeasData&>(other)); }
+    KVIPMeasDataAux& operator=(const KVIPMeasDataAux& other)
+    {
+        return operator=(static_cast<const KVIPMeasData&>(other));
+    }
     KVIPMeasDataAux& operator=(const KVIPMeasData& other) override;
 
     // The base's stored form and then the list at once: this level writes no version byte.
@@ -205,7 +217,10 @@ public:
 
     KVIPTemperature() = default;
     KVIPTemperature(const KVIPTemperature& other) = default;
-    KVIPTemperature& operator=(const KVIPTemperature& other) { return operator=(static_cast<const KVIPMeasData&>(other)); }
+    KVIPTemperature& operator=(const KVIPTemperature& other)
+    {
+        return operator=(static_cast<const KVIPMeasData&>(other));
+    }
     KVIPTemperature& operator=(const KVIPMeasData& other) override;
 
     void Serialize(CArchive& ar) override;

@@ -52,8 +52,7 @@ void ZKMachineBase::ReplaceHeartbeat()
 bool ZKMachineBase::ConnectToZK()
 {
     m_connected = 0;
-    // A socket object can always be made here; the creation failure of the original platform has no
-    // counterpart, so the connection is where errors show.
+    // Making the socket object cannot fail; every error shows when connecting.
     if (m_heartbeat->state() != QAbstractSocket::UnconnectedState)
         ReplaceHeartbeat();
     ZKMachineHeartbeatSocket& hb = *m_heartbeat;

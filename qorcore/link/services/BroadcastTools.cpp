@@ -102,8 +102,9 @@ int CBTTransmitter::BroadcastPacket(const CBTPacket& packet, quint32 port, QStri
     try {
         bytes = Encode(packet);
     } catch (const CArchiveException& e) {
-        error = QorFormat(QStringLiteral("unable to broadcast the packet, due to an archive error!\n\nArchive Error: %d"),
-                          int(e.cause()));
+        error =
+            QorFormat(QStringLiteral("unable to broadcast the packet, due to an archive error!\n\nArchive Error: %d"),
+                      int(e.cause()));
         return 0;
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("out of memory!");

@@ -80,7 +80,8 @@ TEST(ImageChartMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
         { "series item: version, name, values (version, count, doubles)",
-          [] { return Item("a", { 1.5 }); }, hex("00") + ustr(QStringLiteral("a")) + hex("00 01000000 000000000000f83f") },
+          [] { return Item("a", { 1.5 }); },
+          hex("00") + ustr(QStringLiteral("a")) + hex("00 01000000 000000000000f83f") },
         { "series: version and the list with class tags",
           [] {
               auto data = std::make_unique<WiggleData>();

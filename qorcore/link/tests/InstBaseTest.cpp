@@ -27,7 +27,8 @@ TEST(InstBaseDispatch, EachObjectReachesTheHandlerOfItsFirstMatchingRow)
     batch.push_back(std::make_unique<QuickSockMessage>());
     inst.GetQuickSock().ProcessPacket(std::move(batch));
 
-    EXPECT_EQ(inst.calls, (QStringList{ "other:QuickHeader", "info", "rcmeasure", "rcother", "other:QuickSockMessage" }));
+    EXPECT_EQ(inst.calls,
+              (QStringList{ "other:QuickHeader", "info", "rcmeasure", "rcother", "other:QuickSockMessage" }));
     KVIPInfo info;
     EXPECT_EQ(inst.GetLatestInfoPacket(info), 1);
     EXPECT_TRUE(guard.prompts().shown().empty());
@@ -134,7 +135,8 @@ TEST_F(InstSettingsTest, AnIncompatibleFileIsRenamedAndTheProcessEnds)
     EXPECT_FALSE(QFile::exists(inst.GetSettingsPath()));
     const auto shown = guard.prompts().shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Settings file not compatible with this version.  File renamed to:\n")));
+    EXPECT_TRUE(shown[0].text.startsWith(
+        QStringLiteral("Settings file not compatible with this version.  File renamed to:\n")));
 }
 
 TEST_F(InstSettingsTest, AMissingFileOnAFirstStartSaysDefaultsWereRestored)

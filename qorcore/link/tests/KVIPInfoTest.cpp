@@ -29,9 +29,10 @@ TEST(KVIPInfo, StoredFormAtVersion4)
     info.m_secondSetting = -2;
     info.m_digits.SetLengthDigits(3);
     info.m_materials.AddMaterial(CTEMaterial(QStringLiteral("Al"), 2.0));
-    const QByteArray expected = hex("04000000 07000000 feffffff") +
-                                hex("01 03000000 04000000 06000000 06000000 03000000") + hex("00000000 0100") + hex("ffff 0100 0b00") + ascii("CTEMaterial") +
-                                hex("00000000") + ustr(QStringLiteral("Al")) + hex("0000000000000040");
+    const QByteArray expected = hex("04000000 07000000 feffffff")
+                                + hex("01 03000000 04000000 06000000 06000000 03000000") + hex("00000000 0100")
+                                + hex("ffff 0100 0b00") + ascii("CTEMaterial") + hex("00000000")
+                                + ustr(QStringLiteral("Al")) + hex("0000000000000040");
     EXPECT_EQ(TestBytes::StoreObject(info).toHex(), expected.toHex());
 
     KVIPInfo back;

@@ -67,10 +67,15 @@ TEST(MachineMessages, StoredFormsAndRoundTrips)
               return m;
           },
           hex("00 ffffffff 00 01000000 0000000000000040") },
-        { "to a frame", [] { auto m = std::make_unique<KVMBDriveMachineToFrame>(); m->m_target = movedFrame(); return m; },
+        { "to a frame",
+          [] { auto m = std::make_unique<KVMBDriveMachineToFrame>(); m->m_target = movedFrame(); return m; },
           hex("00") + moved },
         { "to a named position",
-          [] { auto m = std::make_unique<KVMBDriveMachineToNamedPosition>(); m->m_position = QStringLiteral("home"); return m; },
+          [] {
+              auto m = std::make_unique<KVMBDriveMachineToNamedPosition>();
+              m->m_position = QStringLiteral("home");
+              return m;
+          },
           hex("00") + ustr("home") },
         { "through a path, the second vector's class by reference",
           [] {
@@ -93,7 +98,12 @@ TEST(MachineMessages, StoredFormsAndRoundTrips)
           },
           hex("00 01000000") + ustr("p") + hex("0807060504030201") },
         { "set machine parameter",
-          [] { auto m = std::make_unique<KVMBSetMachineParameter>(); m->m_name = QStringLiteral("p"); m->m_parameter = -1; return m; },
+          [] {
+              auto m = std::make_unique<KVMBSetMachineParameter>();
+              m->m_name = QStringLiteral("p");
+              m->m_parameter = -1;
+              return m;
+          },
           hex("00") + ustr("p") + hex("ffffffffffffffff") },
         { "robot joints",
           [] {

@@ -73,7 +73,8 @@ TEST(MeasurementMessages, StoredFormsAndRoundTrips)
         { "auxiliary-data measurement: the measurement, then its own version",
           [] { auto m = std::make_unique<KVIPAuxDataWhammy>(); m->m_weather = weather(); return m; },
           emptyBytes() + hex("00") },
-        { "measure there", [] { auto m = std::make_unique<KVIPMeasureSinglePointThere>(); fill(m->m_measurement); return m; },
+        { "measure there",
+          [] { auto m = std::make_unique<KVIPMeasureSinglePointThere>(); fill(m->m_measurement); return m; },
           hex("00") + filledBytes() },
         { "capture another instrument's measurements",
           [] {

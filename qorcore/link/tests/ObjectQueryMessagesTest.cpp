@@ -108,7 +108,11 @@ TEST(ObjectQueryMessages, StoredFormsAndRoundTrips)
           hex("00") + ustr(QStringLiteral("g")) + emptyText() + hex("01000000 0200") + named + hex("00")
               + ustr(QStringLiteral("p")) + vector123() + hex("0180 00") + ustr(QStringLiteral("q")) + zeroVector() },
         { "tracked point set",
-          [] { auto m = std::make_unique<KVIPPointSetTracking>(); m->m_points.Add(QStringLiteral("n"), Vector(1, 2, 3)); return m; },
+          [] {
+              auto m = std::make_unique<KVIPPointSetTracking>();
+              m->m_points.Add(QStringLiteral("n"), Vector(1, 2, 3));
+              return m;
+          },
           hex("00 00 0100") + newClass("VectorNamed") + vector123() + hex("00") + ustr(QStringLiteral("n")) },
         { "scale bar",
           [] {
@@ -126,7 +130,11 @@ TEST(ObjectQueryMessages, StoredFormsAndRoundTrips)
         { "network element", [] { return element(QStringLiteral("N"), 0); },
           hex("00") + ustr(QStringLiteral("N")) + hex("0000005f00000000") + identity() },
         { "network of one element",
-          [] { auto m = std::make_unique<KVIPNetworkElementList>(); m->m_elements.Add(element(QStringLiteral("N"), 0)); return m; },
+          [] {
+              auto m = std::make_unique<KVIPNetworkElementList>();
+              m->m_elements.Add(element(QStringLiteral("N"), 0));
+              return m;
+          },
           hex("00 0100") + newClass("KVIPNetworkElement") + hex("00") + ustr(QStringLiteral("N"))
               + hex("0000005f00000000") + identity() },
     });

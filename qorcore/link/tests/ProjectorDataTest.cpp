@@ -87,7 +87,8 @@ TEST(ProjectorData, StoredFormsAndRoundTrips)
           },
           head("v", 1) + vec(1, 2, 3) },
         { "point with a normal: the flag, the normal, then the point",
-          [&] { return point("p", Vector(1, 2, 3), &up); }, head("p", 1) + hex("01000000") + vec(0, 0, 1) + vec(1, 2, 3) },
+          [&] { return point("p", Vector(1, 2, 3), &up); },
+          head("p", 1) + hex("01000000") + vec(0, 0, 1) + vec(1, 2, 3) },
         { "points list, the second point by class reference",
           [&] {
               auto list = std::make_unique<ProjectorPoints>();

@@ -308,7 +308,8 @@ TEST(RemoteControlPackets, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
 TEST(RemoteControlPackets, TrackerStatusReadsOnlyWhatItsVersionHolds)
 {
     const QByteArray head = hex("00 00") + str("ok");
-    const QByteArray firstFive = hex("01000000") + str("x") + hex(kWeather68F) + hex("0100000000000000 0200000000000000");
+    const QByteArray firstFive =
+        hex("01000000") + str("x") + hex(kWeather68F) + hex("0100000000000000 0200000000000000");
     {
         SCOPED_TRACE("version 1: the first five values and nothing after");
         KVIRCStatusTracker status;

@@ -47,7 +47,12 @@ TEST(SelfTestMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
         { "hardware connect",
-          [] { auto m = std::make_unique<KVIPLRHardwareConnect>(); m->m_text = QStringLiteral("lr"); m->m_value = 2; return m; },
+          [] {
+              auto m = std::make_unique<KVIPLRHardwareConnect>();
+              m->m_text = QStringLiteral("lr");
+              m->m_value = 2;
+              return m;
+          },
           hex("00") + ustr("lr") + hex("02000000") },
         { "connection verified",
           [] { auto m = std::make_unique<KVIPLRVerifyHardwareConnectionResponse>(); m->m_value = 1; return m; },
@@ -69,9 +74,15 @@ TEST(SelfTestMessages, StoredFormsAndRoundTrips)
           },
           hex("00 01000000 ffffffffffffffff 0200000000000000") + zeroVector() + zeroVector() + vector123() },
         { "linearization results",
-          [] { auto m = std::make_unique<KVIPLRSelfTestLinearizationResults>(); m->m_value = 1; m->m_eight = 2; return m; },
+          [] {
+              auto m = std::make_unique<KVIPLRSelfTestLinearizationResults>();
+              m->m_value = 1;
+              m->m_eight = 2;
+              return m;
+          },
           hex("00 01000000 0200000000000000") },
-        { "LO separation", [] { auto m = std::make_unique<KVIPLRSelfTestLOSep>(); m->m_value1 = 1; m->m_value2 = 2; return m; },
+        { "LO separation",
+          [] { auto m = std::make_unique<KVIPLRSelfTestLOSep>(); m->m_value1 = 1; m->m_value2 = 2; return m; },
           hex("00 01000000 02000000") },
         { "LO separation results",
           [] {

@@ -40,7 +40,11 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
           hex("00 00000000 0000000000000000 01000000") + identity() },
         { "instrument transform", [] { return std::make_unique<KVIPSetInstTransform>(); }, hex("00") + identity() },
         { "base and working frames",
-          [] { auto m = std::make_unique<KVIPInstBaseAndWorking>(); m->m_instrumentName = QStringLiteral("T"); return m; },
+          [] {
+              auto m = std::make_unique<KVIPInstBaseAndWorking>();
+              m->m_instrumentName = QStringLiteral("T");
+              return m;
+          },
           hex("01") + ustr(QStringLiteral("T")) + hex("00000000 000000000000f03f") + identity() + identity() },
         { "hardware connected",
           [] {

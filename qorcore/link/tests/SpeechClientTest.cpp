@@ -62,7 +62,8 @@ protected:
 TEST(SpeechPackets, ATextIsOneElementBatchWithoutVersionByte)
 {
     const CSpeechPacket_TTS packet(QStringLiteral("Hi"));
-    const QByteArray bytes = hex("01 00 ff ff 01 00 11 00") + ascii("CSpeechPacket_TTS") + hex("ff fe ff 02 48 00 69 00");
+    const QByteArray bytes =
+        hex("01 00 ff ff 01 00 11 00") + ascii("CSpeechPacket_TTS") + hex("ff fe ff 02 48 00 69 00");
     EXPECT_EQ(PacketBatchCodec::Encode({ &packet }), bytes);
     QStringList texts;
     qint64 consumed = 0;

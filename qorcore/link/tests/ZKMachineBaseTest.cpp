@@ -13,6 +13,7 @@
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
 
 #include "platform/Prompts.h"
+#include "testsupport/RecordingHost.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -74,24 +75,6 @@ public:
     PacketSock packets;
     QStringList logOns;
     std::vector<ZKMeasurementResult> results;
-};
-
-// A host that records its handlers and answers through the base.
-class RecordingHost : public ZKMachineBase
-{
-public:
-    RecordingHost() { GetQuickSock().SetLinkSettings(loopbackSettings()); }
-    void OnZKRequestMeasurement(const ZKRequestMeasurement& request) override
-    {
-        calls << QStringLiteral("measure %1").arg(request.m_poseIndex);
-        ZKMachineBase::OnZKRequestMeasurement(request);
-    }
-    void OnZKRequestFrame(const ZKRequestFrame& request) override
-    {
-        calls << QStringLiteral("frame %1").arg(request.m_unitsScale);
-        ZKMachineBase::OnZKRequestFrame(request);
-    }
-    QStringList calls;
 };
 
 } // namespace

@@ -7,7 +7,8 @@ void CmdLineSocket::ParseCommandLine(const QStringList& arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString arg = arguments[i];
         bool isSwitch = false;
-        if (arg.startsWith(QLatin1Char('-')) || (arg.startsWith(QLatin1Char('/')) && arg.indexOf(QLatin1Char('/'), 1) < 0)) {
+        if (arg.startsWith(QLatin1Char('-'))
+            || (arg.startsWith(QLatin1Char('/')) && arg.indexOf(QLatin1Char('/'), 1) < 0)) {
             isSwitch = true;
             arg.remove(0, 1);
         }

@@ -52,7 +52,8 @@ QString SocketError::Text(int number)
     case WSAECONNRESET: return QStringLiteral("An existing connection was forcibly closed by the remote host.");
     case WSAENOTCONN: return QStringLiteral("The socket is not connected.");
     case WSAETIMEDOUT: return QStringLiteral("The connection attempt timed out.");
-    case WSAECONNREFUSED: return QStringLiteral("No connection could be made because the target machine actively refused it.");
+    case WSAECONNREFUSED:
+        return QStringLiteral("No connection could be made because the target machine actively refused it.");
     case WSAEHOSTUNREACH: return QStringLiteral("A socket operation was attempted to an unreachable host.");
     case WSAHOST_NOT_FOUND: return QStringLiteral("No such host is known.");
     default: return {};

@@ -1,7 +1,7 @@
 #pragma once
-// Socket errors as the user and the callers see them: the socket layer's error numbers of the original platform
-// (10061 refused, 10060 timed out, ...) and a short system text, so that messages and decisions keyed on those
-// numbers keep working.
+// Socket errors as the user and the callers see them: the link's own error numbers (10061 refused, 10060 timed
+// out, ...), the same whatever the operating system reports, so that messages, logs and decisions keyed on a
+// number mean one thing everywhere, and a short system text for each.
 #include <QAbstractSocket>
 #include <QString>
 
@@ -30,7 +30,8 @@ public:
     // The system's text for a number, empty when there is none.
     static QString Text(int number);
 
-    // The calling thread's last socket error, kept the way the original platform keeps it per thread.
+    // The calling thread's last socket error: one per thread, so that a failure on one thread never reads as
+    // another thread's.
     static int GetLast();
     static void SetLast(int number);
 };

@@ -51,7 +51,8 @@ TEST(DoubleArrayTest, StoredFormsAndLoadingRules)
     DoubleArray bad;
     EXPECT_THROW(MathBytes::LoadDamaged(Hex("00ffffff7f") + Double(1), [&](CArchive& ar) { bad.Serialize(ar); }),
                  CArchiveException);
-    EXPECT_THROW(MathBytes::LoadDamaged(Hex("00ffffffff"), [&](CArchive& ar) { bad.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(Hex("00ffffffff"), [&](CArchive& ar) { bad.Serialize(ar); }),
+                 CArchiveException);
     IntArray badInts;
     EXPECT_THROW(MathBytes::LoadDamaged(Hex("0003000000" "01000000"), [&](CArchive& ar) { badInts.Serialize(ar); }),
                  CArchiveException);

@@ -78,7 +78,8 @@ TEST(GenVecTest, LoadRefusesNegativeOrOversizedCountsAndKeepsTheVector)
 {
     for (const char* hex : {"00ffffffff", "00ffffff7f", "000200000000000000000000f03f"}) {
         GenVec v = Make({4, 5});
-        EXPECT_THROW(MathBytes::LoadDamaged(MathBytes::Hex(hex), [&](CArchive& ar) { v.Serialize(ar); }), CArchiveException)
+        EXPECT_THROW(MathBytes::LoadDamaged(MathBytes::Hex(hex), [&](CArchive& ar) { v.Serialize(ar); }),
+                     CArchiveException)
             << hex;
         EXPECT_EQ(v, Make({4, 5})) << hex;
     }
@@ -197,8 +198,9 @@ TEST(GenMatTest, StoredFormRowByRowAndEmpty)
     EXPECT_EQ(MathBytes::Store([&](CArchive& ar) { m.Serialize(ar); }).toHex(), QByteArray("000000000000000000"));
 
     // rows x columns beyond any stream is refused before allocating.
-    EXPECT_THROW(MathBytes::LoadDamaged(MathBytes::Hex("00ffffff7fffffff7f"), [&](CArchive& ar) { loaded.Serialize(ar); }),
-                 CArchiveException);
+    EXPECT_THROW(
+        MathBytes::LoadDamaged(MathBytes::Hex("00ffffff7fffffff7f"), [&](CArchive& ar) { loaded.Serialize(ar); }),
+        CArchiveException);
     EXPECT_EQ(loaded.rows, 2);
 }
 

@@ -234,7 +234,9 @@ TEST(TransformTest, AxisAngleAndQuaternion)
     ExpectClose(delta, unit * 70, 1e-10);
 
     // Half turns have no skew part: the axis still comes out right, up to its sign.
-    const struct { Vector axis; } halfTurns[] = {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0.6, 0.8, 0}}, {{0, -0.6, 0.8}}};
+    const struct { Vector axis; } halfTurns[] = {
+        {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0.6, 0.8, 0}}, {{0, -0.6, 0.8}},
+    };
     for (const auto& c : halfTurns) {
         t.SetRotation(c.axis, 180);
         t.GetRotation(&axis, &angle);

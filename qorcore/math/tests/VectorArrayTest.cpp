@@ -57,7 +57,8 @@ TEST(VectorArrayTest, StoredFormIsVersionByteAndTaggedObjects)
     EXPECT_EQ(namedRead[0].Name, "P1");
 
     // A count larger than the stream can hold fails before anything is made.
-    EXPECT_THROW(MathBytes::LoadDamaged(Hex("00" "ff7f"), [&](CArchive& ar) { read.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(Hex("00" "ff7f"), [&](CArchive& ar) { read.Serialize(ar); }),
+                 CArchiveException);
 }
 
 TEST(VectorArrayTest, StatisticsOfShortAndPlainLists)

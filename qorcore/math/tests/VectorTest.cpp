@@ -283,7 +283,8 @@ TEST(VectorTest, StoredFormsMatchHandMadeBytes)
 
     // A cut-off vector raises the archive exception.
     Vector cut;
-    EXPECT_THROW(MathBytes::LoadDamaged(vectorBytes.left(20), [&](CArchive& ar) { cut.Serialize(ar); }), CArchiveException);
+    EXPECT_THROW(MathBytes::LoadDamaged(vectorBytes.left(20), [&](CArchive& ar) { cut.Serialize(ar); }),
+                 CArchiveException);
 }
 
 TEST(VectorTest, VectorsAsTaggedObjects)

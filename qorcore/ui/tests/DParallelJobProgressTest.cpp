@@ -99,7 +99,8 @@ TEST(DParallelJobProgressText, ProgressColumn)
     };
     const Case cases[] = { { 25, 100, "25.0 %" }, { 3, 0, "300.0 %" }, { 1, 3, "33.3 %" }, { 0, 10, "0.0 %" } };
     for (const Case& c : cases)
-        EXPECT_EQ(DParallelJobProgress::ProgressText(c.done, c.total), QLatin1String(c.text)) << c.done << "/" << c.total;
+        EXPECT_EQ(DParallelJobProgress::ProgressText(c.done, c.total), QLatin1String(c.text))
+            << c.done << "/" << c.total;
 }
 
 TEST_F(DParallelJobProgressTest, CancelStopsTheRunningJobs)

@@ -313,7 +313,8 @@ TEST_F(HookedListTest, CellColoursComeFromTheHook)
     const QImage picture = list.viewport()->grab().toImage();
     const QRect coloured = list.visualItemRect(list.topLevelItem(1));
     const QPoint inColouredCell(list.columnViewportPosition(1) + 90, coloured.center().y());
-    const QPoint inPlainCell(list.columnViewportPosition(1) + 90, list.visualItemRect(list.topLevelItem(0)).center().y());
+    const QPoint inPlainCell(list.columnViewportPosition(1) + 90,
+                             list.visualItemRect(list.topLevelItem(0)).center().y());
     EXPECT_EQ(QColor(picture.pixel(inColouredCell)), QColor(0, 0, 255));
     EXPECT_EQ(QColor(picture.pixel(inPlainCell)), QColor(Qt::white));
 }

@@ -2,7 +2,7 @@
 // ends the opening, and what a silent host leaves in the list.
 #include "WindowShot.h"
 #include "qorcore/link/messages/KVIPObjectQuery.h"
-#include "qorcore/link/tests/SimHostFixture.h"
+#include "testsupport/SimHostFixture.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/HostListPickers.h"
 

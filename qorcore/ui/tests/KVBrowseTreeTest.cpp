@@ -4,7 +4,7 @@
 #include "qorcore/ui/BrowseAnswer.h"
 #include "qorcore/ui/KVBrowseTree.h"
 
-#include "qorcore/link/tests/LinkTestUtil.h"
+#include "testsupport/LinkTestUtil.h"
 
 #include <QUdpSocket>
 #include <gtest/gtest.h>

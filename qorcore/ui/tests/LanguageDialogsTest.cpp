@@ -138,7 +138,8 @@ TEST_F(LanguageDialogs, UntranslatedSearchStartsOverAfterAMiss)
     LoadUserLanguage(table, 10);
     auto* editor = new DQorLanguageEditor(table);
     editor->show();
-    auto* search = static_cast<QLineEdit*>(QorDataExchange::FindControl(*editor, DQorLanguageEditor::IDC_MISSING_SEARCH));
+    auto* search =
+        static_cast<QLineEdit*>(QorDataExchange::FindControl(*editor, DQorLanguageEditor::IDC_MISSING_SEARCH));
     search->setText(QStringLiteral("Phrase ?"));   // the text change searches from the start
     DWORD row = 99;
     ASSERT_TRUE(editor->MissingList().GetSingleSelection(row));

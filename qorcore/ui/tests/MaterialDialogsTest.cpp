@@ -42,7 +42,8 @@ TEST_F(MaterialDialogs, ANewMaterialNeedsANameOfItsOwn)
         Enter(dialog, QStringLiteral("   "), QStringLiteral("1"));
         WhenShown<DCTEMaterial>([](DCTEMaterial& again) {
             Enter(again, QStringLiteral("castiron"), QStringLiteral("1"));
-            WhenShown<DCTEMaterial>([](DCTEMaterial& last) { Enter(last, QStringLiteral("Brass"), QStringLiteral("1.1e-5")); });
+            WhenShown<DCTEMaterial>(
+                [](DCTEMaterial& last) { Enter(last, QStringLiteral("Brass"), QStringLiteral("1.1e-5")); });
         });
     });
     m_prompts->QueueAnswer(Prompt::IDOK);

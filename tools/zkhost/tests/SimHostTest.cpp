@@ -12,7 +12,7 @@
 #include "qorcore/link/messages/ZKMeasurementResult.h"
 #include "qorcore/link/messages/ZKRequestFrame.h"
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
-#include "qorcore/link/tests/LinkTestUtil.h"
+#include "testsupport/LinkTestUtil.h"
 #include "qorcore/math/GenVec.h"
 
 #include <QPointer>

@@ -2,15 +2,15 @@
 // A whole calibration in one process over real loopback sockets: the application object, its robot interface and
 // the main dialog's logic turn on this thread's event loop, as in the program; the simulated measuring host (a
 // true robot with known errors) turns on a thread of its own, as the other process of the link does (a send waits
-// for its receiver to read, which an end on the same loop could not do); the simulated ABB controller runs its scripted calibration
-// on a thread of its own, because its client blocks on its socket as a controller's program would. Shared by the
-// end-to-end tests and the benchmark; nothing in it asserts.
+// for its receiver to read, which an end on the same loop could not do); the simulated ABB controller runs its
+// scripted calibration on a thread of its own, because its client blocks on its socket as a controller's program
+// would. Shared by the end-to-end tests and the benchmark; nothing in it asserts.
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorProfile.h"
 #include "qorcore/link/transport/LinkSettings.h"
-#include "qorcore/link/tests/LinkTestUtil.h"
+#include "testsupport/LinkTestUtil.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/TarvixAppServices.h"
@@ -215,7 +215,10 @@ public:
     const Manipulator& Model() const { return m_model; }
     QString DataFolder() const { return m_app->m_dataFolder; }
     // The controller's poses (joint sets), the same ones each run.
-    std::vector<GenVec> PoseJoints() const { return TarvixSetup::SpreadJoints(m_model, m_options.poses, m_options.seed); }
+    std::vector<GenVec> PoseJoints() const
+    {
+        return TarvixSetup::SpreadJoints(m_model, m_options.poses, m_options.seed);
+    }
 
 private:
     static bool Fail(std::string& why, const std::string& text)
