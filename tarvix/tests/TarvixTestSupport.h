@@ -75,7 +75,7 @@ protected:
     // The lines of the application's log that contain the text.
     int countLogLines(const QString& text) const
     {
-        QFile file(m_app->m_log.GetLogFile());
+        QFile file(m_app->Log().GetLogFile());
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         int count = 0;
