@@ -221,6 +221,25 @@ TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBac
     EXPECT_EQ(TestFiles::ReadAll(backup), first);
 }
 
+// The robot interface the application builds works through the application: its saves write the application's
+// context file, and its status texts reach the application's status line.
+TEST_F(TarvixContext, TheRobotInterfaceSavesAndReportsThroughTheApplication)
+{
+    CTarvixApp& app = startApp();
+    app.CreateRobInterface();
+    RobInterface& ri = *app.GetRobInterface();
+    QStringList statusTexts;
+    app.SetRobotStatusHandler([&statusTexts](const QString& text) { statusTexts << text; });
+
+    EXPECT_FALSE(ri.SetRobotTypeAndEstablish(RobInterface::Kuka));
+    EXPECT_EQ(statusTexts, QStringList { QStringLiteral("The Kuka robot driver is not available.") });
+
+    ASSERT_FALSE(QFile::exists(app.ContextFile()));
+    ri.SolutionComplete(false);
+    EXPECT_TRUE(QFile::exists(app.ContextFile()));
+    app.SetRobotStatusHandler({});
+}
+
 TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNewestSettings)
 {
     CTarvixApp& app = startApp();
