@@ -2,14 +2,14 @@
 // What the robot interface, the drivers and the instrument link ask of the application, played by the test: the
 // log goes to a file of its own, and the context saves, solve starts, posted messages, status texts and quit
 // requests are recorded. Nothing is solved and nothing is saved.
+#include "TestFiles.h"
+
 #include "qorcore/foundation/QorLog.h"
 #include "tarvix/RobInterfaceServices.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <atomic>
 #include <functional>
@@ -69,18 +69,7 @@ public:
     }
 
     // The lines of the log that contain the text (every line for an empty text).
-    int CountLogLines(const QString& text) const
-    {
-        QFile file(m_log.GetLogFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        int count = 0;
-        QTextStream lines(&file);
-        while (!lines.atEnd())
-            if (lines.readLine().contains(text))
-                ++count;
-        return count;
-    }
+    int CountLogLines(const QString& text) const { return TestFiles::CountLinesContaining(m_log.GetLogFile(), text); }
 
     // Runs at each save: what a save would write is what the test sees then.
     std::function<void()> onSave;
