@@ -112,7 +112,6 @@ public:
 protected:
     // For stand-ins in driver tests: no map, no lock, no instrument link is touched by the base services.
     explicit RobInterface(RobInterfaceServices& services);
-    RobInterfaceServices& Services() const { return m_services; }
 
 private:
     bool EstablishDriver(int rt);
