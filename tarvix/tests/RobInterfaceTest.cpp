@@ -438,7 +438,7 @@ TEST_F(RobInterfaceCalServices, ASuccessfulSolveFilesTheSolvedToolUnderTheCalibr
     EXPECT_TRUE(td.m_pToolSegment->offsetValues.Translation == Vector(0.5, 0.25, -1));
 }
 
-TEST_F(RobInterfaceCalServices, TheContextIsSavedAfterEachPoseAndEachSolveBeforeTheControllerHears)
+TEST_F(RobInterfaceCalServices, TheContextIsSavedAfterEachPoseAndEachSolve)
 {
     // The calibration as the last save would have written it.
     int poses = -1;
