@@ -33,8 +33,8 @@ namespace {
 class MemoryConnection : public RobotSocket
 {
 public:
-    MemoryConnection(Robot* owner, QByteArray stream, qint64 piece)
-        : RobotSocket(owner), m_stream(std::move(stream)), m_piece(piece)
+    MemoryConnection(Robot* owner, Qorcore::Log& log, QByteArray stream, qint64 piece)
+        : RobotSocket(owner, log), m_stream(std::move(stream)), m_piece(piece)
     {
     }
 
@@ -69,9 +69,10 @@ private:
 class StreamFedAbbRobot : public AbbRobot
 {
 public:
-    StreamFedAbbRobot(RobInterface* owner, QByteArray stream, qint64 piece) : AbbRobot(owner)
+    StreamFedAbbRobot(RobInterface* owner, RobInterfaceServices& services, QByteArray stream, qint64 piece)
+        : AbbRobot(owner, services)
     {
-        auto connection = std::make_unique<MemoryConnection>(this, std::move(stream), piece);
+        auto connection = std::make_unique<MemoryConnection>(this, services.Log(), std::move(stream), piece);
         m_memory = connection.get();
         m_connectionSocket = std::move(connection);
         m_connected = true;
@@ -104,7 +105,7 @@ private:
 class StandInRobInterface : public RobInterface
 {
 public:
-    explicit StandInRobInterface(quint8 script) : m_script(script) {}
+    StandInRobInterface(RobInterfaceServices& services, quint8 script) : RobInterface(services), m_script(script) {}
 
     AbbRobot* robot = nullptr;
 
@@ -284,14 +285,14 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Application();
+    RobInterfaceServices& services = Application();
     if (size < 2)
         return 0;
     const qint64 piece = 1 + data[0];
     const QByteArray stream = fuzz::Bytes(data + 2, size - 2);
 
-    StandInRobInterface robInterface(data[1]);
-    StreamFedAbbRobot robot(&robInterface, stream, piece);
+    StandInRobInterface robInterface(services, data[1]);
+    StreamFedAbbRobot robot(&robInterface, services, stream, piece);
     robInterface.robot = &robot;
     robot.Run();
 

@@ -74,14 +74,14 @@ struct Baseline
         map.SetActiveCal(21);
         map.SaveCalibration();
         Restore();
-        mapBytes = stored(*application().m_pCalDataMap);
+        mapBytes = stored(*application().CalDataMap());
         defaultBytes = stored(ZKCalDataMap::DefaultCal());
     }
 
     void Restore()
     {
         ZKCalDataMap::DefaultCal() = defaultCal;
-        *application().m_pCalDataMap = map;
+        *application().CalDataMap() = map;
     }
 
     ZKCalibration defaultCal;
@@ -103,7 +103,7 @@ QByteArray saveContext(const QString& name)
 void WriteSeeds(const fuzz::SeedFolder& seeds)
 {
     CTarvixApp& app = application();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     const QString path = fuzz::ScratchFile(QStringLiteral("seed.spd"), {});
     const auto add = [&](const QString& name) {
         if (!app.SaveContext(path))
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded) {
         if (stored(ZKCalDataMap::DefaultCal()) != baseline.defaultBytes)
             fuzz::Fail("a refused context replaced the default calibration");
-        if (stored(*app.m_pCalDataMap) != baseline.mapBytes)
+        if (stored(*app.CalDataMap()) != baseline.mapBytes)
             fuzz::Fail("a refused context changed the calibrations in use");
         return 0;
     }

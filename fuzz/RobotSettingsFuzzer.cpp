@@ -37,7 +37,8 @@ struct Setup
     Setup()
     {
         QDir().mkpath(DataFolder());
-        robInterface = std::make_unique<RobInterface>(*app.m_pCalDataMap, app.m_calLock, DataFolder());
+        robInterface = std::make_unique<RobInterface>(*app.CalDataMap(), app.CalLock(), DataFolder(),
+                                                      app);
         robInterface->SetQuitRequest([this] { ++quitRequests; });
     }
 

@@ -4,13 +4,14 @@
 #include "platform/CArchive.h"
 #include "platform/MessageWindow.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/Vector.h"
 #include "tarvix/RobInterface.h"
+#include "tarvix/RobInterfaceServices.h"
 #include "tarvix/RobotSocket.h"
-#include "tarvix/TarvixApp.h"
 #include "tarvix/ZKToolData.h"
 
 #include <QSettings>
@@ -58,9 +59,9 @@ AbbRobot::ListenSettings AbbRobot::ReadListenSettings()
     return s;
 }
 
-AbbRobot::AbbRobot(RobInterface* owner)
-    : Robot(owner), m_failureLines(QStringLiteral("AbbRobot: ... %1 more messages failed"),
-                                   [](const QString& text) { theApp().m_log.ErrorF(text); })
+AbbRobot::AbbRobot(RobInterface* owner, RobInterfaceServices& services)
+    : Robot(owner, services), m_failureLines(QStringLiteral("AbbRobot: ... %1 more messages failed"),
+                                             [&services](const QString& text) { services.Log().ErrorF(text); })
 {
 }
 
@@ -105,14 +106,14 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
 
     const ListenSettings settings = ReadListenSettings();
     if (!m_listenSocket->Listen(settings.address, settings.port, 1, settings.allowedPeers)) {
-        theApp().m_log.Info(QStringLiteral("AbbRobot: cannot listen on %s port %d, error = %d\n"),
-                            settings.address.toString(), int(settings.port), m_listenSocket->LastError());
+        Services().Log().Info(QStringLiteral("AbbRobot: cannot listen on %s port %d, error = %d\n"),
+                              settings.address.toString(), int(settings.port), m_listenSocket->LastError());
         return false;
     }
     m_listening = true;
     m_listeningPort = m_listenSocket->ListeningPort();
-    theApp().m_log.Info(QStringLiteral("AbbRobot: waiting for the controller on %s port %d\n"),
-                        settings.address.toString(), int(m_listeningPort.load()));
+    Services().Log().Info(QStringLiteral("AbbRobot: waiting for the controller on %s port %d\n"),
+                          settings.address.toString(), int(m_listeningPort.load()));
 
     // Wake at least every poll interval to look at the cancel button; an accept ends the wait as soon as its
     // event has run.
@@ -120,8 +121,8 @@ bool AbbRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
         if (!RunWaitTurn(kPollMs)) {
             // The program is ending: a controller that connects from now on would only reach a program that is
             // going away.
-            theApp().m_log.Info(QStringLiteral("AbbRobot: the program is ending; no longer waiting for the "
-                                               "controller\n"));
+            Services().Log().Info(QStringLiteral("AbbRobot: the program is ending; no longer waiting for the "
+                                                 "controller\n"));
             DisconnectRobot();
             return attemptFailed();
         }
@@ -164,8 +165,8 @@ void AbbRobot::OnAccept()
     m_connectionSocket->SetDefaultOptions();
     m_connected = true;
     EndWaitTurn();
-    theApp().m_log.Info(QStringLiteral("AbbRobot: controller connected from %s\n"),
-                        m_connectionSocket->PeerAddress().toString());
+    Services().Log().Info(QStringLiteral("AbbRobot: controller connected from %s\n"),
+                          m_connectionSocket->PeerAddress().toString());
 }
 
 void AbbRobot::OnClose()
@@ -178,13 +179,13 @@ void AbbRobot::UpdateConnectionStatusIndicator(bool connected)
 {
     if (connected)
         return;
-    theApp().SetRobotStatusText(QorLang[QStringLiteral("Connection to ABB robot terminated")]);
-    theApp().PostToMainWindow(kUwmRobotConnectionClosed);
+    Services().SetRobotStatusText(QorLang[QStringLiteral("Connection to ABB robot terminated")]);
+    Services().PostToMainWindow(kUwmRobotConnectionClosed, 0, 0);
 }
 
 void AbbRobot::DropConnection(const QString& why)
 {
-    theApp().m_log.Info(QStringLiteral("AbbRobot: %s; closing the controller connection\n"), why);
+    Services().Log().Info(QStringLiteral("AbbRobot: %s; closing the controller connection\n"), why);
     OnClose();
 }
 
@@ -193,8 +194,8 @@ void AbbRobot::OnReceive()
     if (ApplicationIsQuitting()) {
         // A message that arrives while the program ends is not served: the services work on what the exit is
         // about to free.
-        theApp().m_log.Info(QStringLiteral("AbbRobot: a controller message arrived while the program ends; "
-                                           "closing the controller connection\n"));
+        Services().Log().Info(QStringLiteral("AbbRobot: a controller message arrived while the program ends; "
+                                             "closing the controller connection\n"));
         DisconnectRobot();
         return;
     }
@@ -204,7 +205,7 @@ void AbbRobot::OnReceive()
                                                          : m_receive.Length() - m_receivedCount;
     const qint64 n = m_connectionSocket->Receive(m_receive.data() + m_receivedCount, wanted);
     if (n < 0) {
-        theApp().m_log.Info(QStringLiteral("AbbRobot::OnReceive error = %d\n"), m_connectionSocket->LastError());
+        Services().Log().Info(QStringLiteral("AbbRobot::OnReceive error = %d\n"), m_connectionSocket->LastError());
         return;
     }
     if (n == 0) {
@@ -246,12 +247,12 @@ void AbbRobot::DispositionMessage()
     } catch (const std::exception& e) {
         // A failing service must not take the event loop down; the controller sees the general failure code.
         if (m_failureLines.Admit())
-            theApp().m_log.Error(QStringLiteral("AbbRobot: message type %d failed: %s\n"), m_receive.Type(),
-                                 e.what());
+            Services().Log().Error(QStringLiteral("AbbRobot: message type %d failed: %s\n"), m_receive.Type(),
+                                   e.what());
         m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
     } catch (...) {
         if (m_failureLines.Admit())
-            theApp().m_log.Error(QStringLiteral("AbbRobot: message type %d failed\n"), m_receive.Type());
+            Services().Log().Error(QStringLiteral("AbbRobot: message type %d failed\n"), m_receive.Type());
         m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
     }
     // Type, length and counter are echoed; the length is already checked to be 9..100.
@@ -475,9 +476,9 @@ void AbbRobot::OnGetDeflectionData()
 void AbbRobot::CalibrationMeasurementComplete(bool success)
 {
     if (!m_measurementPending) {
-        theApp().m_log.Info(QStringLiteral("AbbRobot: measurement completion (%s) without a pending request of "
-                                           "the controller; status left at %d\n"),
-                            success ? "success" : "failure", m_reply.Int(SAbbMessage::kStatus));
+        Services().Log().Info(QStringLiteral("AbbRobot: measurement completion (%s) without a pending request of "
+                                             "the controller; status left at %d\n"),
+                              success ? "success" : "failure", m_reply.Int(SAbbMessage::kStatus));
         return;
     }
     m_measurementPending = false;

@@ -36,7 +36,7 @@ public:
     };
     static ListenSettings ReadListenSettings();
 
-    explicit AbbRobot(RobInterface* owner);
+    AbbRobot(RobInterface* owner, RobInterfaceServices& services);
     ~AbbRobot() override;
 
     // The Robot part, then one version byte (0); on loading the byte is read and ignored.

@@ -2,7 +2,6 @@
 
 #include "brontal/Manipulator.h"
 #include "brontal/Segment6DOF.h"
-#include "tarvix/TarvixApp.h"
 
 namespace {
 
@@ -51,10 +50,4 @@ bool KukaRobotDefault::BuildDefault(Manipulator& manip, const QString& programFo
     setAllFlags(loaded.GetTool());
     manip = loaded;
     return true;
-}
-
-bool KukaRobotDefault::BuildDefault(Manipulator& manip)
-{
-    CTarvixApp& app = theApp();
-    return BuildDefault(manip, app.m_programFolder, app.m_log);
 }

@@ -16,6 +16,4 @@ public:
     // Loads the model file into manip and sets the limits and flags. When the file cannot be read or holds fewer
     // than seven links, manip keeps the model it had (the engine's default) and the result is false.
     static bool BuildDefault(Manipulator& manip, const QString& programFolder, Qorcore::Log& log);
-    // The same with the application's program folder and log.
-    static bool BuildDefault(Manipulator& manip);
 };

@@ -1,8 +1,8 @@
 #include "tarvix/RobInterface.h"
 
+#include "tarvix/RobInterfaceServices.h"
 #include "tarvix/Robot.h"
 #include "tarvix/RobotDrivers.h"
-#include "tarvix/TarvixApp.h"
 #include "tarvix/ZKCalDataMap.h"
 #include "tarvix/ZKCalibration.h"
 #include "tarvix/ZKInstrument.h"
@@ -17,6 +17,7 @@
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/QorSerialize.h"
 #include "qorcore/link/messages/ZKRequestFrame.h"
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
@@ -91,13 +92,14 @@ int RobInterface::RobotTypeOfNewestSettings(const QString& dataFolder)
     return newest;
 }
 
-RobInterface::RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder)
-    : m_calDataMap(&calDataMap), m_calLock(&calLock), m_dataFolder(std::move(dataFolder))
+RobInterface::RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder,
+                           RobInterfaceServices& services)
+    : m_services(services), m_calDataMap(&calDataMap), m_calLock(&calLock), m_dataFolder(std::move(dataFolder))
 {
-    m_instrument = std::make_unique<ZKInstrument>(this, calDataMap, calLock);
+    m_instrument = std::make_unique<ZKInstrument>(this, calDataMap, calLock, services);
 }
 
-RobInterface::RobInterface() = default;
+RobInterface::RobInterface(RobInterfaceServices& services) : m_services(services) {}
 
 RobInterface::~RobInterface()
 {
@@ -134,7 +136,7 @@ void RobInterface::ClearPendingRequest()
 bool RobInterface::SetRobotTypeAndEstablish(int rt)
 {
     if (m_connecting) {
-        theApp().m_log.Warning(
+        m_services.Log().Warning(
             QStringLiteral("RobInterface::SetRobotTypeAndEstablish: a robot connect is in progress; type %d not set"),
             rt);
         return false;
@@ -147,15 +149,16 @@ bool RobInterface::EstablishDriver(int rt)
     m_robotType = (rt < Simulation || rt > Fanuc) ? Simulation : rt;
     DisconnectRobot();
     m_robot.reset();
-    m_robot = MakeRobotDriver(m_robotType, this);
+    m_robot = MakeRobotDriver(m_robotType, this, m_services);
     if (!m_robot) {
         static const char* const names[] = { "Simulation", "ABB IRC5", "Kuka", "Fanuc" };
         const QString name = QString::fromLatin1(names[m_robotType]);
         m_settingsFileName.clear();
-        theApp().m_log.Error(QStringLiteral("RobInterface: no driver for robot type %d (%s) is available in this "
-                                            "program"),
-                             m_robotType, name);
-        theApp().SetRobotStatusText(QorFormat(QorLang[QStringLiteral("The %s robot driver is not available.")], name));
+        m_services.Log().Error(QStringLiteral("RobInterface: no driver for robot type %d (%s) is available in this "
+                                              "program"),
+                               m_robotType, name);
+        m_services.SetRobotStatusText(
+            QorFormat(QorLang[QStringLiteral("The %s robot driver is not available.")], name));
         return false;
     }
     m_settingsFileName = SettingsFileNameOf(m_robotType);
@@ -167,8 +170,8 @@ bool RobInterface::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     // A driver's connect lets events through while it waits for its controller; a second connect dispatched
     // meanwhile would delete the driver whose wait is still running.
     if (m_connecting) {
-        theApp().m_log.Warning(QStringLiteral("RobInterface::ConnectRobot: a robot connect is already in progress; "
-                                              "this one is ignored"));
+        m_services.Log().Warning(QStringLiteral("RobInterface::ConnectRobot: a robot connect is already in progress; "
+                                                "this one is ignored"));
         return false;
     }
     struct ConnectingScope
@@ -223,8 +226,8 @@ void RobInterface::LoadSettings()
         QString renamed;
         QorSerialize::MakeUniquePath(path, renamed);
         if (!QFile::rename(path, renamed))
-            theApp().m_log.Error(QStringLiteral("RobInterface: could not rename the settings file %s to %s"), path,
-                                 renamed);
+            m_services.Log().Error(QStringLiteral("RobInterface: could not rename the settings file %s to %s"), path,
+                                   renamed);
         QorPrompts::Instance().MessageBox(
             QorFormat(QStringLiteral("Settings file not compatible with this version.  File renamed to:\n%s\nWhen "
                                      "you restart the program, default settings will be restored."),
@@ -233,7 +236,7 @@ void RobInterface::LoadSettings()
         if (m_quitRequest)
             m_quitRequest();
         else
-            theApp().RequestQuit();
+            m_services.RequestQuit();
         break;
     }
     }
@@ -267,8 +270,8 @@ void RobInterface::OpenCalibration(int calId)
     CriticalSectionLock lock(*m_calLock);
     m_calDataMap->m_robotType = m_robotType;
     if (!m_calDataMap->OpenCalibration(calId))
-        theApp().m_log.Warning(QStringLiteral("RobInterface::OpenCalibration: Calibration[%d] is not a valid id"),
-                               calId);
+        m_services.Log().Warning(QStringLiteral("RobInterface::OpenCalibration: Calibration[%d] is not a valid id"),
+                                 calId);
     ClearPendingRequest();
 }
 
@@ -279,13 +282,13 @@ bool RobInterface::SelectCalibration(int calId, bool verifyCalValid)
     CriticalSectionLock lock(*m_calLock);
     if (!IsActiveId(m_calDataMap->ActiveCal(), calId)) {
         if (!m_calDataMap->SetActiveCal(calId)) {
-            theApp().m_log.Info(QStringLiteral("RobInterface::SelectCalibration: Calibration[%d] is not available"),
-                                calId);
+            m_services.Log().Info(QStringLiteral("RobInterface::SelectCalibration: Calibration[%d] is not available"),
+                                  calId);
             return false;
         }
     }
     if (verifyCalValid && !m_calDataMap->ActiveCal().IsValid()) {
-        theApp().m_log.Info(QStringLiteral("RobInterface::SelectCalibration: Calibration[%d] is not valid"), calId);
+        m_services.Log().Info(QStringLiteral("RobInterface::SelectCalibration: Calibration[%d] is not valid"), calId);
         return false;
     }
     return true;
@@ -300,7 +303,7 @@ void RobInterface::CloseCalibration(int calId, int calStatus)
         m_calDataMap->CloseCalibration(calId, calStatus);
         ClearPendingRequest();
     }
-    theApp().SaveContext();
+    m_services.SaveContext();
 }
 
 void RobInterface::ClearCalibration(int calId)
@@ -349,10 +352,10 @@ void RobInterface::SolveCalibration(int calId, int calMode, double x, double y, 
     // A mode outside the known ones would give a solve without variables or with meaningless ones: it is refused
     // and the controller hears of a failed solve, with the model untouched.
     if (calMode < 0 || calMode > 0xFFFF || baseMode > 1 || robotMode > 3 || toolMode > 2) {
-        theApp().m_log.Warning(QStringLiteral("RobInterface::SolveCalibration: calibration mode 0x%04X is not valid; "
-                                              "nothing is solved"),
-                               unsigned(calMode));
-        theApp().PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 0, 0);
+        m_services.Log().Warning(QStringLiteral("RobInterface::SolveCalibration: calibration mode 0x%04X is not valid; "
+                                                "nothing is solved"),
+                                 unsigned(calMode));
+        m_services.PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 0, 0);
         return;
     }
     {
@@ -392,7 +395,7 @@ void RobInterface::SolveCalibration(int calId, int calMode, double x, double y, 
         if (zeroing & 4)
             model.ZeroToolOffsets();
     }
-    theApp().StartSolveThread();
+    m_services.StartSolveThread();
 }
 
 bool RobInterface::RequestMeasurement(int calId, int toolNo, int pointId, double x, double y, double z, double A,
@@ -401,7 +404,7 @@ bool RobInterface::RequestMeasurement(int calId, int toolNo, int pointId, double
 {
     const bool verbose = Verbose();
     if (verbose)
-        theApp().m_log.Info(QStringLiteral("RobInterface::RequestMeasurement -> start"));
+        m_services.Log().Info(QStringLiteral("RobInterface::RequestMeasurement -> start"));
     ZKRequestMeasurement request;
     request.m_calibrationId = calId;
     request.m_toolId = toolNo;
@@ -416,26 +419,26 @@ bool RobInterface::RequestMeasurement(int calId, int toolNo, int pointId, double
         // The result becomes a pose of the active calibration; a request naming another one would file the
         // pose under the wrong calibration.
         if (!IsActiveId(cal, calId)) {
-            theApp().m_log.Warning(QStringLiteral("RobInterface::RequestMeasurement: Calibration[%d] is not the "
-                                                  "active calibration (%d); no measurement requested"),
-                                   calId, int(cal.m_calibrationId));
+            m_services.Log().Warning(QStringLiteral("RobInterface::RequestMeasurement: Calibration[%d] is not the "
+                                                    "active calibration (%d); no measurement requested"),
+                                     calId, int(cal.m_calibrationId));
             return false;
         }
         if (tcpMode == 1) {
             if (verbose)
-                theApp().m_log.Info(QStringLiteral("RobInterface::RequestMeasurement -> use angles"));
+                m_services.Log().Info(QStringLiteral("RobInterface::RequestMeasurement -> use angles"));
             Manipulator& model = cal.Model();
             model.SetJointValues(request.m_jointValues);
             model.ForwardKinematics();
             request.m_requestedFrame = model.ToolInPart;
         } else {
             if (verbose)
-                theApp().m_log.Info(QStringLiteral("RobInterface::RequestMeasurement -> use TCP"));
+                m_services.Log().Info(QStringLiteral("RobInterface::RequestMeasurement -> use TCP"));
             request.m_requestedFrame = PoseTransform(x, y, z, A, B, C);
         }
     }
     if (verbose)
-        theApp().m_log.Info(QStringLiteral("RobInterface::RequestMeasurement -> done (call ZKInstrument)"));
+        m_services.Log().Info(QStringLiteral("RobInterface::RequestMeasurement -> done (call ZKInstrument)"));
     return m_instrument && m_instrument->RequestMeasurement(request);
 }
 
@@ -446,7 +449,7 @@ void RobInterface::CalibrationMeasurementComplete(bool success)
     // A measuring campaign takes hours: each pose is on disk before the controller moves on to the next one, so a
     // crash costs at most the pose being measured.
     if (success && m_calDataMap)
-        theApp().SaveContext();
+        m_services.SaveContext();
     if (m_robot)
         m_robot->CalibrationMeasurementComplete(success);
 }
@@ -476,7 +479,7 @@ void RobInterface::SolutionComplete(bool success)
     // The solved calibration, as the controller is about to hear of it, is on disk first; so is a solve that no
     // controller asked for.
     if (m_calDataMap)
-        theApp().SaveContext();
+        m_services.SaveContext();
     if (m_robot)
         m_robot->SolutionComplete(success, rms, robustness);
 }
@@ -549,11 +552,11 @@ bool RobInterface::GetDeflectionData(int calId, int toolNo, double a1, double a2
 {
     const bool verbose = Verbose();
     if (verbose)
-        theApp().m_log.Info(QStringLiteral("GetDeflectionData -> start"));
+        m_services.Log().Info(QStringLiteral("GetDeflectionData -> start"));
     const bool ok = RefinedToolFrame(calId, toolNo, { a1, a2, a3, a4, a5, a6 }, false, t, r, momentPolarity);
     if (verbose)
-        theApp().m_log.Info(ok ? QStringLiteral("GetDeflectionData -> done (true)")
-                               : QStringLiteral("GetDeflectionData -> done (false)"));
+        m_services.Log().Info(ok ? QStringLiteral("GetDeflectionData -> done (true)")
+                                 : QStringLiteral("GetDeflectionData -> done (false)"));
     return ok;
 }
 
@@ -596,37 +599,37 @@ int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, d
     const Transform target = PoseTransform(x, y, z, A, B, C);
     CStringArray messages;
     const bool abbTest = IsDevFlagSet(QStringLiteral("ABB_TEST")) != 0;
-    const auto logFrame = [](const QString& label, const Transform& frame) {
+    const auto logFrame = [this](const QString& label, const Transform& frame) {
         const Vector t = frame.GetTranslation();
         const Vector r = frame.GetRotation();
-        theApp().m_log.Info(QStringLiteral("    %s XYZ[%0.6lf, %0.6lf, %0.6lf], ABC[%0.6lf, %0.6lf, %0.6lf]"), label,
-                            t.x, t.y, t.z, r.z, r.y, r.x);
+        m_services.Log().Info(QStringLiteral("    %s XYZ[%0.6lf, %0.6lf, %0.6lf], ABC[%0.6lf, %0.6lf, %0.6lf]"), label,
+                              t.x, t.y, t.z, r.z, r.y, r.x);
     };
-    const auto logJoints = [](const GenVec& values) {
+    const auto logJoints = [this](const GenVec& values) {
         double j[6] = { 0, 0, 0, 0, 0, 0 };
         for (int i = 0; i < 6 && i < values.GetSize(); ++i)
             j[i] = values[i];
-        theApp().m_log.Info(QStringLiteral("    Joints [%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf]"), j[0], j[1],
-                            j[2], j[3], j[4], j[5]);
+        m_services.Log().Info(QStringLiteral("    Joints [%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf]"), j[0], j[1],
+                              j[2], j[3], j[4], j[5]);
     };
 
     if (!model.InverseKinematics(target, settings, messages)) {
-        theApp().m_log.Info(QStringLiteral("OnRefineTargetPoint: Invalid kinematic solution"));
+        m_services.Log().Info(QStringLiteral("OnRefineTargetPoint: Invalid kinematic solution"));
         if (abbTest) {
             model.GetJointValues(joints);
             logFrame(QStringLiteral("TcpTarget"), target);
             logJoints(joints);
         }
         for (qint64 i = 0; i < messages.GetSize(); ++i)
-            theApp().m_log.InfoF(messages.GetAt(i));
+            m_services.Log().InfoF(messages.GetAt(i));
         return kNoSolution;
     }
     if (abbTest) {
         model.ForwardKinematics();
         if (model.ToolInPart.GetTranslation().z > 199.0)
             g_positionCheckCounter = 0;
-        theApp().m_log.Info(QStringLiteral("OnRefineTargetPoint position check; Point[%d]"),
-                            g_positionCheckCounter.fetch_add(1));
+        m_services.Log().Info(QStringLiteral("OnRefineTargetPoint position check; Point[%d]"),
+                              g_positionCheckCounter.fetch_add(1));
         GenVec solved;
         model.GetJointValues(solved);
         logJoints(solved);
@@ -680,6 +683,6 @@ int RobInterface::GetMomentPolarityInJointDirection()
         }
         ++k;
     }
-    theApp().m_log.Info(QStringLiteral("Moment polarity: %d"), mask);
+    m_services.Log().Info(QStringLiteral("Moment polarity: %d"), mask);
     return mask;
 }

@@ -13,6 +13,7 @@
 
 class CriticalSectionWrapper;
 class GenVec;
+class RobInterfaceServices;
 class Robot;
 class SixDOFVector;
 class Vector;
@@ -43,8 +44,10 @@ public:
     // disconnects); -1 when there is none.
     static int RobotTypeOfNewestSettings(const QString& dataFolder);
 
-    // calDataMap and calLock belong to the application and outlive this object; dataFolder ends with '/'.
-    RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder);
+    // calDataMap, calLock and services belong to the application and outlive this object; dataFolder ends with '/'.
+    // The drivers and the instrument link get the same services.
+    RobInterface(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QString dataFolder,
+                 RobInterfaceServices& services);
     ~RobInterface() override;
     RobInterface(const RobInterface&) = delete;
     RobInterface& operator=(const RobInterface&) = delete;
@@ -62,8 +65,8 @@ public:
     bool ConnectRobot(QStringList& robotSysInfo, bool promptUser);
     bool IsConnecting() const { return m_connecting; }
     void SetRobotSelection(RobotSelection selection) { m_robotSelection = std::move(selection); }
-    // What asks the program to end when the settings file is not compatible (the application's RequestQuit
-    // unless replaced).
+    // What asks the program to end when the settings file is not compatible (the services' RequestQuit unless
+    // replaced).
     void SetQuitRequest(std::function<void()> quit) { m_quitRequest = std::move(quit); }
     void DisconnectRobot();
     void LoadSettings();
@@ -108,7 +111,7 @@ public:
 
 protected:
     // For stand-ins in driver tests: no map, no lock, no instrument link is touched by the base services.
-    RobInterface();
+    explicit RobInterface(RobInterfaceServices& services);
 
 private:
     bool EstablishDriver(int rt);
@@ -119,6 +122,7 @@ private:
     bool RefinedToolFrame(int calId, int toolNo, const double (&joints)[6], bool verifyCalValid, Vector& t,
                           Vector& r, int& momentPolarity);
 
+    RobInterfaceServices& m_services;
     ZKCalDataMap* m_calDataMap = nullptr;        // not owned
     CriticalSectionWrapper* m_calLock = nullptr; // not owned
     QString m_dataFolder;

@@ -2,8 +2,8 @@
 
 #include "platform/CArchive.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "tarvix/RobInterfaceServices.h"
 #include "tarvix/RobotSocket.h"
-#include "tarvix/TarvixApp.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -18,10 +18,10 @@ constexpr int kTurnDone = 1;
 
 IMPLEMENT_DYNAMIC(Robot, CObject)
 
-Robot::Robot(RobInterface* owner)
-    : m_listenSocket(std::make_unique<RobotSocket>(this)),
-      m_connectionSocket(std::make_unique<RobotSocket>(this)),
-      m_robInterface(owner)
+Robot::Robot(RobInterface* owner, RobInterfaceServices& services)
+    : m_listenSocket(std::make_unique<RobotSocket>(this, services.Log())),
+      m_connectionSocket(std::make_unique<RobotSocket>(this, services.Log())),
+      m_robInterface(owner), m_services(services)
 {
 }
 
@@ -88,9 +88,9 @@ void Robot::DispatchMessageType(qint32 type)
     }
 }
 
-bool Robot::ApplicationIsQuitting()
+bool Robot::ApplicationIsQuitting() const
 {
-    return theApp().IsQuitting();
+    return m_services.IsQuitting();
 }
 
 bool Robot::RunWaitTurn(int milliseconds)

@@ -10,13 +10,15 @@
 
 class QEventLoop;
 class RobInterface;
+class RobInterfaceServices;
 class RobotSocket;
 
 class Robot : public CObject
 {
     DECLARE_DYNAMIC(Robot)
 public:
-    explicit Robot(RobInterface* owner);
+    // owner (may be null for a driver tested alone) and services outlive the driver.
+    Robot(RobInterface* owner, RobInterfaceServices& services);
     ~Robot() override;
     Robot(const Robot&) = delete;
     Robot& operator=(const Robot&) = delete;
@@ -86,7 +88,8 @@ protected:
     bool RunWaitTurn(int milliseconds);
     // Ends the running turn early, so that a wait sees an accept at once; nothing when no turn runs.
     void EndWaitTurn();
-    static bool ApplicationIsQuitting();
+    bool ApplicationIsQuitting() const;
+    RobInterfaceServices& Services() const { return m_services; }
 
     std::unique_ptr<RobotSocket> m_listenSocket;
     std::unique_ptr<RobotSocket> m_connectionSocket;
@@ -95,5 +98,6 @@ protected:
     RobInterface* m_robInterface; // not owned
 
 private:
+    RobInterfaceServices& m_services;
     QEventLoop* m_waitTurn = nullptr; // the running turn of a wait, not owned
 };

@@ -4,13 +4,13 @@
 #include "tarvix/RobInterface.h"
 #include "tarvix/Robot.h"
 
-std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner)
+std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner, RobInterfaceServices& services)
 {
     switch (robotType) {
     case RobInterface::Simulation:
-        return std::make_unique<Robot>(owner);
+        return std::make_unique<Robot>(owner, services);
     case RobInterface::Abb:
-        return std::make_unique<AbbRobot>(owner);
+        return std::make_unique<AbbRobot>(owner, services);
     // KUKA and FANUC have no driver yet.
     default:
         return nullptr;

@@ -4,6 +4,7 @@
 #include <memory>
 
 class RobInterface;
+class RobInterfaceServices;
 class Robot;
 
-std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner);
+std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner, RobInterfaceServices& services);

@@ -1,7 +1,7 @@
 #include "tarvix/RobotSocket.h"
 
+#include "qorcore/foundation/QorLog.h"
 #include "tarvix/Robot.h"
-#include "tarvix/TarvixApp.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -39,9 +39,9 @@ void Discard(QTcpSocket* socket)
 
 } // namespace
 
-RobotSocket::RobotSocket(Robot* owner)
-    : m_owner(owner), m_refusedLines(QStringLiteral("RobotSocket: ... %1 more connections refused"),
-                                     [](const QString& text) { theApp().m_log.InfoF(text); })
+RobotSocket::RobotSocket(Robot* owner, Qorcore::Log& log)
+    : m_owner(owner), m_log(log), m_refusedLines(QStringLiteral("RobotSocket: ... %1 more connections refused"),
+                                                 [&log](const QString& text) { log.InfoF(text); })
 {
 }
 
@@ -112,8 +112,8 @@ void RobotSocket::OnNewConnection()
         const QHostAddress peer = socket->peerAddress();
         if (!IsAllowed(peer)) {
             if (m_refusedLines.Admit())
-                theApp().m_log.Info(QStringLiteral("RobotSocket: connection from %s refused (not an allowed peer)\n"),
-                                    peer.toString());
+                m_log.Info(QStringLiteral("RobotSocket: connection from %s refused (not an allowed peer)\n"),
+                           peer.toString());
             Discard(socket);
             continue;
         }

@@ -16,6 +16,9 @@
 class QTcpServer;
 class QTcpSocket;
 class Robot;
+namespace Qorcore {
+class Log;
+}
 
 class RobotSocket : public QObject
 {
@@ -29,7 +32,8 @@ public:
     // The error LastError gives when Receive finds nothing to read on a live connection.
     static constexpr int kWouldBlock = 10035;
 
-    explicit RobotSocket(Robot* owner);
+    // log receives the refused-peer lines and outlives the socket.
+    RobotSocket(Robot* owner, Qorcore::Log& log);
     ~RobotSocket() override;
     RobotSocket(const RobotSocket&) = delete;
     RobotSocket& operator=(const RobotSocket&) = delete;
@@ -71,6 +75,7 @@ private:
     void ReleaseServer();
 
     Robot* m_owner; // not owned
+    Qorcore::Log& m_log;
     QTcpServer* m_server = nullptr;  // owned; deleted late because Close may run inside its events
     QTcpSocket* m_socket = nullptr;  // owned; likewise
     std::deque<QTcpSocket*> m_pending; // accepted by the system, admitted by the allow-list, not yet taken; owned

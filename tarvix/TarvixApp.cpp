@@ -28,8 +28,6 @@
 
 namespace {
 
-CTarvixApp* g_app = nullptr;
-
 // The first int32 of a context file in the current form; smaller values are the robot type of the older form,
 // which holds a single calibration.
 constexpr qint32 kContextMarker = 1000;
@@ -120,22 +118,17 @@ ContextRead readContext(const QString& path, ZKCalDataMap& loaded, QString& fail
 
 } // namespace
 
-CTarvixApp& theApp()
-{
-    assert(g_app);
-    return *g_app;
-}
-
-CTarvixApp::CTarvixApp() : m_pCalDataMap(std::make_unique<ZKCalDataMap>())
-{
-    g_app = this;
-}
+CTarvixApp::CTarvixApp() : m_pCalDataMap(std::make_unique<ZKCalDataMap>()) {}
 
 CTarvixApp::~CTarvixApp()
 {
     CleanUp();
-    if (g_app == this)
-        g_app = nullptr;
+}
+
+void CTarvixApp::CreateRobInterface()
+{
+    if (!m_pRobInterface && m_pCalDataMap)
+        m_pRobInterface = std::make_unique<RobInterface>(*m_pCalDataMap, m_calLock, m_dataFolder, *this);
 }
 
 bool CTarvixApp::Startup(const QString& programPath, const QString& dataRoot)

@@ -1,9 +1,11 @@
 #pragma once
 // The application object: owns, for the whole run, the calibration lock, the calibration map, the robot interface,
 // the folders and the application log; prepares them at start-up, runs the main window and frees them at exit.
-// Other objects reach it through theApp().
+// The robot interface, its drivers and the instrument link are handed it as their services; the main dialog gets
+// TarvixAppServices on it.
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/QorLog.h"
+#include "tarvix/RobInterfaceServices.h"
 
 #include <QString>
 #include <atomic>
@@ -17,7 +19,7 @@ class MessageWindow;
 class RobInterface;
 class ZKCalDataMap;
 
-class CTarvixApp
+class CTarvixApp : public RobInterfaceServices
 {
 public:
     // Solve archives kept in the data folder, counting the one about to be written; log files kept at start-up,
@@ -27,7 +29,7 @@ public:
     static constexpr qint64 kSavedLogBytes = qint64(100) << 20;
 
     CTarvixApp();
-    ~CTarvixApp();
+    ~CTarvixApp() override;
     CTarvixApp(const CTarvixApp&) = delete;
     CTarvixApp& operator=(const CTarvixApp&) = delete;
 
@@ -36,7 +38,7 @@ public:
     bool Startup(const QString& programPath, const QString& dataRoot = {});
     // Builds the robot interface (and with it the instrument link) on the data folder; the program calls it after
     // Startup and before the main window opens. Kept apart from Startup so that code and tests that need no
-    // robot link do not pull the drivers in.
+    // robot link do not open one.
     void CreateRobInterface();
     // Stops the solve threads (a solve still waiting for the lock is dropped, a running one finishes) and joins
     // them, then deletes the robot interface and the map under the calibration lock.
@@ -53,17 +55,19 @@ public:
     // Writes the context through a temporary file that replaces the old one only once complete; the old one
     // becomes the backup. False, with the old file untouched, when it cannot be written; the error is logged and
     // returned in error. Never throws.
-    bool SaveContext(const QString& fileName = {}, QString* error = nullptr);
+    bool SaveContext(const QString& fileName, QString* error = nullptr);
+    // The default context file.
+    bool SaveContext() override { return SaveContext(QString()); }
     // Starts a solve of the active calibration on a worker thread and returns at once (nothing is started once
     // CleanUp began).
-    void StartSolveThread();
+    void StartSolveThread() override;
     // True once CleanUp began: no solve starts any more, and objects that outlive the exit should drop their work.
     bool IsShuttingDown() const { return m_shuttingDown; }
     // Asks the program to end: the main window's loop ends as soon as events run, and from now on every wait for
     // a controller ends at once (it could otherwise hold the program until some controller happened to connect).
-    void RequestQuit();
+    void RequestQuit() override;
     // A quit was asked for or CleanUp began. Safe from any thread.
-    bool IsQuitting() const { return m_quitRequested || m_shuttingDown; }
+    bool IsQuitting() const override { return m_quitRequested || m_shuttingDown; }
     // Writes the active calibration to a new archive in the data folder; callers hold the calibration lock.
     void ArchiveCalibration();
 
@@ -71,18 +75,23 @@ public:
     // main dialog (or a headless runner), and cleared by it before it goes. Posting without a main window is
     // dropped. Safe from any thread.
     void SetMainWindow(MessageWindow* window);
-    bool PostToMainWindow(unsigned message, quint64 wParam = 0, qint64 lParam = 0);
+    bool PostToMainWindow(unsigned message, quint64 wParam = 0, qint64 lParam = 0) override;
     void SetRobotStatusHandler(std::function<void(const QString&)> handler);
-    void SetRobotStatusText(const QString& text);
+    void SetRobotStatusText(const QString& text) override;
 
-    CriticalSectionWrapper m_calLock;
-    std::unique_ptr<ZKCalDataMap> m_pCalDataMap;
-    std::unique_ptr<RobInterface> m_pRobInterface;
-    QString m_programFolder;
-    QString m_reportFolder;
-    QString m_contextFile;
-    QString m_dataFolder;
-    Qorcore::Log m_log;
+    // The calibration lock guards the map and everything the robot interface does to it.
+    CriticalSectionWrapper& CalLock() { return m_calLock; }
+    // Null once CleanUp has run.
+    ZKCalDataMap* CalDataMap() const { return m_pCalDataMap.get(); }
+    // Null before CreateRobInterface and after CleanUp.
+    RobInterface* GetRobInterface() const { return m_pRobInterface.get(); }
+    // Folders end with '/'.
+    const QString& ProgramFolder() const { return m_programFolder; }
+    const QString& ReportFolder() const { return m_reportFolder; }
+    const QString& DataFolder() const { return m_dataFolder; }
+    // The default context file.
+    const QString& ContextFile() const { return m_contextFile; }
+    Qorcore::Log& Log() override { return m_log; }
 
 private:
     struct SolveWorker
@@ -106,6 +115,15 @@ private:
     void UseLoadedContext(ZKCalDataMap& loaded);
     void ReportContextError(const QString& text, QString* error);
 
+    CriticalSectionWrapper m_calLock;
+    std::unique_ptr<ZKCalDataMap> m_pCalDataMap;
+    std::unique_ptr<RobInterface> m_pRobInterface;
+    QString m_programFolder;
+    QString m_reportFolder;
+    QString m_contextFile;
+    QString m_dataFolder;
+    Qorcore::Log m_log;
+
     std::mutex m_mainWindowLock;
     MessageWindow* m_mainWindow = nullptr;
     std::function<void(const QString&)> m_robotStatusHandler;
@@ -114,6 +132,3 @@ private:
     std::atomic<bool> m_shuttingDown { false };
     std::atomic<bool> m_quitRequested { false };
 };
-
-// The single application object of the process (set while one exists).
-CTarvixApp& theApp();

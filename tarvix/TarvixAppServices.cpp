@@ -23,53 +23,53 @@ bool TarvixAppServices::LoadContext()
 
 bool TarvixAppServices::SaveContext()
 {
-    CriticalSectionLock lock(m_app.m_calLock);
+    CriticalSectionLock lock(m_app.CalLock());
     return m_app.SaveContext();
 }
 
 bool TarvixAppServices::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
 {
-    return m_app.m_pRobInterface && m_app.m_pRobInterface->ConnectRobot(robotSysInfo, promptUser);
+    return m_app.GetRobInterface() && m_app.GetRobInterface()->ConnectRobot(robotSysInfo, promptUser);
 }
 
 void TarvixAppServices::DisconnectRobot()
 {
-    if (m_app.m_pRobInterface)
-        m_app.m_pRobInterface->DisconnectRobot();
+    if (m_app.GetRobInterface())
+        m_app.GetRobInterface()->DisconnectRobot();
 }
 
 bool TarvixAppServices::ConnectInstrument(QStringList& robotSysInfo)
 {
-    return m_app.m_pRobInterface && m_app.m_pRobInterface->ConnectInstrument(robotSysInfo);
+    return m_app.GetRobInterface() && m_app.GetRobInterface()->ConnectInstrument(robotSysInfo);
 }
 
 void TarvixAppServices::SolutionComplete(bool success)
 {
-    if (m_app.m_pRobInterface)
-        m_app.m_pRobInterface->SolutionComplete(success);
+    if (m_app.GetRobInterface())
+        m_app.GetRobInterface()->SolutionComplete(success);
 }
 
 void TarvixAppServices::CalibrationMeasurementComplete(bool success)
 {
-    if (m_app.m_pRobInterface)
-        m_app.m_pRobInterface->CalibrationMeasurementComplete(success);
+    if (m_app.GetRobInterface())
+        m_app.GetRobInterface()->CalibrationMeasurementComplete(success);
 }
 
 bool TarvixAppServices::RunCalibration()
 {
-    CriticalSectionLock lock(m_app.m_calLock);
-    if (!m_app.m_pCalDataMap)
+    CriticalSectionLock lock(m_app.CalLock());
+    if (!m_app.CalDataMap())
         return false;
-    return m_app.m_pCalDataMap->ActiveCal().RunCalibration(false, false);
+    return m_app.CalDataMap()->ActiveCal().RunCalibration(false, false);
 }
 
 void TarvixAppServices::StartSolveThreadFromZeroOffsets()
 {
     {
-        CriticalSectionLock lock(m_app.m_calLock);
-        if (!m_app.m_pCalDataMap)
+        CriticalSectionLock lock(m_app.CalLock());
+        if (!m_app.CalDataMap())
             return;
-        m_app.m_pCalDataMap->ActiveCal().Model().ZeroAllOffsets();
+        m_app.CalDataMap()->ActiveCal().Model().ZeroAllOffsets();
     }
     m_app.StartSolveThread();
 }
@@ -81,5 +81,5 @@ bool TarvixAppServices::IsDevFlagSet(const QString& name)
 
 void TarvixAppServices::LogInfo(const QString& text)
 {
-    m_app.m_log.InfoF(text);
+    m_app.Log().InfoF(text);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The main dialog's services from the application object (theApp()): its context file, its robot interface and
-// its calibration map under the calibration lock, its developer switches and its log.
+// The main dialog's services from the application object: its context file, its robot interface and its
+// calibration map under the calibration lock, its developer switches and its log.
 #include "tarvix/TarvixDlgServices.h"
 
 class CTarvixApp;

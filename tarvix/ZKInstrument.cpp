@@ -2,7 +2,7 @@
 
 #include "qorcore/foundation/QorProfile.h"
 #include "tarvix/RobInterface.h"
-#include "tarvix/TarvixApp.h"
+#include "tarvix/RobInterfaceServices.h"
 #include "tarvix/ZKCalDataMap.h"
 #include "tarvix/ZKCalibration.h"
 
@@ -11,6 +11,7 @@
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/StringHelper.h"
 #include "qorcore/link/transport/GetMyIP.h"
 #include "qorcore/link/messages/KVIPUserName.h"
@@ -31,12 +32,6 @@
 IMPLEMENT_DYNAMIC(ZKInstrument, CObject)
 
 namespace {
-
-void Trace(const char* text)
-{
-    if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
-        theApp().m_log.InfoF(QString::fromLatin1(text));
-}
 
 // One draw of the runtime's generator mapped onto [-0.05, +0.05]: the simulated measurement noise. The formula
 // expects draws of 0..32767; this runtime's generator goes far higher, so only the low 15 bits are taken.
@@ -82,16 +77,24 @@ ZKInstrument::ListenSettings ZKInstrument::ReadListenSettings()
     return s;
 }
 
-ZKInstrument::ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs)
-    : m_calDataMap(calDataMap), m_robInterface(ri), m_quickSock(this), m_calLock(cs),
+ZKInstrument::ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs,
+                           RobInterfaceServices& services)
+    : m_services(services), m_calDataMap(calDataMap), m_robInterface(ri), m_quickSock(this, services.Log()),
+      m_calLock(cs),
       m_logOnLines(QStringLiteral("ZKInstrument: ... %1 more host log-ons"),
-                   [](const QString& text) { theApp().m_log.InfoF(text); }),
+                   [&services](const QString& text) { services.Log().InfoF(text); }),
       m_strayResultLines(QStringLiteral("ZKInstrument: ... %1 more measurement results that answer no pending "
                                         "request; ignored"),
-                         [](const QString& text) { theApp().m_log.WarningF(text); }),
+                         [&services](const QString& text) { services.Log().WarningF(text); }),
       m_refusedLines(QStringLiteral("ZKInstrument: ... %1 more connections refused"),
-                     [](const QString& text) { theApp().m_log.WarningF(text); })
+                     [&services](const QString& text) { services.Log().WarningF(text); })
 {
+}
+
+void ZKInstrument::Trace(const char* text) const
+{
+    if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
+        m_services.Log().InfoF(QString::fromLatin1(text));
 }
 
 ZKInstrument::~ZKInstrument()
@@ -135,8 +138,8 @@ bool ZKInstrument::ActivateVirtualLink(QStringList& instInfo)
         StringHelper::AppendString(text, number);
         text += created ? QorLang[QStringLiteral("\nFailed to activate listening")]
                         : QorLang[QStringLiteral("\nFailed to create")];
-        theApp().m_log.Warning(QStringLiteral("ZKInstrument: could not listen on %s:%d: %s"),
-                               settings.address.toString(), int(settings.port), m_listener->errorString());
+        m_services.Log().Warning(QStringLiteral("ZKInstrument: could not listen on %s:%d: %s"),
+                                 settings.address.toString(), int(settings.port), m_listener->errorString());
         m_listener.reset();
         QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK | Prompt::MB_ICONERROR);
         return false;
@@ -179,8 +182,8 @@ void ZKInstrument::ProcessPendingAccept()
         // A stranger must not be able to take the heartbeat and lock the host out, nor inject results.
         if (!IsAdmitted(peer)) {
             if (m_refusedLines.Admit())
-                theApp().m_log.Warning(QStringLiteral("ZKInstrument: connection from %s refused (not an allowed peer)"),
-                                   peer.toString());
+                m_services.Log().Warning(
+                    QStringLiteral("ZKInstrument: connection from %s refused (not an allowed peer)"), peer.toString());
             DiscardSocket(socket);
             continue;
         }
@@ -195,7 +198,7 @@ void ZKInstrument::ProcessPendingAccept()
         // Batches come from the host that holds the heartbeat, nobody else.
         if (!SamePeer(peer, m_heartbeatPeer)) {
             if (m_refusedLines.Admit())
-                theApp().m_log.Warning(
+                m_services.Log().Warning(
                     QStringLiteral("ZKInstrument: batch connection from %s refused (the host logged on from %s)"),
                     peer.toString(), m_heartbeatPeer.toString());
             DiscardSocket(socket);
@@ -227,7 +230,7 @@ void ZKInstrument::AcceptHeartbeat(QTcpSocket* socket)
     SetHostAddress(SockAddress());
     m_quickSock.SetFirstBatch(true);
     m_connected = 1;
-    theApp().m_log.Info(QStringLiteral("ZKInstrument: measuring host connected from %s"), m_heartbeatPeer.toString());
+    m_services.Log().Info(QStringLiteral("ZKInstrument: measuring host connected from %s"), m_heartbeatPeer.toString());
 }
 
 bool ZKInstrument::IsHeartbeatAlive() const
@@ -259,7 +262,7 @@ void ZKInstrument::DropHeartbeat()
 void ZKInstrument::OnConnectionClosed()
 {
     DropHeartbeat();
-    theApp().m_log.Info(QStringLiteral("ZKInstrument: measuring host disconnected"));
+    m_services.Log().Info(QStringLiteral("ZKInstrument: measuring host disconnected"));
     if (m_robInterface)
         m_robInterface->OnConnectionClosed();
 }
@@ -330,7 +333,7 @@ void ZKInstrument::OnKVIPUserName(const KVIPUserName& logOn)
 {
     Trace("ZKInstrument::OnKVIPUserName -> start");
     if (m_logOnLines.Admit())
-        theApp().m_log.Info(QStringLiteral("ZKInstrument: host logged on as \"%s\""), logOn.GetName());
+        m_services.Log().Info(QStringLiteral("ZKInstrument: host logged on as \"%s\""), logOn.GetName());
     // A host that (re)connects after the request was made receives it now: once per log-on.
     std::optional<ZKRequestMeasurement> pending;
     {
@@ -395,10 +398,10 @@ void ZKInstrument::OnZKMeasurementResult(ZKMeasurementResult& result)
                              && answered.m_poseIndex == m_pendingRequest.m_poseIndex;
         if (!matches) {
             if (m_strayResultLines.Admit())
-                theApp().m_log.Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" (calibration %d, "
-                                                      "tool %d, pose %d) answers no pending request; ignored"),
-                                       result.m_pointName, answered.m_calibrationId, answered.m_toolId,
-                                       answered.m_poseIndex);
+                m_services.Log().Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" (calibration %d, "
+                                                        "tool %d, pose %d) answers no pending request; ignored"),
+                                         result.m_pointName, answered.m_calibrationId, answered.m_toolId,
+                                         answered.m_poseIndex);
             Trace("ZKInstrument::OnZKMeasurementResult -> done");
             return;
         }
@@ -415,12 +418,12 @@ void ZKInstrument::OnZKMeasurementResult(ZKMeasurementResult& result)
             Trace("ZKInstrument::OnZKMeasurementResult -> add pose");
             added = cal.AddCalibrationPose(result);
         } else {
-            theApp().m_log.Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" is for calibration %d, "
-                                                  "which is no longer active; not added"),
-                                   result.m_pointName, answered.m_calibrationId);
+            m_services.Log().Warning(QStringLiteral("ZKInstrument: measurement result \"%s\" is for calibration %d, "
+                                                    "which is no longer active; not added"),
+                                     result.m_pointName, answered.m_calibrationId);
         }
         Trace("ZKInstrument::OnZKMeasurementResult -> unlock");
     }
-    theApp().PostToMainWindow(ManipulatorCalibration::MANIPULATOR_MEASUREMENT_DONE, added ? 1 : 0, 0);
+    m_services.PostToMainWindow(ManipulatorCalibration::MANIPULATOR_MEASUREMENT_DONE, added ? 1 : 0, 0);
     Trace("ZKInstrument::OnZKMeasurementResult -> done");
 }

@@ -29,6 +29,7 @@ class QTcpServer;
 class QTcpSocket;
 class QuickHeader;
 class RobInterface;
+class RobInterfaceServices;
 class ZKCalDataMap;
 class ZKMeasurementResult;
 class ZKRequestFrame;
@@ -50,8 +51,10 @@ public:
     };
     static ListenSettings ReadListenSettings();
 
-    // ri may be null (the link then reports heartbeat loss to nobody); the map and the lock outlive this object.
-    ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs);
+    // ri may be null (the link then reports heartbeat loss to nobody); the map, the lock and the services outlive
+    // this object.
+    ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs,
+                 RobInterfaceServices& services);
     ~ZKInstrument() override;
     ZKInstrument(const ZKInstrument&) = delete;
     ZKInstrument& operator=(const ZKInstrument&) = delete;
@@ -93,7 +96,10 @@ private:
     bool IsHeartbeatAlive() const;
     bool IsAdmitted(const QHostAddress& peer) const;
     static void SimulateMeasurement(ZKMeasurementResult& result);
+    // A line in the log with the "DEBUG_VERBOSE" developer switch.
+    void Trace(const char* text) const;
 
+    RobInterfaceServices& m_services; // not owned
     ZKCalDataMap& m_calDataMap;       // not owned
     RobInterface* m_robInterface;     // not owned
     std::unique_ptr<QTcpServer> m_listener;

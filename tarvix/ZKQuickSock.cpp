@@ -1,27 +1,19 @@
 #include "tarvix/ZKQuickSock.h"
 
-#include "tarvix/TarvixApp.h"
 #include "tarvix/ZKInstrument.h"
 
 #include "qorcore/foundation/FreeHelpers.h"
+#include "qorcore/foundation/QorLog.h"
 #include "qorcore/link/messages/KVIPUserName.h"
 #include "qorcore/link/transport/QuickHeader.h"
 #include "qorcore/link/messages/ZKMeasurementResult.h"
 
 IMPLEMENT_DYNAMIC(ZKQuickSock, QuickSock)
 
-namespace {
-void QuickSockTrace(const char* text)
-{
-    if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
-        theApp().m_log.InfoF(QString::fromLatin1(text));
-}
-} // namespace
-
-ZKQuickSock::ZKQuickSock(ZKInstrument* owner)
-    : QuickSock(0), m_owner(owner),
+ZKQuickSock::ZKQuickSock(ZKInstrument* owner, Qorcore::Log& log)
+    : QuickSock(0), m_owner(owner), m_log(log),
       m_failureLines(QStringLiteral("ZKQuickSock: ... %1 more received objects whose handling failed"),
-                     [](const QString& text) { theApp().m_log.ErrorF(text); })
+                     [&log](const QString& text) { log.ErrorF(text); })
 {
     // The host sends its log-on, headers and measurement results; a batch naming any other class is not from it
     // and is dropped whole before anything in it is made.
@@ -30,19 +22,19 @@ ZKQuickSock::ZKQuickSock(ZKInstrument* owner)
 
 void ZKQuickSock::ProcessPacket(PacketBatch batch)
 {
-    QuickSockTrace("ZKQuickSock::ProcessPacket -> start");
+    Trace("ZKQuickSock::ProcessPacket -> start");
     if (m_firstBatch.exchange(false)) {
         if (QuickHeader* header = ProcessPacketHeader(batch))
             m_owner->SetHostAddress(header->GetAddress());
     }
     ProcessObArray(batch);
     batch.clear();
-    QuickSockTrace("ZKQuickSock::ProcessPacket -> end");
+    Trace("ZKQuickSock::ProcessPacket -> end");
 }
 
 void ZKQuickSock::ProcessObArray(PacketBatch& batch)
 {
-    QuickSockTrace("ZKQuickSock::ProcessObArray -> start");
+    Trace("ZKQuickSock::ProcessObArray -> start");
     for (auto& item : batch) {
         if (!item || SomeoneIsWaitingForThisPacket(item))
             continue;
@@ -56,15 +48,21 @@ void ZKQuickSock::ProcessObArray(PacketBatch& batch)
         } catch (const std::exception& e) {
             // Called from the event loop: a failing handler is logged and the batch goes on.
             if (m_failureLines.Admit())
-                theApp().m_log.Error(QStringLiteral("ZKQuickSock: handling a received %s failed: %s"),
-                                     QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName),
-                                     QString::fromLocal8Bit(e.what()));
+                m_log.Error(QStringLiteral("ZKQuickSock: handling a received %s failed: %s"),
+                            QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName),
+                            QString::fromLocal8Bit(e.what()));
         }
         item.reset();
     }
     m_failureLines.BatchDone();
     m_owner->OnBatchDone();
-    QuickSockTrace("ZKQuickSock::ProcessObArray -> end");
+    Trace("ZKQuickSock::ProcessObArray -> end");
+}
+
+void ZKQuickSock::Trace(const char* text) const
+{
+    if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
+        m_log.InfoF(QString::fromLatin1(text));
 }
 
 int ZKQuickSock::SendPacket(const CObject* object)

@@ -9,12 +9,16 @@
 #include <atomic>
 
 class ZKInstrument;
+namespace Qorcore {
+class Log;
+}
 
 class ZKQuickSock : public QuickSock
 {
     DECLARE_DYNAMIC(ZKQuickSock)
 public:
-    explicit ZKQuickSock(ZKInstrument* owner);
+    // log receives the trace and failure lines and outlives the socket.
+    ZKQuickSock(ZKInstrument* owner, Qorcore::Log& log);
 
     // The first batch after a new heartbeat names where the host listens; the rest are only dispatched.
     void ProcessPacket(PacketBatch batch) override;
@@ -27,7 +31,10 @@ public:
     bool IsFirstBatch() const { return m_firstBatch; }
 
 private:
+    void Trace(const char* text) const;
+
     ZKInstrument* m_owner; // not owned
+    Qorcore::Log& m_log;
     std::atomic<bool> m_firstBatch { true };
     // Each object of a batch whose handler fails would write a line: a host could fill the log with one batch.
     RepeatedLines m_failureLines;

@@ -130,12 +130,12 @@ public:
             ZKCalDataMap prepared;
             TarvixSetup::PrepareContext(prepared, m_model, RobInterface::Abb, options.maxOutliers,
                                         options.avgTolerance, options.maxTolerance);
-            CriticalSectionLock lock(m_app->m_calLock);
-            m_app->m_pCalDataMap->Swap(prepared);
+            CriticalSectionLock lock(m_app->CalLock());
+            m_app->CalDataMap()->Swap(prepared);
             QString error;
             if (!m_app->SaveContext({}, &error))
                 return Fail(why, "context not written: " + error.toStdString());
-            m_app->m_pCalDataMap->Clear();
+            m_app->CalDataMap()->Clear();
         }
         m_app->CreateRobInterface();
         m_services = std::make_unique<TarvixAppServices>(*m_app);
@@ -150,7 +150,7 @@ public:
         if (options.simulatedInstrument)
             return true;
 
-        const quint16 instrumentPort = m_app->m_pRobInterface->GetInstrument().ListeningPort();
+        const quint16 instrumentPort = m_app->GetRobInterface()->GetInstrument().ListeningPort();
         if (instrumentPort == 0)
             return Fail(why, "the instrument link does not listen");
         m_host = m_hostThread.Make<SimHost>(m_truth);
@@ -164,7 +164,7 @@ public:
         });
         if (!loggedOn)
             return Fail(why, "the host did not log on");
-        if (!PumpUntil([&] { return m_app->m_pRobInterface->GetInstrument().IsConnected(); }, 10s))
+        if (!PumpUntil([&] { return m_app->GetRobInterface()->GetInstrument().IsConnected(); }, 10s))
             return Fail(why, "the application did not see the host");
         return true;
     }
@@ -213,7 +213,7 @@ public:
     // How often the host dropped its heartbeat and logged on again (read on the host's thread).
     int HostRestartCount() { return m_host ? m_hostThread.Run([&] { return m_host->GetRestartCount(); }) : 0; }
     const Manipulator& Model() const { return m_model; }
-    QString DataFolder() const { return m_app->m_dataFolder; }
+    QString DataFolder() const { return m_app->DataFolder(); }
     // The controller's poses (joint sets), the same ones each run.
     std::vector<GenVec> PoseJoints() const
     {

@@ -2,6 +2,8 @@
 // What the ABB driver tests share: a robot interface that records every service call and answers from a script,
 // and a fixture that runs a driver against a simulated controller over loopback with the test's own event loop
 // turning while the controller waits for replies.
+#include "RobServicesStandIn.h"
+
 #include "brontal/SixDOFVector.h"
 #include "platform/MessageWindow.h"
 #include "qorcore/foundation/QorProfile.h"
@@ -9,7 +11,6 @@
 #include "qorcore/math/Vector.h"
 #include "tarvix/AbbRobot.h"
 #include "tarvix/RobInterface.h"
-#include "tarvix/TarvixApp.h"
 #include "tarvix/ZKToolData.h"
 #include "tools/abbsim/AbbController.h"
 
@@ -50,6 +51,8 @@ std::string Args(D... values)
 class RecordingRobInterface : public RobInterface
 {
 public:
+    explicit RecordingRobInterface(RobInterfaceServices& services) : RobInterface(services) {}
+
     std::vector<std::string> calls;
     bool ok = true;            // result of the bool services
     int refineResult = 0;      // result code of RefineTargetPoint
@@ -194,16 +197,12 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
         SetNetworkSetting(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
         SetNetworkSetting(QStringLiteral("Robot Port"), 0);
-        m_app.SetMainWindow(&m_mainWindow);
-        m_mainWindow.SetHandler([this](unsigned message, quint64, qint64) { posted.push_back(message); });
-        m_app.SetRobotStatusHandler([this](const QString& text) { statusText = text; });
     }
 
     void TearDown() override
     {
         controller.Close();
         robot.reset();
-        m_app.SetMainWindow(nullptr);
         // Back to the usual place, so no later test writes into this test's removed folder.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
@@ -233,7 +232,7 @@ protected:
     bool ConnectController(abbsim::AbbController& client, QStringList* info = nullptr)
     {
         if (!robot)
-            robot = std::make_unique<AbbRobot>(&robIf);
+            robot = std::make_unique<AbbRobot>(&robIf, services);
         QStringList local;
         std::function<void()> attempt = [&]() {
             if (robot->ListeningPort() == 0) {
@@ -256,11 +255,8 @@ protected:
     }
 
     QTemporaryDir m_settingsDir;
-    CTarvixApp m_app;
-    MessageWindow m_mainWindow;
-    std::vector<unsigned> posted;
-    QString statusText;
-    RecordingRobInterface robIf;
+    RobServicesStandIn services;
+    RecordingRobInterface robIf { services };
     std::unique_ptr<AbbRobot> robot;
     abbsim::AbbController controller;
     bool connectedOk = false;

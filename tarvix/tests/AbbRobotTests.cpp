@@ -210,26 +210,21 @@ TEST_F(AbbRobotTest, ShortMessagesGetRepliesOfTheirOwnLengthAlsoWhenSentBackToBa
 
 TEST_F(AbbRobotTest, LengthOutside9To100ClosesTheConnectionDeliberately)
 {
-    QTemporaryDir logDir;
-    m_app.m_log.SetLogFile(logDir.filePath(QStringLiteral("t.log")));
-    m_app.m_log.LogToFile(1);
-    m_app.m_log.Enable(1);
     for (const char* length : {"08000000", "65000000", "ffffffff", "00000000", "00010000"}) {
         SCOPED_TRACE(length);
         robot.reset();
-        posted.clear();
-        statusText.clear();
+        services.ClearRecords();
         abbsim::AbbController client;
         ASSERT_TRUE(ConnectController(client));
         const QByteArray header = QByteArray::fromHex(QByteArray("16000000") + length);
         ASSERT_TRUE(client.Send(reinterpret_cast<const std::uint8_t*>(header.constData()), 8));
         EXPECT_TRUE(client.WaitForPeerClose(5s, &Pump)) << client.LastError();
-        EXPECT_TRUE(PumpUntil([&] { return !posted.empty(); }));
-        EXPECT_EQ(posted, std::vector<unsigned>{WM_USER + 103});
-        EXPECT_EQ(statusText, QStringLiteral("Connection to ABB robot terminated"));
+        EXPECT_TRUE(PumpUntil([&] { return !services.PostedMessages().empty(); }));
+        EXPECT_EQ(services.PostedMessages(), std::vector<unsigned>{WM_USER + 103});
+        EXPECT_EQ(services.LastStatusText(), QStringLiteral("Connection to ABB robot terminated"));
         EXPECT_FALSE(robot->IsConnected());
-        EXPECT_TRUE(m_app.m_log.GetLastLoggedString().contains(QStringLiteral("closing the controller connection")))
-            << m_app.m_log.GetLastLoggedString().toStdString();
+        EXPECT_TRUE(services.Log().GetLastLoggedString().contains(QStringLiteral("closing the controller connection")))
+            << services.Log().GetLastLoggedString().toStdString();
     }
     EXPECT_TRUE(robIf.calls.empty());
 }
@@ -332,9 +327,9 @@ TEST_F(AbbRobotTest, ControllerCloseReportsAndTheDriverListensAgain)
     robot->SolutionComplete(true, 0.25, 0.125);
 
     controller.Close();
-    ASSERT_TRUE(PumpUntil([&] { return !posted.empty(); }));
-    EXPECT_EQ(posted, std::vector<unsigned>{WM_USER + 103});
-    EXPECT_EQ(statusText, QStringLiteral("Connection to ABB robot terminated"));
+    ASSERT_TRUE(PumpUntil([&] { return !services.PostedMessages().empty(); }));
+    EXPECT_EQ(services.PostedMessages(), std::vector<unsigned>{WM_USER + 103});
+    EXPECT_EQ(services.LastStatusText(), QStringLiteral("Connection to ABB robot terminated"));
     EXPECT_FALSE(robot->IsConnected());
     EXPECT_FALSE(robot->IsListening());
 
@@ -394,7 +389,7 @@ struct CancellingFactory
 
 TEST_F(AbbRobotTest, CancelInTheWaitStopsListening)
 {
-    robot = std::make_unique<AbbRobot>(&robIf);
+    robot = std::make_unique<AbbRobot>(&robIf, services);
     QStringList info;
     {
         CancellingFactory cancelling;
@@ -428,16 +423,16 @@ TEST_F(AbbRobotTest, AQuitEndsTheWaitForAControllerWhoeverAskedForIt)
     struct Way
     {
         const char* name;
-        std::function<void(CTarvixApp&)> quit;
+        std::function<void(RobInterfaceServices&)> quit;
     };
     // The application's quit leaves its flag set for the rest of the test: it comes last.
     const Way ways[] = {
-        {"every event loop told to exit", [](CTarvixApp&) { QCoreApplication::exit(0); }},
-        {"the application's quit", [](CTarvixApp& app) { app.RequestQuit(); }},
+        {"every event loop told to exit", [](RobInterfaceServices&) { QCoreApplication::exit(0); }},
+        {"the application's quit", [](RobInterfaceServices& app) { app.RequestQuit(); }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        robot = std::make_unique<AbbRobot>(&robIf);
+        robot = std::make_unique<AbbRobot>(&robIf, services);
         QObject guard;
         abbsim::AbbController late;
         std::function<void()> quit = [&]() {
@@ -446,7 +441,7 @@ TEST_F(AbbRobotTest, AQuitEndsTheWaitForAControllerWhoeverAskedForIt)
                 return;
             }
             lastPort = robot->ListeningPort();
-            way.quit(m_app);
+            way.quit(services);
             // A wait the quit did not end lasts until a controller connects and sends its first message; without
             // this the test would hang instead of failing.
             QTimer::singleShot(10s, &guard, [&] {
@@ -472,18 +467,18 @@ TEST_F(AbbRobotTest, AMessageThatArrivesWhileTheProgramEndsIsNotServed)
 {
     QuitReset reset;
     ASSERT_TRUE(ConnectController(controller));
-    m_app.RequestQuit();
+    services.RequestQuit();
     ASSERT_TRUE(controller.Send(Message(WithHeader("16000000", {kCal5}))));
     EXPECT_TRUE(controller.WaitForPeerClose(5s, &Pump)) << "the message was answered";
     EXPECT_TRUE(robIf.calls.empty());
     EXPECT_FALSE(robot->IsConnected());
-    EXPECT_TRUE(posted.empty()) << "a program that ends asks for no reconnect";
+    EXPECT_TRUE(services.PostedMessages().empty()) << "a program that ends asks for no reconnect";
 }
 
 TEST_F(AbbRobotTest, PeersOutsideTheAllowListAreRefused)
 {
     SetNetworkSetting(QStringLiteral("Robot Allowed Peers"), QStringLiteral("10.1.2.3"));
-    robot = std::make_unique<AbbRobot>(&robIf);
+    robot = std::make_unique<AbbRobot>(&robIf, services);
     abbsim::AbbController stranger;
     bool strangerClosed = false;
     std::function<void()> attempt = [&]() {
@@ -502,7 +497,7 @@ TEST_F(AbbRobotTest, PeersOutsideTheAllowListAreRefused)
     EXPECT_EQ(info, QStringList{QStringLiteral("ABB robot connection attempt failed")});
 
     SetNetworkSetting(QStringLiteral("Robot Allowed Peers"), QStringLiteral("10.1.2.3, 127.0.0.1"));
-    robot = std::make_unique<AbbRobot>(&robIf);
+    robot = std::make_unique<AbbRobot>(&robIf, services);
     ASSERT_TRUE(ConnectController(controller));
     EXPECT_EQ(Exchange(AbbMessage(2, 4)).Counter(), 4);
 }
@@ -512,7 +507,7 @@ TEST_F(AbbRobotTest, APortInUseFailsWithoutText)
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     SetNetworkSetting(QStringLiteral("Robot Port"), occupant.serverPort());
-    robot = std::make_unique<AbbRobot>(&robIf);
+    robot = std::make_unique<AbbRobot>(&robIf, services);
     QStringList info;
     EXPECT_FALSE(robot->ConnectRobot(info, false));
     EXPECT_TRUE(info.isEmpty());

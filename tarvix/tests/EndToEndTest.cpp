@@ -153,7 +153,7 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
     const std::vector<GenVec> away = TarvixSetup::SpreadJoints(rig.Model(), 50, 4242);
     ZKCalDataMap context;
     QString reason;
-    ASSERT_TRUE(TarvixSetup::ReadContext(rig.App().m_contextFile, context, &reason)) << reason.toStdString();
+    ASSERT_TRUE(TarvixSetup::ReadContext(rig.App().ContextFile(), context, &reason)) << reason.toStdString();
     ZKCalibration* saved = nullptr;
     ASSERT_TRUE(context.GetCalData(kCalId, saved));
     EXPECT_TRUE(saved->IsValid());
@@ -194,7 +194,7 @@ TEST(EndToEndSimulatedInstrument, PosesArePointsNearTheReportedTcp)
     rig.Exit();
 
     ZKCalDataMap context;
-    ASSERT_TRUE(TarvixSetup::ReadContext(rig.App().m_contextFile, context));
+    ASSERT_TRUE(TarvixSetup::ReadContext(rig.App().ContextFile(), context));
     ZKCalibration* saved = nullptr;
     ASSERT_TRUE(context.GetCalData(kCalId, saved));
     ASSERT_EQ(saved->poses.GetSize(), 30u);

@@ -1,5 +1,5 @@
-// The robot interface against the application's real calibration map: connecting and the settings files, and the
-// calibration services the drivers call, each checked against values worked out from the model.
+// The robot interface against a real calibration map: connecting and the settings files, and the calibration
+// services the drivers call, each checked against values worked out from the model.
 #include "RobotInterfaceTestSupport.h"
 
 #include "ArchiveBytes.h"
@@ -118,8 +118,8 @@ TEST_F(RobInterfaceConnect, TypesWithoutADriverFailWithAStatusTextAndOutOfRangeT
     EXPECT_FALSE(ri->ConnectRobot(info, false));
     EXPECT_EQ(ri->GetRobot(), nullptr);
     EXPECT_TRUE(ri->GetSettingsFileName().isEmpty());
-    ASSERT_EQ(statusTexts.size(), 1);
-    EXPECT_EQ(statusTexts[0], QStringLiteral("The Kuka robot driver is not available."));
+    ASSERT_EQ(services.statusTexts.size(), 1);
+    EXPECT_EQ(services.statusTexts[0], QStringLiteral("The Kuka robot driver is not available."));
     EXPECT_EQ(countLogLines(QStringLiteral("no driver for robot type 2 (Kuka)")), 1);
 
     EXPECT_TRUE(ri->SetRobotTypeAndEstablish(7));
@@ -163,7 +163,7 @@ TEST_F(RobInterfaceConnect, AConnectDispatchedWhileAnotherIsRunningIsRefusedAndT
 // ---------------------------------------------------------------------------------------------------------------
 // Calibration services
 
-class RobInterfaceServices : public RobInterfaceFixture
+class RobInterfaceCalServices : public RobInterfaceFixture
 {
 protected:
     void SetUp() override
@@ -179,7 +179,7 @@ protected:
     }
 };
 
-TEST_F(RobInterfaceServices, ToolDataTakesTheControllerFrameAsCBAAndAnswersTheToolFrame)
+TEST_F(RobInterfaceCalServices, ToolDataTakesTheControllerFrameAsCBAAndAnswersTheToolFrame)
 {
     EXPECT_FALSE(ri->AddToolData(kCalId + 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     DeclareTool();
@@ -211,10 +211,9 @@ TEST_F(RobInterfaceServices, ToolDataTakesTheControllerFrameAsCBAAndAnswersTheTo
     EXPECT_TRUE(v.Translation == Vector(1, 0, 100.5));
 }
 
-TEST_F(RobInterfaceServices, SolveReadsTheModeWordAndKeepsTheInverseOfTheBaseFrame)
+TEST_F(RobInterfaceCalServices, SolveReadsTheModeWordAndKeepsTheInverseOfTheBaseFrame)
 {
     active().m_valid = true;
-    CriticalSectionLock hold(m_app->m_calLock); // the solve thread waits while the set-up is examined
     // 0x0100 without tool data: tool mode 1 only, nothing zeroed, the tool untouched.
     model().GetTool().nominalValues.Translation = Vector(0, 0, 77);
     model().GetBase().offsetValues.Translation = Vector(0.5, 0, 0);
@@ -250,9 +249,10 @@ TEST_F(RobInterfaceServices, SolveReadsTheModeWordAndKeepsTheInverseOfTheBaseFra
     ASSERT_TRUE(ri->GetBaseFrame(kCalId, base));
     ExpectNear(base.Translation, Vector(1000, 200, 300), 1e-9);
     ExpectNear(base.Rotation, Vector(30, 20, 10), 1e-9);
+    EXPECT_EQ(services.solveStarts, 2);
 }
 
-TEST_F(RobInterfaceServices, TheZeroingBitsOfTheModeWordZeroTheirOffsets)
+TEST_F(RobInterfaceCalServices, TheZeroingBitsOfTheModeWordZeroTheirOffsets)
 {
     struct Case
     {
@@ -264,7 +264,6 @@ TEST_F(RobInterfaceServices, TheZeroingBitsOfTheModeWordZeroTheirOffsets)
         { 0x4000, false, false, true },  { 0x5000, true, false, true },  { 0x8000, true, true, true },
         { 0x9000, true, true, true },
     };
-    CriticalSectionLock hold(m_app->m_calLock);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         model().GetBase().offsetValues.Rotation = Vector(0.1, 0, 0);
@@ -278,11 +277,11 @@ TEST_F(RobInterfaceServices, TheZeroingBitsOfTheModeWordZeroTheirOffsets)
     }
 }
 
-TEST_F(RobInterfaceServices, AModeWordOutsideTheKnownModesIsRefusedAsAFailedSolve)
+TEST_F(RobInterfaceCalServices, AModeWordOutsideTheKnownModesIsRefusedAsAFailedSolve)
 {
     for (int mode : { -1, 0x0002, 0x0040, 0x0300, 0x10011 }) {
         SCOPED_TRACE(mode);
-        posted.clear();
+        services.ClearRecords();
         model().GetBase().nominalValues.Translation = Vector(7, 8, 9);
         active().robotCalMode = 1;
         ri->SolveCalibration(kCalId, mode, 1000, 0, 0, 0, 0, 0);
@@ -295,7 +294,7 @@ TEST_F(RobInterfaceServices, AModeWordOutsideTheKnownModesIsRefusedAsAFailedSolv
     }
 }
 
-TEST_F(RobInterfaceServices, SelectingChecksTheMapAndValidity)
+TEST_F(RobInterfaceCalServices, SelectingChecksTheMapAndValidity)
 {
     auto other = std::make_unique<ZKCalibration>();
     other->m_calibrationId = 8;
@@ -315,7 +314,7 @@ TEST_F(RobInterfaceServices, SelectingChecksTheMapAndValidity)
     EXPECT_TRUE(ri->SelectCalibration(8, false));
 }
 
-TEST_F(RobInterfaceServices, DeflectionDataNeedsNoValidCalibrationTheRefinedTcpFrameDoes)
+TEST_F(RobInterfaceCalServices, DeflectionDataNeedsNoValidCalibrationTheRefinedTcpFrameDoes)
 {
     DeclareTool();
     active().m_valid = false;
@@ -344,7 +343,7 @@ TEST_F(RobInterfaceServices, DeflectionDataNeedsNoValidCalibrationTheRefinedTcpF
     EXPECT_TRUE(t2 == t);
 }
 
-TEST_F(RobInterfaceServices, RefineTargetPointFindsTheJointsOfAReachableTargetAndReportsEachFailure)
+TEST_F(RobInterfaceCalServices, RefineTargetPointFindsTheJointsOfAReachableTargetAndReportsEachFailure)
 {
     DeclareTool();
     GenVec start(6, 1);
@@ -376,7 +375,7 @@ TEST_F(RobInterfaceServices, RefineTargetPointFindsTheJointsOfAReachableTargetAn
     EXPECT_EQ(countLogLines(QStringLiteral("OnRefineTargetPoint: Invalid kinematic solution")), 1);
 }
 
-TEST_F(RobInterfaceServices, JointRangesGoToTheVariableLinksInChainOrder)
+TEST_F(RobInterfaceCalServices, JointRangesGoToTheVariableLinksInChainOrder)
 {
     // The shoulder (link 2) and the roll (link 4) have no joint here.
     model().GetSegment(2).JointVar.useEncoder = 0;
@@ -394,7 +393,7 @@ TEST_F(RobInterfaceServices, JointRangesGoToTheVariableLinksInChainOrder)
     }
 }
 
-TEST_F(RobInterfaceServices, MomentPolarityHasABitPerJointSetWhereGravityTurnsItPositively)
+TEST_F(RobInterfaceCalServices, MomentPolarityHasABitPerJointSetWhereGravityTurnsItPositively)
 {
     DeclareTool();
     Vector t, r;
@@ -415,7 +414,7 @@ TEST_F(RobInterfaceServices, MomentPolarityHasABitPerJointSetWhereGravityTurnsIt
     EXPECT_EQ(countLogLines(QStringLiteral("Moment polarity: %1").arg(flipped)), 1);
 }
 
-TEST_F(RobInterfaceServices, ASuccessfulSolveFilesTheSolvedToolUnderTheCalibrationsTool)
+TEST_F(RobInterfaceCalServices, ASuccessfulSolveFilesTheSolvedToolUnderTheCalibrationsTool)
 {
     DeclareTool();
     active().m_toolId = 3;
@@ -439,22 +438,16 @@ TEST_F(RobInterfaceServices, ASuccessfulSolveFilesTheSolvedToolUnderTheCalibrati
     EXPECT_TRUE(td.m_pToolSegment->offsetValues.Translation == Vector(0.5, 0.25, -1));
 }
 
-TEST_F(RobInterfaceServices, TheContextIsOnDiskAfterEachPoseAndEachSolveAndARestartFindsThem)
+TEST_F(RobInterfaceCalServices, TheContextIsSavedAfterEachPoseAndEachSolve)
 {
-    // The calibration as the context file on disk holds it now.
-    const auto onDisk = [this](int& poses, Vector& toolOffset) {
-        poses = -1;
-        const QByteArray bytes = TestFiles::ReadAll(m_app->m_contextFile);
-        ZKCalDataMap saved;
-        ZKCalibration* cal = nullptr;
-        if (bytes.size() > 4 && TestBytes::LoadObject(bytes.mid(4), saved) && saved.GetCalData(kCalId, cal)) {
-            poses = int(cal->poses.GetSize());
-            toolOffset = cal->Model().GetTool().offsetValues.Translation;
-        }
+    // The calibration as the last save would have written it.
+    int poses = -1;
+    Vector offset;
+    services.onSave = [&] {
+        poses = int(active().poses.GetSize());
+        offset = model().GetTool().offsetValues.Translation;
     };
     ri->OpenCalibration(kCalId);
-    int poses = 0;
-    Vector offset;
     for (int point = 1; point <= 2; ++point) {
         SCOPED_TRACE(point);
         // No host: the request stays pending, and the host's result answers it.
@@ -468,23 +461,22 @@ TEST_F(RobInterfaceServices, TheContextIsOnDiskAfterEachPoseAndEachSolveAndARest
         result.m_pointName = QStringLiteral("Point_%1").arg(point);
         ri->GetInstrument().OnZKMeasurementResult(result);
         // What the main window does with the posted result.
+        poses = -1;
         ri->CalibrationMeasurementComplete(true);
-        onDisk(poses, offset);
         EXPECT_EQ(poses, point);
     }
+    // A failed measurement added no pose and saves nothing.
+    const int saves = services.saves;
+    ri->CalibrationMeasurementComplete(false);
+    EXPECT_EQ(services.saves, saves);
 
     model().GetTool().offsetValues.Translation = Vector(0.5, 0.25, -1);
     ri->SolutionComplete(false);
-    onDisk(poses, offset);
+    EXPECT_EQ(services.saves, saves + 1);
     EXPECT_TRUE(offset == Vector(0.5, 0.25, -1));
-
-    map().Clear();
-    ASSERT_TRUE(m_app->LoadContext());
-    EXPECT_EQ(active().m_calibrationId, kCalId);
-    EXPECT_EQ(active().poses.GetSize(), 2u);
 }
 
-TEST_F(RobInterfaceServices, AMeasurementIsRequestedOnlyForTheActiveCalibration)
+TEST_F(RobInterfaceCalServices, AMeasurementIsRequestedOnlyForTheActiveCalibration)
 {
     // No host: the request cannot go out, but it is kept to be sent at the host's log-on.
     EXPECT_FALSE(ri->RequestMeasurement(kCalId + 1, 3, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 0));

@@ -1,35 +1,36 @@
 #pragma once
-// A started application with its robot interface, a main window that records what is posted to it, and an active
-// calibration of the engine's default model.
+// A robot interface on a calibration map of the test's own, with a stand-in for the application's services
+// (recorded posts, status texts and saves, a log file of its own) and an active calibration of the engine's
+// default model. No application object is started.
+#include "RobServicesStandIn.h"
 #include "TarvixTestSupport.h"
 
-#include "platform/MessageWindow.h"
+#include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "testsupport/LinkTestUtil.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/ZKCalDataMap.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
 #include <utility>
 #include <vector>
 
-class RobInterfaceFixture : public AppFixture
+class RobInterfaceFixture : public ::testing::Test
 {
 protected:
     static constexpr quint16 kCalId = 5;
 
     void SetUp() override
     {
-        AppFixture::SetUp();
-        startApp();
-        m_app->CreateRobInterface();
-        ri = m_app->m_pRobInterface.get();
-        ASSERT_NE(ri, nullptr);
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+        m_robInterface = std::make_unique<RobInterface>(m_map, m_calLock, dataFolder(), services);
+        ri = m_robInterface.get();
         ri->SetQuitRequest([this] { ++quitRequests; });
-        window = std::make_unique<MessageWindow>(QStringLiteral("main"), [this](unsigned m, quint64 w, qint64) {
-            posted.emplace_back(m, w);
-        });
-        m_app->SetMainWindow(window.get());
-        m_app->SetRobotStatusHandler([this](const QString& text) { statusTexts << text; });
 
         auto cal = std::make_unique<ZKCalibration>();
         cal->m_calibrationId = kCalId;
@@ -42,25 +43,31 @@ protected:
     void TearDown() override
     {
         SetDevFlagCommandLine({});
-        // The robot interface goes before the window it posts to.
-        m_app->CleanUp();
-        m_app->SetMainWindow(nullptr);
+        CriticalSectionLock lock(m_calLock);
+        m_robInterface.reset();
     }
 
-    ZKCalDataMap& map() { return *m_app->m_pCalDataMap; }
+    QString dataFolder() const { return m_root.path() + QStringLiteral("/Data/"); }
+    CriticalSectionWrapper& calLock() { return m_calLock; }
+    ZKCalDataMap& map() { return m_map; }
     ZKCalibration& active() { return map().ActiveCal(); }
     Manipulator& model() { return active().Model(); }
 
-    // Messages posted to the main window so far (delivered by running the event loop briefly).
+    // Messages posted to the main window so far, after the events waiting have run.
     std::vector<std::pair<unsigned, quint64>> deliveredPosts()
     {
         QCoreApplication::processEvents();
-        return posted;
+        return services.Posted();
     }
+    int countLogLines(const QString& text) const { return services.CountLogLines(text); }
 
+    QTemporaryDir m_root;
+    DefaultCalGuard m_defaultGuard;
+    ScriptedPromptsGuard m_prompts;
+    RobServicesStandIn services;
+    CriticalSectionWrapper m_calLock;
+    ZKCalDataMap m_map;
+    std::unique_ptr<RobInterface> m_robInterface;
     RobInterface* ri = nullptr;
-    std::unique_ptr<MessageWindow> window;
-    std::vector<std::pair<unsigned, quint64>> posted;
-    QStringList statusTexts;
     int quitRequests = 0;
 };

@@ -1,5 +1,6 @@
 // The driver base: the numbered controller messages reach exactly one handler each, and the simulation driver.
 #include "ArchiveBytes.h"
+#include "RobServicesStandIn.h"
 
 #include "platform/CArchive.h"
 #include "tarvix/Robot.h"
@@ -12,7 +13,7 @@ namespace {
 class RecordingRobot : public Robot
 {
 public:
-    RecordingRobot() : Robot(nullptr) {}
+    explicit RecordingRobot(RobInterfaceServices& services) : Robot(nullptr, services) {}
     void Dispatch(qint32 type) { DispatchMessageType(type); }
 
     void OnErrorCondition() override { calls.push_back(1); }
@@ -56,7 +57,7 @@ public:
 class DefaultsOnlyRobot : public Robot
 {
 public:
-    DefaultsOnlyRobot() : Robot(nullptr) {}
+    explicit DefaultsOnlyRobot(RobInterfaceServices& services) : Robot(nullptr, services) {}
     void Dispatch(qint32 type) { DispatchMessageType(type); }
     void OnDefaultResponse() override { ++defaults; }
     int defaults = 0;
@@ -64,14 +65,15 @@ public:
 
 TEST(Robot, EachMessageTypeRunsExactlyItsOwnHandlerAndTheRestTheDefaultResponse)
 {
+    RobServicesStandIn services;
     for (qint32 type : { -5, 0, 1, 2, 6, 7, 8, 9, 10, 13, 14, 17, 21, 22, 28, 29, 33, 34, 35, 1000 }) {
         SCOPED_TRACE(type);
-        RecordingRobot robot;
+        RecordingRobot robot(services);
         robot.Dispatch(type);
         const bool own = type >= 1 && type <= 34 && type != 7 && type != 9;
         EXPECT_EQ(robot.calls, std::vector<int>({ own ? type : 0 }));
 
-        DefaultsOnlyRobot base;
+        DefaultsOnlyRobot base(services);
         base.Dispatch(type);
         EXPECT_EQ(base.defaults, 1);
     }
@@ -79,7 +81,8 @@ TEST(Robot, EachMessageTypeRunsExactlyItsOwnHandlerAndTheRestTheDefaultResponse)
 
 TEST(Robot, TheSimulationConnectsEveryTimeAndStoresOneVersionByte)
 {
-    Robot robot(nullptr);
+    RobServicesStandIn services;
+    Robot robot(nullptr, services);
     QStringList info;
     EXPECT_TRUE(robot.ConnectRobot(info, false));
     EXPECT_TRUE(robot.ConnectRobot(info, true));

@@ -33,9 +33,9 @@ TEST(SAbbMessage, FieldsAtTheirOffsetsLittleEndian)
 
 TEST(AbbRobotStoredForm, RobotPartThenItsOwnVersionByte)
 {
-    CTarvixApp app;
-    AbbTest::RecordingRobInterface robIf;
-    AbbRobot robot(&robIf);
+    RobServicesStandIn services;
+    AbbTest::RecordingRobInterface robIf(services);
+    AbbRobot robot(&robIf, services);
     EXPECT_EQ(TestBytes::StoreObject(robot).toHex(' '), QByteArray("02 00"));
     EXPECT_TRUE(TestBytes::Load(TestBytes::Hex("07 09"), [&](CArchive& ar) { robot.Serialize(ar); }));
 }

@@ -24,7 +24,7 @@ using SimHostOverInstrumentLink = AppFixture;
 TEST_F(SimHostOverInstrumentLink, PosesAreTheTrueRobotsAndARestartedHostIsAskedAgain)
 {
     CTarvixApp& app = startApp();
-    ZKInstrument link(nullptr, *app.m_pCalDataMap, app.m_calLock);
+    ZKInstrument link(nullptr, *app.CalDataMap(), app.CalLock(), app);
     ZKInstrument::ListenSettings listen;
     listen.address = QHostAddress(QHostAddress::LocalHost);
     listen.port = 0;
@@ -32,7 +32,7 @@ TEST_F(SimHostOverInstrumentLink, PosesAreTheTrueRobotsAndARestartedHostIsAskedA
     QStringList info;
     ASSERT_TRUE(link.ActivateVirtualLink(info));
 
-    ZKCalibration& cal = app.m_pCalDataMap->ActiveCal();
+    ZKCalibration& cal = app.CalDataMap()->ActiveCal();
     cal.Open();
     TrueRobot robot;
     robot.SetNominal(cal.Model());

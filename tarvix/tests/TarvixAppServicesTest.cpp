@@ -21,9 +21,9 @@ TEST_F(TarvixDlgOnApp, ExitSavesTheContextThatTheNextOpeningLoads)
         CTarvixDlg dialog(services);
         dialog.OnInitDialog();
         EXPECT_FALSE(dialog.IsReconnectTimerArmed()) << "no context yet";
-        ASSERT_FALSE(QFileInfo::exists(app.m_contextFile));
+        ASSERT_FALSE(QFileInfo::exists(app.ContextFile()));
         dialog.OnFileExit();
-        EXPECT_TRUE(QFileInfo::exists(app.m_contextFile));
+        EXPECT_TRUE(QFileInfo::exists(app.ContextFile()));
     }
     CTarvixDlg reopened(services);
     reopened.OnInitDialog();

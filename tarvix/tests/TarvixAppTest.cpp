@@ -38,22 +38,22 @@ TEST_F(TarvixStartup, MakesTheDataFolderTheLogAndKeepsTheNewestTwentyLogs)
     ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("Tarvix Log notes.doc"), "x"));
 
     CTarvixApp& app = startApp();
-    EXPECT_EQ(app.m_dataFolder, dataFolder());
-    EXPECT_EQ(app.m_reportFolder, dataFolder());
-    EXPECT_EQ(app.m_contextFile, dataFolder() + QStringLiteral("Tarvix.spd"));
-    EXPECT_EQ(app.m_programFolder, QFileInfo(root() + QStringLiteral("bin")).canonicalFilePath() + '/');
+    EXPECT_EQ(app.DataFolder(), dataFolder());
+    EXPECT_EQ(app.ReportFolder(), dataFolder());
+    EXPECT_EQ(app.ContextFile(), dataFolder() + QStringLiteral("Tarvix.spd"));
+    EXPECT_EQ(app.ProgramFolder(), QFileInfo(root() + QStringLiteral("bin")).canonicalFilePath() + '/');
 
     // 25 old plus the new one: the six first in name order go.
     const QStringList logs = dataFiles(QStringLiteral("Tarvix Log *.txt"));
     ASSERT_EQ(logs.size(), 20);
     EXPECT_EQ(logs.first(), QStringLiteral("Tarvix Log 2020.01.01_00.00.06.txt"));
-    EXPECT_EQ(QFileInfo(app.m_log.GetLogFile()).fileName(), logs.last());
+    EXPECT_EQ(QFileInfo(app.Log().GetLogFile()).fileName(), logs.last());
     EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("Tarvix.spd")));
     EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("Tarvix Log notes.doc")));
 
     // The three first lines of the new log.
     EXPECT_EQ(countLogLines(QStringLiteral("Application log initialized.")), 1);
-    EXPECT_EQ(countLogLines(app.m_contextFile), 1);
+    EXPECT_EQ(countLogLines(app.ContextFile()), 1);
 }
 
 TEST_F(TarvixStartup, LogPurgeKeepsTheFolderWithinItsByteBound)
@@ -68,7 +68,7 @@ TEST_F(TarvixStartup, LogPurgeKeepsTheFolderWithinItsByteBound)
 
     CTarvixApp& app = startApp();
     // The two oldest go: the rest and the new log fit in 100 MiB.
-    const QString current = QFileInfo(app.m_log.GetLogFile()).fileName();
+    const QString current = QFileInfo(app.Log().GetLogFile()).fileName();
     const auto logs = [this] { return dataFiles(QStringLiteral("Tarvix Log *.txt")).join(QLatin1Char('|')); };
     EXPECT_EQ(logs(),
               QStringLiteral("Tarvix Log 2020.01.01_00.00.02.txt|Tarvix Log 2020.01.01_00.00.03.txt|") + current);
@@ -86,10 +86,10 @@ TEST_F(TarvixStartup, FallsBackToTheProgramFolderWhenTheDataFolderCannotBeMade)
     m_app = std::make_unique<CTarvixApp>();
     ASSERT_TRUE(m_app->Startup(programPath(), blocked));
     const QString programFolder = QFileInfo(root() + QStringLiteral("bin")).canonicalFilePath() + '/';
-    EXPECT_EQ(m_app->m_dataFolder, programFolder);
-    EXPECT_EQ(m_app->m_contextFile, programFolder + QStringLiteral("Tarvix.spd"));
-    EXPECT_TRUE(m_app->m_log.GetLogFile().startsWith(programFolder));
-    EXPECT_TRUE(QFile::exists(m_app->m_log.GetLogFile()));
+    EXPECT_EQ(m_app->DataFolder(), programFolder);
+    EXPECT_EQ(m_app->ContextFile(), programFolder + QStringLiteral("Tarvix.spd"));
+    EXPECT_TRUE(m_app->Log().GetLogFile().startsWith(programFolder));
+    EXPECT_TRUE(QFile::exists(m_app->Log().GetLogFile()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -100,14 +100,14 @@ using TarvixContext = AppFixture;
 TEST_F(TarvixContext, RoundTripThroughTheCurrentForm)
 {
     CTarvixApp& app = startApp();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.m_robotType = 1;
     map.AddCalData(MeasuredCalibration::Make(5));
     map.AddCalData(MeasuredCalibration::Make(9));
     map.SetActiveCal(9);
     QString error;
     ASSERT_TRUE(app.SaveContext({}, &error)) << error.toStdString();
-    const QByteArray bytes = TestFiles::ReadAll(app.m_contextFile);
+    const QByteArray bytes = TestFiles::ReadAll(app.ContextFile());
     EXPECT_EQ(bytes.left(4).toHex(), Hex("e8030000").toHex()); // 1000
     EXPECT_EQ(bytes.mid(4).toHex(), TestBytes::StoreObject(map).toHex());
 
@@ -127,7 +127,7 @@ TEST_F(TarvixContext, OlderFormIsTheRobotTypeAndOneCalibration)
     const QString file = root() + QStringLiteral("old.spd");
     ASSERT_TRUE(TestFiles::WriteAll(file, bytes));
 
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.AddCalData(MeasuredCalibration::Make(8));
     ASSERT_TRUE(app.LoadContext(file));
     EXPECT_EQ(map.m_robotType, 1);
@@ -140,12 +140,12 @@ TEST_F(TarvixContext, OlderFormIsTheRobotTypeAndOneCalibration)
 TEST_F(TarvixContext, DamagedFileIsRenamedAsideAndTheMapInUseKept)
 {
     CTarvixApp& app = startApp();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.AddCalData(MeasuredCalibration::Make(5));
     ASSERT_TRUE(app.SaveContext());
-    QByteArray bytes = TestFiles::ReadAll(app.m_contextFile);
+    QByteArray bytes = TestFiles::ReadAll(app.ContextFile());
     bytes.chop(bytes.size() / 3);
-    ASSERT_TRUE(TestFiles::WriteAll(app.m_contextFile, bytes));
+    ASSERT_TRUE(TestFiles::WriteAll(app.ContextFile(), bytes));
 
     map.Clear();
     map.AddCalData(MeasuredCalibration::Make(7));
@@ -155,8 +155,8 @@ TEST_F(TarvixContext, DamagedFileIsRenamedAsideAndTheMapInUseKept)
     EXPECT_EQ(map.GetCount(), 1);
     EXPECT_EQ(map.ActiveCal().m_calibrationId, 7);
 
-    const QString aside = app.m_contextFile + QStringLiteral(".damaged-00");
-    EXPECT_FALSE(QFile::exists(app.m_contextFile));
+    const QString aside = app.ContextFile() + QStringLiteral(".damaged-00");
+    EXPECT_FALSE(QFile::exists(app.ContextFile()));
     EXPECT_EQ(TestFiles::ReadAll(aside), bytes);
     EXPECT_TRUE(error.contains(aside)) << error.toStdString();
     ASSERT_EQ(m_prompts.prompts().shown().size(), 1u);
@@ -172,39 +172,39 @@ TEST_F(TarvixContext, DamagedFileAtStartGivesTheDefaultsOfAMissingOne)
 {
     CTarvixApp& app = startApp();
     // A robot type no context can hold.
-    ASSERT_TRUE(TestFiles::WriteAll(app.m_contextFile, Hex("07000000 0000")));
+    ASSERT_TRUE(TestFiles::WriteAll(app.ContextFile(), Hex("07000000 0000")));
     EXPECT_FALSE(app.LoadContext());
-    EXPECT_EQ(app.m_pCalDataMap->m_robotType, 2);
-    EXPECT_EQ(app.m_pCalDataMap->GetCount(), 1);
-    EXPECT_TRUE(QFile::exists(app.m_contextFile + QStringLiteral(".damaged-00")));
+    EXPECT_EQ(app.CalDataMap()->m_robotType, 2);
+    EXPECT_EQ(app.CalDataMap()->GetCount(), 1);
+    EXPECT_TRUE(QFile::exists(app.ContextFile() + QStringLiteral(".damaged-00")));
 }
 
 TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBackTo)
 {
     CTarvixApp& app = startApp();
-    const QString backup = app.m_contextFile + QStringLiteral(".bak");
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    const QString backup = app.ContextFile() + QStringLiteral(".bak");
+    ZKCalDataMap& map = *app.CalDataMap();
     map.m_robotType = 1;
     map.AddCalData(MeasuredCalibration::Make(5));
     map.SetActiveCal(5);
     ASSERT_TRUE(app.SaveContext());
     EXPECT_FALSE(QFile::exists(backup));
-    const QByteArray first = TestFiles::ReadAll(app.m_contextFile);
+    const QByteArray first = TestFiles::ReadAll(app.ContextFile());
     map.AddCalData(MeasuredCalibration::Make(9));
     ASSERT_TRUE(app.SaveContext());
     EXPECT_EQ(TestFiles::ReadAll(backup), first);
 
     // One byte short.
-    QByteArray damaged = TestFiles::ReadAll(app.m_contextFile);
+    QByteArray damaged = TestFiles::ReadAll(app.ContextFile());
     damaged.chop(1);
-    ASSERT_TRUE(TestFiles::WriteAll(app.m_contextFile, damaged));
+    ASSERT_TRUE(TestFiles::WriteAll(app.ContextFile(), damaged));
     map.Clear();
     QString error;
     EXPECT_TRUE(app.LoadContext({}, &error));
     EXPECT_EQ(map.m_robotType, 1);
     EXPECT_EQ(map.GetCount(), 1);
     EXPECT_EQ(map.ActiveCal().m_calibrationId, 5);
-    const QString aside = app.m_contextFile + QStringLiteral(".damaged-00");
+    const QString aside = app.ContextFile() + QStringLiteral(".damaged-00");
     EXPECT_EQ(TestFiles::ReadAll(aside), damaged);
     EXPECT_TRUE(error.contains(backup)) << error.toStdString();
     EXPECT_TRUE(error.contains(aside)) << error.toStdString();
@@ -222,6 +222,25 @@ TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBac
     EXPECT_EQ(TestFiles::ReadAll(backup), first);
 }
 
+// The robot interface the application builds works through the application: its saves write the application's
+// context file, and its status texts reach the application's status line.
+TEST_F(TarvixContext, TheRobotInterfaceSavesAndReportsThroughTheApplication)
+{
+    CTarvixApp& app = startApp();
+    app.CreateRobInterface();
+    RobInterface& ri = *app.GetRobInterface();
+    QStringList statusTexts;
+    app.SetRobotStatusHandler([&statusTexts](const QString& text) { statusTexts << text; });
+
+    EXPECT_FALSE(ri.SetRobotTypeAndEstablish(RobInterface::Kuka));
+    EXPECT_EQ(statusTexts, QStringList { QStringLiteral("The Kuka robot driver is not available.") });
+
+    ASSERT_FALSE(QFile::exists(app.ContextFile()));
+    ri.SolutionComplete(false);
+    EXPECT_TRUE(QFile::exists(app.ContextFile()));
+    app.SetRobotStatusHandler({});
+}
+
 TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNewestSettings)
 {
     CTarvixApp& app = startApp();
@@ -235,15 +254,15 @@ TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNe
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.setFileTime(now.addSecs(age), QFileDevice::FileModificationTime));
     }
-    ASSERT_TRUE(TestFiles::WriteAll(app.m_contextFile, Hex("e8030000 01")));
-    const QString backup = app.m_contextFile + QStringLiteral(".bak");
+    ASSERT_TRUE(TestFiles::WriteAll(app.ContextFile(), Hex("e8030000 01")));
+    const QString backup = app.ContextFile() + QStringLiteral(".bak");
     ASSERT_TRUE(TestFiles::WriteAll(backup, Hex("e8")));
 
     QString error;
     EXPECT_FALSE(app.LoadContext({}, &error));
-    EXPECT_EQ(app.m_pCalDataMap->m_robotType, 1);
-    EXPECT_EQ(app.m_pRobInterface->GetRobType(), 1);
-    EXPECT_EQ(app.m_pCalDataMap->GetCount(), 1);
+    EXPECT_EQ(app.CalDataMap()->m_robotType, 1);
+    EXPECT_EQ(app.GetRobInterface()->GetRobType(), 1);
+    EXPECT_EQ(app.CalDataMap()->GetCount(), 1);
     EXPECT_TRUE(error.contains(QStringLiteral("the default context is used. Its backup ") + backup))
         << error.toStdString();
     // The backup stays where it is: the second save from now replaces it.
@@ -253,7 +272,7 @@ TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNe
 TEST_F(TarvixContext, OnlyAnAcceptedFileReplacesTheDefaultCalibration)
 {
     CTarvixApp& app = startApp();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.AddCalData(MeasuredCalibration::Make(5));
     map.SetActiveCal(5);
     ZKCalDataMap::DefaultCal().maxOutlierCount = 9;
@@ -280,7 +299,7 @@ TEST_F(TarvixContext, OnlyAnAcceptedFileReplacesTheDefaultCalibration)
 TEST_F(TarvixContext, MissingFileGivesKukaWithTheEngineModelWhenNoKukaModelFileExists)
 {
     CTarvixApp& app = startApp();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.AddCalData(MeasuredCalibration::Make(5));
     EXPECT_FALSE(app.LoadContext());
     EXPECT_EQ(map.m_robotType, 2);
@@ -305,7 +324,7 @@ TEST_F(TarvixContext, MissingFileGivesTheKukaModelFromTheProgramFolder)
 
     CTarvixApp& app = startApp();
     EXPECT_FALSE(app.LoadContext());
-    Manipulator& model = app.m_pCalDataMap->ActiveCal().Model();
+    Manipulator& model = app.CalDataMap()->ActiveCal().Model();
     ASSERT_EQ(model.GetSegmentCount(), 8);
     const double limits[6][2] = {
         { -155, 155 }, { -180, 65 }, { -15, 158 }, { -350, 350 }, { -130, 130 }, { -350, 350 }
@@ -332,7 +351,7 @@ TEST_F(TarvixContext, KukaModelFileWithTooFewLinksKeepsTheModel)
     CTarvixApp& app = startApp();
     Manipulator model;
     model.BuildDefault();
-    EXPECT_FALSE(KukaRobotDefault::BuildDefault(model, app.m_programFolder, app.m_log));
+    EXPECT_FALSE(KukaRobotDefault::BuildDefault(model, app.ProgramFolder(), app.Log()));
     EXPECT_EQ(model.GetSegmentCount(), 8);
     EXPECT_EQ(model.GetSegment(2).JointVar.encoderLimitMax, 180.0);
 }
@@ -346,10 +365,10 @@ TEST_F(TarvixContext, SaveFailureIsReportedAndLeavesTheOldFile)
 
     // A folder in the way of the file: nothing is written, and no partial file replaces anything.
     ASSERT_TRUE(app.SaveContext());
-    const QByteArray before = TestFiles::ReadAll(app.m_contextFile);
-    QDir().mkpath(app.m_contextFile + QStringLiteral(".dir"));
-    EXPECT_FALSE(app.SaveContext(app.m_contextFile + QStringLiteral(".dir")));
-    EXPECT_EQ(TestFiles::ReadAll(app.m_contextFile), before);
+    const QByteArray before = TestFiles::ReadAll(app.ContextFile());
+    QDir().mkpath(app.ContextFile() + QStringLiteral(".dir"));
+    EXPECT_FALSE(app.SaveContext(app.ContextFile() + QStringLiteral(".dir")));
+    EXPECT_EQ(TestFiles::ReadAll(app.ContextFile()), before);
     EXPECT_TRUE(dataFiles(QStringLiteral("Tarvix.spd.*")).isEmpty());
 }
 
@@ -381,9 +400,9 @@ TEST_F(TarvixContext, SaveThatFailsPartWayLeavesTheOldFileWhole)
 {
     CTarvixApp& app = startApp();
     ASSERT_TRUE(app.SaveContext());
-    const QByteArray before = TestFiles::ReadAll(app.m_contextFile);
+    const QByteArray before = TestFiles::ReadAll(app.ContextFile());
     for (quint16 id = 1; id <= 4; ++id)
-        app.m_pCalDataMap->AddCalData(MeasuredCalibration::Make(id));
+        app.CalDataMap()->AddCalData(MeasuredCalibration::Make(id));
 
     QString error;
     {
@@ -391,9 +410,9 @@ TEST_F(TarvixContext, SaveThatFailsPartWayLeavesTheOldFileWhole)
         EXPECT_FALSE(app.SaveContext({}, &error));
     }
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(TestFiles::ReadAll(app.m_contextFile), before);
+    EXPECT_EQ(TestFiles::ReadAll(app.ContextFile()), before);
     ASSERT_TRUE(app.SaveContext());
-    EXPECT_GT(TestFiles::ReadAll(app.m_contextFile).size(), before.size());
+    EXPECT_GT(TestFiles::ReadAll(app.ContextFile()).size(), before.size());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -404,7 +423,7 @@ using TarvixArchive = AppFixture;
 TEST_F(TarvixArchive, NamesCarryStampIdValidityAndTheFirstFreeSerial)
 {
     CTarvixApp& app = startApp();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.AddCalData(MeasuredCalibration::Make(7));
     map.SetActiveCal(7);
     app.ArchiveCalibration();
@@ -433,7 +452,7 @@ TEST_F(TarvixArchive, PurgeKeepsTwoHundredBeforeEachNewArchive)
                                .arg(i / 60, 2, 10, QLatin1Char('0'))
                                .arg(i % 60, 2, 10, QLatin1Char('0')),
             "x"));
-    app.m_pCalDataMap->ActiveCal().m_timestamp = { 2015, 1, 0, 1, 0, 0, 0, 0 };
+    app.CalDataMap()->ActiveCal().m_timestamp = { 2015, 1, 0, 1, 0, 0, 0, 0 };
     app.ArchiveCalibration();
     QStringList archives = dataFiles(QStringLiteral("CAL_*.rcal"));
     EXPECT_EQ(archives.size(), 201);
@@ -449,7 +468,7 @@ TEST_F(TarvixArchive, PurgeKeepsTwoHundredBeforeEachNewArchive)
 TEST_F(TarvixArchive, AWriteCutShortLeavesNoArchiveAndTheNextOneTakesTheFirstSerial)
 {
     CTarvixApp& app = startApp();
-    ZKCalDataMap& map = *app.m_pCalDataMap;
+    ZKCalDataMap& map = *app.CalDataMap();
     map.AddCalData(MeasuredCalibration::Make(7));
     map.SetActiveCal(7);
     const QByteArray whole = TestBytes::StoreObject(map.ActiveCal());
@@ -532,8 +551,8 @@ TEST_P(TarvixSolve, OutlierLoopRunsRemovesAndPostsAsConfigured)
     cal->avgTolerance = c.avgTolerance;
     cal->maxOutlierCount = c.allowance;
     cal->poses.Get(3).Active = false; // every pose takes part again
-    app.m_pCalDataMap->AddCalData(std::move(cal));
-    app.m_pCalDataMap->SetActiveCal(7);
+    app.CalDataMap()->AddCalData(std::move(cal));
+    app.CalDataMap()->SetActiveCal(7);
 
     app.StartSolveThread();
     ASSERT_TRUE(catcher.WaitForMessage());
@@ -543,8 +562,8 @@ TEST_P(TarvixSolve, OutlierLoopRunsRemovesAndPostsAsConfigured)
 
     EXPECT_EQ(countLogLines(QStringLiteral("RMS: ")), c.runs);
     EXPECT_EQ(countLogLines(QStringLiteral("Eliminated Outlier: ")), c.removed);
-    CriticalSectionLock lock(app.m_calLock);
-    ZKCalibration& solved = app.m_pCalDataMap->ActiveCal();
+    CriticalSectionLock lock(app.CalLock());
+    ZKCalibration& solved = app.CalDataMap()->ActiveCal();
     int inactive = 0;
     for (quint64 i = 0; i < solved.poses.GetSize(); ++i)
         inactive += solved.poses.Get(i).Active ? 0 : 1;
@@ -578,13 +597,13 @@ TEST_F(TarvixSolveThread, CleanUpJoinsASolveStillWaitingForTheLock)
     CTarvixApp& app = startApp();
     MessageCatcher catcher;
     app.SetMainWindow(&catcher.m_window);
-    app.m_pCalDataMap->AddCalData(MeasuredCalibration::Make(7));
-    app.m_pCalDataMap->SetActiveCal(7);
+    app.CalDataMap()->AddCalData(MeasuredCalibration::Make(7));
+    app.CalDataMap()->SetActiveCal(7);
 
     // Another user holds the calibration lock until the exit has begun.
     std::atomic<bool> held { false };
     std::thread holder([&] {
-        CriticalSectionLock lock(app.m_calLock);
+        CriticalSectionLock lock(app.CalLock());
         held = true;
         while (!app.IsShuttingDown())
             std::this_thread::yield();
@@ -595,7 +614,7 @@ TEST_F(TarvixSolveThread, CleanUpJoinsASolveStillWaitingForTheLock)
     app.CleanUp();
     holder.join();
 
-    EXPECT_EQ(app.m_pCalDataMap, nullptr);
+    EXPECT_EQ(app.CalDataMap(), nullptr);
     // The waiting solve was dropped: no archive, no result for a main window that is going.
     EXPECT_TRUE(dataFiles(QStringLiteral("CAL_*.rcal")).isEmpty());
     QCoreApplication::processEvents();
@@ -612,8 +631,8 @@ TEST_F(TarvixSolveThread, ASolveOnAModelTheEngineCannotUseFailsAndIsArchived)
     app.SetMainWindow(&catcher.m_window);
     auto cal = std::make_unique<ZKCalibration>(); // an empty chain: no base or tool link
     cal->m_calibrationId = 4;
-    app.m_pCalDataMap->AddCalData(std::move(cal));
-    app.m_pCalDataMap->SetActiveCal(4);
+    app.CalDataMap()->AddCalData(std::move(cal));
+    app.CalDataMap()->SetActiveCal(4);
     app.StartSolveThread();
     ASSERT_TRUE(catcher.WaitForMessage());
     EXPECT_EQ(catcher.m_received[0].second, 0u);

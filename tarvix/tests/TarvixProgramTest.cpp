@@ -40,7 +40,7 @@ public:
         CTarvixApp writer;
         Manipulator model;
         TarvixSetup::BuildCalibrationModel(model);
-        TarvixSetup::PrepareContext(*writer.m_pCalDataMap, model, RobInterface::Abb);
+        TarvixSetup::PrepareContext(*writer.CalDataMap(), model, RobInterface::Abb);
         EXPECT_TRUE(QDir().mkpath(DataFolder()));
         EXPECT_TRUE(writer.SaveContext(DataFolder() + QStringLiteral("Tarvix.spd")));
     }

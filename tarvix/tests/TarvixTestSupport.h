@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the application's tests: an application object on a temporary data root, a guard for the process-wide
 // default calibration, and a calibration measured on a known robot.
+#include "TestFiles.h"
+
 #include "brontal/Manipulator.h"
 #include "brontal/Segment6DOF.h"
 #include "platform/Prompts.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -75,15 +76,7 @@ protected:
     // The lines of the application's log that contain the text.
     int countLogLines(const QString& text) const
     {
-        QFile file(m_app->m_log.GetLogFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        int count = 0;
-        QTextStream lines(&file);
-        while (!lines.atEnd())
-            if (lines.readLine().contains(text))
-                ++count;
-        return count;
+        return TestFiles::CountLinesContaining(m_app->Log().GetLogFile(), text);
     }
 
     QStringList dataFiles(const QString& pattern) const

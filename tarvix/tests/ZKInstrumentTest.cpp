@@ -217,7 +217,7 @@ TEST_F(ZKInstrumentLink, APeerNotOnTheAllowListCannotTakeTheHeartbeat)
 TEST_F(ZKInstrumentLink, ListeningOnAPortInUseReportsTheSocketError)
 {
     Listen();
-    auto second = std::make_unique<ZKInstrument>(nullptr, map(), m_app->m_calLock);
+    auto second = std::make_unique<ZKInstrument>(nullptr, map(), calLock(), services);
     second->SetListenSettings({ QHostAddress(QHostAddress::LocalHost), link().ListeningPort(), {} });
     QStringList info;
     EXPECT_FALSE(second->ActivateVirtualLink(info));

@@ -73,7 +73,7 @@ int Setup(const QCommandLineParser& args)
 
     // The application object owns the map and writes the context the way the program does.
     CTarvixApp app;
-    TarvixSetup::PrepareContext(*app.m_pCalDataMap, model, robotType, maxOutliers, avgTolerance, maxTolerance);
+    TarvixSetup::PrepareContext(*app.CalDataMap(), model, robotType, maxOutliers, avgTolerance, maxTolerance);
     const QString folder = DataFolder();
     if (!QDir().mkpath(folder))
         return Fail(QStringLiteral("cannot make the data folder ") + folder);
@@ -84,7 +84,7 @@ int Setup(const QCommandLineParser& args)
     // The robot interface's settings file of that type, as the program writes it when it restores its defaults;
     // without it a first start stops at the message saying so until someone answers it.
     {
-        RobInterface robInterface(*app.m_pCalDataMap, app.m_calLock, folder);
+        RobInterface robInterface(*app.CalDataMap(), app.CalLock(), folder, app);
         if (robInterface.SetRobotTypeAndEstablish(robotType))
             robInterface.SaveSettings();
     }
