@@ -24,15 +24,25 @@
 
 DQorLangSettings::DQorLangSettings(QorLanguageSupport& table, QWidget* parent) : QDialog(parent), m_table(table)
 {
-    using dialogkit::WithId;
     setObjectName(QStringLiteral("DQorLangSettings"));
     setWindowTitle(QStringLiteral("Language Settings"));
 
+    QGroupBox* translation = createTranslationGroup();
+    QGroupBox* fontGroup = createFontGroup();
+    QHBoxLayout* buttons = createButtonRow();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(translation);
+    layout->addWidget(fontGroup);
+    layout->addLayout(buttons);
+}
+
+QGroupBox* DQorLangSettings::createTranslationGroup()
+{
     auto* translation = new QGroupBox(QStringLiteral("Translation"), this);
     auto* clear = dialogkit::Button(translation, IDC_CLEAR, QStringLiteral("Clear (no translation active)"));
     auto* browse = dialogkit::Button(translation, IDC_BROWSE, QStringLiteral("Browse"));
     m_new = dialogkit::Button(translation, IDC_NEW, QStringLiteral("New"));
-    auto* current = WithId(new QLabel(QStringLiteral("Static"), translation), IDC_CURRENT);
+    auto* current = dialogkit::WithId(new QLabel(QStringLiteral("Static"), translation), IDC_CURRENT);
     current->setMinimumWidth(520);
     m_editFile = dialogkit::Button(translation, IDC_EDIT_FILE, QStringLiteral("Edit Translation File"));
     auto* top = new QHBoxLayout;
@@ -48,10 +58,21 @@ DQorLangSettings::DQorLangSettings(QorLanguageSupport& table, QWidget* parent) :
     translationLayout->addWidget(current);
     translationLayout->addLayout(editRow);
 
+    connect(clear, &QPushButton::clicked, this, &DQorLangSettings::OnClear);
+    connect(browse, &QPushButton::clicked, this, &DQorLangSettings::OnBrowse);
+    connect(m_new, &QPushButton::clicked, this, &DQorLangSettings::OnNew);
+    connect(m_editFile, &QPushButton::clicked, this, &DQorLangSettings::OnEditTranslationFile);
+    return translation;
+}
+
+QGroupBox* DQorLangSettings::createFontGroup()
+{
+    using dialogkit::WithId;
     auto* fontGroup = new QGroupBox(QStringLiteral("Character Font"), this);
     auto* defaults = new QGroupBox(QStringLiteral("Default Settings"), fontGroup);
     auto* standard = dialogkit::Button(defaults, IDC_STANDARD, QStringLiteral("Standard"));
-    auto* expanded = dialogkit::Button(defaults, IDC_EXPANDED, QStringLiteral("Expanded character set (Chinese, Japanese)"));
+    auto* expanded =
+        dialogkit::Button(defaults, IDC_EXPANDED, QStringLiteral("Expanded character set (Chinese, Japanese)"));
     auto* defaultsLayout = new QHBoxLayout(defaults);
     defaultsLayout->addWidget(standard);
     defaultsLayout->addWidget(expanded);
@@ -66,6 +87,13 @@ DQorLangSettings::DQorLangSettings(QorLanguageSupport& table, QWidget* parent) :
     fontLayout->addWidget(defaults);
     fontLayout->addLayout(fields);
 
+    connect(standard, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("MS Sans Serif"), 8); });
+    connect(expanded, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("Lucida Sans Unicode"), 8); });
+    return fontGroup;
+}
+
+QHBoxLayout* DQorLangSettings::createButtonRow()
+{
     auto* ok = dialogkit::Button(this, dialogkit::IDOK, QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = dialogkit::Button(this, dialogkit::IDCANCEL, QStringLiteral("Cancel"));
@@ -73,19 +101,10 @@ DQorLangSettings::DQorLangSettings(QorLanguageSupport& table, QWidget* parent) :
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(translation);
-    layout->addWidget(fontGroup);
-    layout->addLayout(buttons);
 
-    connect(clear, &QPushButton::clicked, this, &DQorLangSettings::OnClear);
-    connect(browse, &QPushButton::clicked, this, &DQorLangSettings::OnBrowse);
-    connect(m_new, &QPushButton::clicked, this, &DQorLangSettings::OnNew);
-    connect(m_editFile, &QPushButton::clicked, this, &DQorLangSettings::OnEditTranslationFile);
-    connect(standard, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("MS Sans Serif"), 8); });
-    connect(expanded, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("Lucida Sans Unicode"), 8); });
     connect(ok, &QPushButton::clicked, this, &DQorLangSettings::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return buttons;
 }
 
 void DQorLangSettings::DoDataExchange(QorDataExchange& dx)

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+class QGroupBox;
+class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QorDataExchange;
@@ -39,6 +41,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QGroupBox* createTranslationGroup();
+    QGroupBox* createFontGroup();
+    QHBoxLayout* createButtonRow();
     void Refresh();
     bool UpdateData(bool save);
     void DoDataExchange(QorDataExchange& dx);

@@ -91,12 +91,30 @@ int DQorLanguageEditor::TransFancyList::SortCompareOperator(int column, DWORD ro
 
 DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* parent) : QDialog(parent), m_table(table)
 {
-    using dialogkit::WithId;
     setObjectName(QStringLiteral("DQorLanguageEditor"));
     setWindowTitle(QStringLiteral("Qor Language Translation Interface"));
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(true);
 
+    // Built top to bottom, so the controls keep their tab order. The layout keeps the lists growing with the
+    // window and the buttons at their edges.
+    QGroupBox* fileGroup = createFileGroup();
+    QHBoxLayout* missingSearch = createMissingSearchRow();
+    QHBoxLayout* missingList = createMissingListArea();
+    QHBoxLayout* transSearch = createTranslationSearchRow();
+    QHBoxLayout* transList = createTranslationListArea();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fileGroup);
+    layout->addLayout(missingSearch);
+    layout->addLayout(missingList, 1);
+    layout->addLayout(transSearch);
+    layout->addLayout(transList, 1);
+}
+
+QGroupBox* DQorLanguageEditor::createFileGroup()
+{
+    using dialogkit::WithId;
     auto* fileGroup = WithId(new QGroupBox(QStringLiteral("Language File"), this), IDC_FILE_GROUP);
     auto* path = WithId(new QLabel(QStringLiteral("Static"), fileGroup), IDC_PATH);
     m_name = WithId(new QLineEdit(fileGroup), IDC_NAME);
@@ -119,6 +137,16 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     fileLayout->addLayout(pathRow);
     fileLayout->addLayout(nameRow);
 
+    connect(apply, &QPushButton::clicked, this, &DQorLanguageEditor::OnApply);
+    connect(exportButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnExport);
+    connect(importButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnImport);
+    connect(save, &QPushButton::clicked, this, &DQorLanguageEditor::OnSave);
+    return fileGroup;
+}
+
+QHBoxLayout* DQorLanguageEditor::createMissingSearchRow()
+{
+    using dialogkit::WithId;
     m_missingSearch = WithId(new QLineEdit(this), IDC_MISSING_SEARCH);
     auto* nextMissing = IconButton(this, IDC_NEXT_MISSING, QStringLiteral("Next Missing Phrase"));
     auto* missingRow = new QHBoxLayout;
@@ -129,7 +157,14 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     missingRow->addStretch(1);
     missingRow->addWidget(WithId(new QLabel(QStringLiteral("Untranslated Phrases:"), this), IDC_MISSING_COUNT));
 
-    m_missingList = WithId(new MissingFancyList(*this), IDC_MISSING_LIST);
+    connect(nextMissing, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextMissing);
+    connect(m_missingSearch, &QLineEdit::textChanged, this, &DQorLanguageEditor::OnMissingSearchChanged);
+    return missingRow;
+}
+
+QHBoxLayout* DQorLanguageEditor::createMissingListArea()
+{
+    m_missingList = dialogkit::WithId(new MissingFancyList(*this), IDC_MISSING_LIST);
     m_missingList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_missingList->InsertColumn(0, QorLang[QStringLiteral("#")], 50);
     m_missingList->InsertColumn(1, QorLang[QStringLiteral("Phrase")], 500);
@@ -142,6 +177,14 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     missingButtons->addStretch(1);
     missingArea->addLayout(missingButtons);
 
+    connect(clear, &QPushButton::clicked, this, &DQorLanguageEditor::OnClearMissing);
+    connect(m_missingList, &QTreeWidget::itemDoubleClicked, this, [this] { OnAdd(); });
+    return missingArea;
+}
+
+QHBoxLayout* DQorLanguageEditor::createTranslationSearchRow()
+{
+    using dialogkit::WithId;
     m_englishSearch = WithId(new QLineEdit(this), IDC_ENGLISH_SEARCH);
     m_foreignSearch = WithId(new QLineEdit(this), IDC_FOREIGN_SEARCH);
     auto* transRow = new QHBoxLayout;
@@ -155,7 +198,18 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     transRow->addStretch(1);
     transRow->addWidget(WithId(new QLabel(QStringLiteral("Translation Table:"), this), IDC_TRANS_COUNT));
 
-    m_transList = WithId(new TransFancyList(*this), IDC_TRANS_LIST);
+    connect(m_englishSearch, &QLineEdit::textChanged, this, [this] { m_englishResume = 0; });
+    connect(m_foreignSearch, &QLineEdit::textChanged, this, [this] { m_foreignResume = 0; });
+    connect(nextEnglish, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextEnglish);
+    connect(nextForeign, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextForeign);
+    connect(m_englishSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextEnglish);
+    connect(m_foreignSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextForeign);
+    return transRow;
+}
+
+QHBoxLayout* DQorLanguageEditor::createTranslationListArea()
+{
+    m_transList = dialogkit::WithId(new TransFancyList(*this), IDC_TRANS_LIST);
     m_transList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_transList->InsertColumn(0, QorLang[QStringLiteral("#")], 50);
     m_transList->InsertColumn(1, QorLang[QStringLiteral("Phrase")], 250);
@@ -175,33 +229,12 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     transArea->addWidget(m_transList, 1);
     transArea->addLayout(transButtons);
 
-    // The layout keeps the lists growing with the window and the buttons at their edges.
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(fileGroup);
-    layout->addLayout(missingRow);
-    layout->addLayout(missingArea, 1);
-    layout->addLayout(transRow);
-    layout->addLayout(transArea, 1);
-
-    connect(apply, &QPushButton::clicked, this, &DQorLanguageEditor::OnApply);
-    connect(exportButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnExport);
-    connect(importButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnImport);
-    connect(save, &QPushButton::clicked, this, &DQorLanguageEditor::OnSave);
-    connect(clear, &QPushButton::clicked, this, &DQorLanguageEditor::OnClearMissing);
     connect(add, &QPushButton::clicked, this, &DQorLanguageEditor::OnAdd);
     connect(edit, &QPushButton::clicked, this, &DQorLanguageEditor::OnEdit);
     connect(remove, &QPushButton::clicked, this, &DQorLanguageEditor::OnDelete);
     connect(done, &QPushButton::clicked, this, &QWidget::close);
-    connect(nextMissing, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextMissing);
-    connect(m_missingSearch, &QLineEdit::textChanged, this, &DQorLanguageEditor::OnMissingSearchChanged);
-    connect(m_englishSearch, &QLineEdit::textChanged, this, [this] { m_englishResume = 0; });
-    connect(m_foreignSearch, &QLineEdit::textChanged, this, [this] { m_foreignResume = 0; });
-    connect(nextEnglish, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextEnglish);
-    connect(nextForeign, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextForeign);
-    connect(m_englishSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextEnglish);
-    connect(m_foreignSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextForeign);
-    connect(m_missingList, &QTreeWidget::itemDoubleClicked, this, [this] { OnAdd(); });
     connect(m_transList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    return transArea;
 }
 
 DQorLanguageEditor::~DQorLanguageEditor() = default;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 
 // The translation editor: the phrases still untranslated above, the translation table below.
@@ -96,6 +98,13 @@ private:
         QString english;
         qsizetype index = 0;
     };
+
+    // The constructor's parts, top to bottom.
+    QGroupBox* createFileGroup();
+    QHBoxLayout* createMissingSearchRow();
+    QHBoxLayout* createMissingListArea();
+    QHBoxLayout* createTranslationSearchRow();
+    QHBoxLayout* createTranslationListArea();
 
     void FillMissing();
     void FillTranslations();
