@@ -57,7 +57,8 @@ public:
         int SortCompareOperator(int column, DWORD row1, DWORD row2, bool ascending) override;
 
     private:
-        DQorLanguageEditor& m_editor;
+        // Not read: unlike the missing-phrase list, this one sorts by the texts it keeps itself.
+        [[maybe_unused]] DQorLanguageEditor& m_editor;
         QStringList m_english;
         QStringList m_translation;
     };
