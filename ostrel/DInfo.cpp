@@ -28,24 +28,43 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     setWindowTitle(QStringLiteral("Application Error"));
     setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(createApplicationRow(applicationName));
+    m_question = new QLabel(QStringLiteral("Submit a Diagnostic File to Support?"), this);
+    layout->addWidget(m_question);
+    layout->addLayout(createYesNoRow());
+    layout->addWidget(createContactGroup());
+    layout->addWidget(createAdditionalGroup());
+    layout->addWidget(createOkCancelRow());
 
+    // Opens showing only the question: the dialog ends below the Yes/No row.
+    ShowContactFields(false);
+}
+
+QHBoxLayout* DInfo::createApplicationRow(const QString& applicationName)
+{
     auto* application = new QHBoxLayout;
     application->addWidget(new QLabel(QStringLiteral("Application:"), this));
     auto* name = new QLabel(applicationName, this);
     name->setObjectName(QStringLiteral("application"));
     application->addWidget(name, 1);
-    layout->addLayout(application);
+    return application;
+}
 
-    m_question = new QLabel(QStringLiteral("Submit a Diagnostic File to Support?"), this);
-    layout->addWidget(m_question);
+QHBoxLayout* DInfo::createYesNoRow()
+{
     auto* yesNo = new QHBoxLayout;
     m_yes = InfoButton(QStringLiteral("Yes"), "yes", this);
     m_no = InfoButton(QStringLiteral("No"), "no", this);
     yesNo->addStretch();
     yesNo->addWidget(m_yes);
     yesNo->addWidget(m_no);
-    layout->addLayout(yesNo);
+    connect(m_yes, &QPushButton::clicked, this, &DInfo::OnYes);
+    connect(m_no, &QPushButton::clicked, this, &DInfo::OnNo);
+    return yesNo;
+}
 
+QGroupBox* DInfo::createContactGroup()
+{
     m_contact = new QGroupBox(QStringLiteral("Contact Info"), this);
     auto* contact = new QFormLayout(m_contact);
     m_name = new QLineEdit(m_contact);
@@ -54,8 +73,11 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     m_email->setObjectName(QStringLiteral("email"));
     contact->addRow(QStringLiteral("Name"), m_name);
     contact->addRow(QStringLiteral("Email"), m_email);
-    layout->addWidget(m_contact);
+    return m_contact;
+}
 
+QGroupBox* DInfo::createAdditionalGroup()
+{
     m_additional = new QGroupBox(QStringLiteral("Additional Info"), this);
     auto* additional = new QVBoxLayout(m_additional);
     auto* help = new QLabel(QStringLiteral("Please describe what you were doing when the problem occurred and provide "
@@ -67,8 +89,11 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     m_info = new QPlainTextEdit(m_additional);
     m_info->setObjectName(QStringLiteral("info"));
     additional->addWidget(m_info);
-    layout->addWidget(m_additional);
+    return m_additional;
+}
 
+QWidget* DInfo::createOkCancelRow()
+{
     m_okCancel = new QWidget(this);
     auto* okCancel = new QHBoxLayout(m_okCancel);
     okCancel->setContentsMargins(0, 0, 0, 0);
@@ -77,15 +102,9 @@ DInfo::DInfo(const QString& applicationName, QWidget* parent)
     okCancel->addStretch();
     okCancel->addWidget(ok);
     okCancel->addWidget(cancel);
-    layout->addWidget(m_okCancel);
-
-    connect(m_yes, &QPushButton::clicked, this, &DInfo::OnYes);
-    connect(m_no, &QPushButton::clicked, this, &DInfo::OnNo);
     connect(ok, &QPushButton::clicked, this, &DInfo::OnOk);
     connect(cancel, &QPushButton::clicked, this, &DInfo::OnCancel);
-
-    // Opens showing only the question: the dialog ends below the Yes/No row.
-    ShowContactFields(false);
+    return m_okCancel;
 }
 
 void DInfo::ShowContactFields(bool show)

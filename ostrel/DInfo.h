@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +32,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The constructor's parts, top to bottom.
+    QHBoxLayout* createApplicationRow(const QString& applicationName);
+    QHBoxLayout* createYesNoRow();
+    QGroupBox* createContactGroup();
+    QGroupBox* createAdditionalGroup();
+    QWidget* createOkCancelRow();
     void ShowContactFields(bool show);
 
     QLabel* m_question;

@@ -4,6 +4,8 @@
 //
 // Where a C caller would pass a null pointer, a null QString (QString()) stands for it; an empty but not null
 // QString ("") is an empty text. Paths use '/' as their separator.
+//
+// Each group of functions below is written in its own file, StringHelper<Group>.cpp.
 #include "platform/Arrays.h"
 #include "platform/CTime.h"
 

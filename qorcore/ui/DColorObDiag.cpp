@@ -65,10 +65,29 @@ bool IsSaturation(int edit)
 
 DColorObDiag::DColorObDiag(ColorOb* colorOb, QWidget* parent) : QDialog(parent), m_colorOb(colorOb)
 {
-    using dialogkit::WithId;
     setObjectName(QStringLiteral("DColorObDiag"));
     setWindowTitle(QStringLiteral("Color Key"));
 
+    QGroupBox* methods = createMethodGroup();
+    QVBoxLayout* buttons = createCommandButtons();
+    QVBoxLayout* limits = createLimitGroups();
+    createColorKey();
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(methods);
+    left->addLayout(buttons);
+    auto* row = new QHBoxLayout;
+    row->addLayout(left);
+    row->addLayout(limits);
+    row->addWidget(m_key, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row, 1);
+    layout->addLayout(dialogkit::OkCancelRow(*this).row);
+}
+
+QGroupBox* DColorObDiag::createMethodGroup()
+{
+    using dialogkit::WithId;
     auto* methods = new QGroupBox(QStringLiteral("Color Ranging Method"), this);
     auto* methodLayout = new QVBoxLayout(methods);
     for (int method = 0; method < 5; ++method) {
@@ -77,7 +96,11 @@ DColorObDiag::DColorObDiag(ColorOb* colorOb, QWidget* parent) : QDialog(parent),
         methodLayout->addWidget(radio);
         connect(radio, &QRadioButton::clicked, this, [this] { Guarded("applying the method", [this] { OnApply(); }); });
     }
+    return methods;
+}
 
+QVBoxLayout* DColorObDiag::createCommandButtons()
+{
     auto* buttons = new QVBoxLayout;
     auto* baseColors = dialogkit::Button(this, IDC_CHANGE_BASE_COLORS, QStringLiteral("Change Base Colors"));
     auto* autoRange = dialogkit::Button(this, IDC_AUTO_RANGE, QStringLiteral("Auto-Range Limits"));
@@ -94,7 +117,12 @@ DColorObDiag::DColorObDiag(ColorOb* colorOb, QWidget* parent) : QDialog(parent),
     QSizePolicy keepPlace = autoRange->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
     autoRange->setSizePolicy(keepPlace);
+    return buttons;
+}
 
+QVBoxLayout* DColorObDiag::createLimitGroups()
+{
+    using dialogkit::WithId;
     auto* limits = new QVBoxLayout;
     for (const LimitControls& limit : kLimits) {
         auto* group = WithId(new QGroupBox(QString::fromLatin1(limit.text), this), limit.group);
@@ -108,12 +136,12 @@ DColorObDiag::DColorObDiag(ColorOb* colorOb, QWidget* parent) : QDialog(parent),
         limits->addWidget(group);
     }
     limits->addStretch(1);
+    return limits;
+}
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(methods);
-    left->addLayout(buttons);
-
-    m_key = WithId(new ColorKeyControl(this), IDC_COLOR_BAR);
+void DColorObDiag::createColorKey()
+{
+    m_key = dialogkit::WithId(new ColorKeyControl(this), IDC_COLOR_BAR);
     m_key->SetColorOb(m_colorOb);
     m_key->setMinimumSize(150, 300);
     connect(m_key, &ColorKeyControl::Clicked, this, [this] {
@@ -122,14 +150,6 @@ DColorObDiag::DColorObDiag(ColorOb* colorOb, QWidget* parent) : QDialog(parent),
                 m_colorOb->OnColorBarClicked();
         });
     });
-
-    auto* row = new QHBoxLayout;
-    row->addLayout(left);
-    row->addLayout(limits);
-    row->addWidget(m_key, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row, 1);
-    layout->addLayout(dialogkit::OkCancelRow(*this).row);
 }
 
 void DColorObDiag::RangeCheck(double satHigh, double tolHigh, double tolLow, double satLow, ColorObOpt& into)

@@ -10,6 +10,8 @@
 class ColorKeyControl;
 class ColorOb;
 class ColorObOpt;
+class QGroupBox;
+class QVBoxLayout;
 class QorDataExchange;
 
 class DColorObDiag : public QDialog
@@ -63,6 +65,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The constructor's parts: the ranging methods, the command buttons, the limit edits and the colour bar.
+    QGroupBox* createMethodGroup();
+    QVBoxLayout* createCommandButtons();
+    QVBoxLayout* createLimitGroups();
+    void createColorKey();
     void OnInitDialog();
     void DoDataExchange(QorDataExchange& dx);
     bool UpdateData(bool save);

@@ -86,47 +86,10 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     for (Icon kind : { kNoDetails, kDetailsHidden, kDetailsShown })
         m_icons[kind] = MakeIcon(kind);
 
-    auto* all = new QGroupBox(QorLang[QStringLiteral("All entries")], this);
-    auto* expand = new QPushButton(QStringLiteral("+"), all);
-    auto* collapse = new QPushButton(QStringLiteral("-"), all);
-    auto* allLayout = new QHBoxLayout(all);
-    allLayout->addWidget(expand);
-    allLayout->addWidget(collapse);
-    auto* order = new QGroupBox(QorLang[QStringLiteral("Order")], this);
-    m_ascending = new QRadioButton(QorLang[QStringLiteral("Ascending")], order);
-    m_descendingButton = new QRadioButton(QorLang[QStringLiteral("Descending")], order);
-    m_descendingButton->setChecked(true);
-    auto* orderLayout = new QHBoxLayout(order);
-    orderLayout->addWidget(m_ascending);
-    orderLayout->addWidget(m_descendingButton);
-    m_copy = new QPushButton(QorLang[QStringLiteral("Copy to Clipboard")], this);
-    m_export = new QPushButton(QorLang[QStringLiteral("Export Entire Log as Text File")], this);
-    auto* search = new QPushButton(QorLang[QStringLiteral("Search")], this);
-    auto* trim = new QPushButton(QorLang[QStringLiteral("Trim Log")], this);
-    m_list = new LogReportListCtrl(*this, this);
-    m_list->setRootIsDecorated(false);
-    m_list->setIconSize(QSize(16, 16));
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->InsertColumn(kTime, QorLang[QStringLiteral("Time")]);
-    m_list->InsertColumn(kDescription, QorLang[QStringLiteral("Description")]);
-
-    const std::pair<QWidget*, int> ids[] = { { expand, IDC_EXPAND_ALL }, { collapse, IDC_COLLAPSE_ALL },
-                                             { m_ascending, IDC_ASCENDING }, { m_descendingButton, IDC_DESCENDING },
-                                             { m_copy, IDC_COPY }, { m_export, IDC_EXPORT },
-                                             { search, IDC_SEARCH }, { trim, IDC_TRIM }, { m_list, IDC_LIST } };
-    for (const auto& [control, id] : ids)
-        QorDataExchange::SetControlId(*control, id);
-    for (QPushButton* button : { expand, collapse, m_copy, m_export, search, trim })
-        button->setAutoDefault(false);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_copy);
-    buttons->addWidget(m_export);
-    auto* more = new QHBoxLayout;
-    more->addWidget(search);
-    more->addWidget(trim);
-    buttons->addLayout(more);
+    QGroupBox* all = createAllEntriesGroup();
+    QGroupBox* order = createOrderGroup();
+    QVBoxLayout* buttons = createButtonColumn();
+    createList();
     auto* top = new QHBoxLayout;
     top->addWidget(all);
     top->addWidget(order);
@@ -137,15 +100,6 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     layout->addWidget(m_list, 1);
     resize(760, 480);
 
-    connect(expand, &QPushButton::clicked, this, [this] { FillList(true); });
-    connect(collapse, &QPushButton::clicked, this, [this] { FillList(false); });
-    connect(m_ascending, &QRadioButton::clicked, this, [this] { SetDescending(false); });
-    connect(m_descendingButton, &QRadioButton::clicked, this, [this] { SetDescending(true); });
-    connect(m_copy, &QPushButton::clicked, this, &DLogReport::OnCopy);
-    connect(m_export, &QPushButton::clicked, this, &DLogReport::OnExport);
-    connect(trim, &QPushButton::clicked, this, &DLogReport::OnTrimLog);
-    connect(search, &QPushButton::clicked, this, [this] { OpenWildSearchDialog(this); });
-
     FillList(false);
     m_list->resizeColumnToContents(kTime);
     m_list->setColumnWidth(kDescription, 2000);
@@ -153,6 +107,81 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     m_titleTimer = new QTimer(this);
     connect(m_titleTimer, &QTimer::timeout, this, &DLogReport::UpdateTitle);
     m_titleTimer->start(kTitleTimerMs);
+}
+
+QGroupBox* DLogReport::createAllEntriesGroup()
+{
+    auto* all = new QGroupBox(QorLang[QStringLiteral("All entries")], this);
+    auto* expand = new QPushButton(QStringLiteral("+"), all);
+    auto* collapse = new QPushButton(QStringLiteral("-"), all);
+    auto* allLayout = new QHBoxLayout(all);
+    allLayout->addWidget(expand);
+    allLayout->addWidget(collapse);
+    QorDataExchange::SetControlId(*expand, IDC_EXPAND_ALL);
+    QorDataExchange::SetControlId(*collapse, IDC_COLLAPSE_ALL);
+    for (QPushButton* button : { expand, collapse })
+        button->setAutoDefault(false);
+
+    connect(expand, &QPushButton::clicked, this, [this] { FillList(true); });
+    connect(collapse, &QPushButton::clicked, this, [this] { FillList(false); });
+    return all;
+}
+
+QGroupBox* DLogReport::createOrderGroup()
+{
+    auto* order = new QGroupBox(QorLang[QStringLiteral("Order")], this);
+    m_ascending = new QRadioButton(QorLang[QStringLiteral("Ascending")], order);
+    m_descendingButton = new QRadioButton(QorLang[QStringLiteral("Descending")], order);
+    m_descendingButton->setChecked(true);
+    auto* orderLayout = new QHBoxLayout(order);
+    orderLayout->addWidget(m_ascending);
+    orderLayout->addWidget(m_descendingButton);
+    QorDataExchange::SetControlId(*m_ascending, IDC_ASCENDING);
+    QorDataExchange::SetControlId(*m_descendingButton, IDC_DESCENDING);
+
+    connect(m_ascending, &QRadioButton::clicked, this, [this] { SetDescending(false); });
+    connect(m_descendingButton, &QRadioButton::clicked, this, [this] { SetDescending(true); });
+    return order;
+}
+
+QVBoxLayout* DLogReport::createButtonColumn()
+{
+    m_copy = new QPushButton(QorLang[QStringLiteral("Copy to Clipboard")], this);
+    m_export = new QPushButton(QorLang[QStringLiteral("Export Entire Log as Text File")], this);
+    auto* search = new QPushButton(QorLang[QStringLiteral("Search")], this);
+    auto* trim = new QPushButton(QorLang[QStringLiteral("Trim Log")], this);
+    const std::pair<QPushButton*, int> ids[] = {
+        { m_copy, IDC_COPY }, { m_export, IDC_EXPORT }, { search, IDC_SEARCH }, { trim, IDC_TRIM } };
+    for (const auto& [button, id] : ids) {
+        QorDataExchange::SetControlId(*button, id);
+        button->setAutoDefault(false);
+    }
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_copy);
+    buttons->addWidget(m_export);
+    auto* more = new QHBoxLayout;
+    more->addWidget(search);
+    more->addWidget(trim);
+    buttons->addLayout(more);
+
+    connect(m_copy, &QPushButton::clicked, this, &DLogReport::OnCopy);
+    connect(m_export, &QPushButton::clicked, this, &DLogReport::OnExport);
+    connect(trim, &QPushButton::clicked, this, &DLogReport::OnTrimLog);
+    connect(search, &QPushButton::clicked, this, [this] { OpenWildSearchDialog(this); });
+    return buttons;
+}
+
+void DLogReport::createList()
+{
+    m_list = new LogReportListCtrl(*this, this);
+    m_list->setRootIsDecorated(false);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->InsertColumn(kTime, QorLang[QStringLiteral("Time")]);
+    m_list->InsertColumn(kDescription, QorLang[QStringLiteral("Description")]);
+    QorDataExchange::SetControlId(*m_list, IDC_LIST);
 }
 
 DLogReport::~DLogReport()

@@ -19,9 +19,11 @@
 
 class DLogReport;
 class LogWrapper;
+class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QVBoxLayout;
 
 // The report's list: a click on an entry's icon shows or hides its details.
 class LogReportListCtrl : public FancyList
@@ -97,6 +99,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The constructor's parts: the two option groups, the command buttons and the entry list.
+    QGroupBox* createAllEntriesGroup();
+    QGroupBox* createOrderGroup();
+    QVBoxLayout* createButtonColumn();
+    void createList();
     int AddRow(int item, const ListItemData& record, const QString& time, const QString& description, int icon);
     void InsertDetailRows(int item, int entry);
     void SetIcon(int item, int icon);

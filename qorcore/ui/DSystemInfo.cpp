@@ -30,6 +30,11 @@ QString Translated(const char* english)
     return QorLang[QString::fromLatin1(english)];
 }
 
+QLabel* Caption(QWidget* owner, const char* english)
+{
+    return new QLabel(Translated(english), owner);
+}
+
 }
 
 DSystemInfo::DSystemInfo(ModelessDialogTracker& tracker, QWidget* parent)
@@ -40,71 +45,9 @@ DSystemInfo::DSystemInfo(ModelessDialogTracker& tracker, QWidget* parent)
     m_boldFont = font();
     m_boldFont.setWeight(QFont::Bold);
 
-    auto value = [this](QWidget* owner, int id) {
-        auto* label = new QLabel(owner);
-        label->setFont(m_boldFont);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QorDataExchange::SetControlId(*label, id);
-        m_controls[id] = label;
-        return label;
-    };
-    auto bar = [this](QWidget* owner, int id) {
-        auto* progress = new QProgressBar(owner);
-        progress->setRange(0, 100);
-        progress->setValue(0);
-        progress->setTextVisible(false);
-        QorDataExchange::SetControlId(*progress, id);
-        m_controls[id] = progress;
-        return progress;
-    };
-    auto caption = [](QWidget* owner, const char* english) { return new QLabel(Translated(english), owner); };
-
-    // The application: its caption is the application's own name.
-    auto* application = new QGroupBox(QCoreApplication::applicationName(), this);
-    QorDataExchange::SetControlId(*application, IDC_APPLICATION);
-    auto* appGrid = new QGridLayout(application);
-    appGrid->addWidget(caption(application, "App Memory Usage"), 0, 0);
-    appGrid->addWidget(bar(application, IDC_APP_MEMORY_BAR), 0, 1, 1, 2);
-    appGrid->addWidget(value(application, IDC_APP_MEMORY_PERCENT), 0, 3);
-    appGrid->addWidget(caption(application, "Used"), 1, 0);
-    appGrid->addWidget(value(application, IDC_APP_USED), 1, 1);
-    appGrid->addWidget(caption(application, "(working set)"), 1, 2);
-    appGrid->addWidget(caption(application, "Total"), 2, 0);
-    appGrid->addWidget(value(application, IDC_APP_TOTAL), 2, 1);
-    appGrid->addWidget(caption(application, "# Handles"), 3, 0);
-    appGrid->addWidget(value(application, IDC_APP_HANDLES), 3, 1);
-    m_expand = new QPushButton(QStringLiteral("<<"), application);
-    m_expand->setAutoDefault(false);
-    QorDataExchange::SetControlId(*m_expand, IDC_EXPAND);
-    appGrid->addWidget(m_expand, 3, 3);
-
-    auto* resources = new QGroupBox(Translated("System Resources"), this);
-    QorDataExchange::SetControlId(*resources, IDC_SYSTEM_RESOURCES);
-    auto* resourceGrid = new QGridLayout(resources);
-    resourceGrid->addWidget(caption(resources, "Physical Memory Usage"), 0, 0);
-    resourceGrid->addWidget(bar(resources, IDC_PHYSICAL_BAR), 0, 1, 1, 2);
-    resourceGrid->addWidget(value(resources, IDC_PHYSICAL_PERCENT), 0, 3);
-    const std::pair<const char*, int> memory[] = {
-        {"Used", IDC_PHYSICAL_USED}, {"Avail", IDC_PHYSICAL_AVAIL}, {"Total", IDC_PHYSICAL_TOTAL}};
-    const std::pair<const char*, int> counts[] = {
-        {"# Processes", IDC_PROCESSES}, {"# Threads", IDC_THREADS}, {"# Handles", IDC_HANDLES}};
-    for (int row = 0; row < 3; ++row) {
-        resourceGrid->addWidget(caption(resources, memory[row].first), row + 1, 0);
-        resourceGrid->addWidget(value(resources, memory[row].second), row + 1, 1);
-        resourceGrid->addWidget(caption(resources, counts[row].first), row + 1, 2);
-        resourceGrid->addWidget(value(resources, counts[row].second), row + 1, 3);
-    }
-
-    auto* machine = new QGroupBox(Translated("Machine Configuration"), this);
-    QorDataExchange::SetControlId(*machine, IDC_MACHINE);
-    auto* machineGrid = new QGridLayout(machine);
-    const std::pair<const char*, int> configuration[] = {
-        {"Operating System", IDC_OPERATING_SYSTEM}, {"OS Version", IDC_OS_VERSION}, {"Processor", IDC_PROCESSOR}};
-    for (int row = 0; row < 3; ++row) {
-        machineGrid->addWidget(caption(machine, configuration[row].first), row, 0);
-        machineGrid->addWidget(value(machine, configuration[row].second), row, 1);
-    }
-    machineGrid->setColumnStretch(1, 1);
+    QGroupBox* application = createApplicationGroup();
+    QGroupBox* resources = createResourcesGroup();
+    QGroupBox* machine = createMachineGroup();
     m_lowerGroups[0] = resources;
     m_lowerGroups[1] = machine;
 
@@ -132,6 +75,86 @@ DSystemInfo::DSystemInfo(ModelessDialogTracker& tracker, QWidget* parent)
     m_timer->setObjectName(QStringLiteral("timer%1").arg(kTimerId));
     connect(m_timer, &QTimer::timeout, this, qOverload<>(&DSystemInfo::Refresh));
     m_timer->start(kRefreshMs);
+}
+
+QLabel* DSystemInfo::createValue(QWidget* owner, int id)
+{
+    auto* label = new QLabel(owner);
+    label->setFont(m_boldFont);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QorDataExchange::SetControlId(*label, id);
+    m_controls[id] = label;
+    return label;
+}
+
+QProgressBar* DSystemInfo::createBar(QWidget* owner, int id)
+{
+    auto* progress = new QProgressBar(owner);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    QorDataExchange::SetControlId(*progress, id);
+    m_controls[id] = progress;
+    return progress;
+}
+
+QGroupBox* DSystemInfo::createApplicationGroup()
+{
+    // Its caption is the application's own name.
+    auto* application = new QGroupBox(QCoreApplication::applicationName(), this);
+    QorDataExchange::SetControlId(*application, IDC_APPLICATION);
+    auto* appGrid = new QGridLayout(application);
+    appGrid->addWidget(Caption(application, "App Memory Usage"), 0, 0);
+    appGrid->addWidget(createBar(application, IDC_APP_MEMORY_BAR), 0, 1, 1, 2);
+    appGrid->addWidget(createValue(application, IDC_APP_MEMORY_PERCENT), 0, 3);
+    appGrid->addWidget(Caption(application, "Used"), 1, 0);
+    appGrid->addWidget(createValue(application, IDC_APP_USED), 1, 1);
+    appGrid->addWidget(Caption(application, "(working set)"), 1, 2);
+    appGrid->addWidget(Caption(application, "Total"), 2, 0);
+    appGrid->addWidget(createValue(application, IDC_APP_TOTAL), 2, 1);
+    appGrid->addWidget(Caption(application, "# Handles"), 3, 0);
+    appGrid->addWidget(createValue(application, IDC_APP_HANDLES), 3, 1);
+    m_expand = new QPushButton(QStringLiteral("<<"), application);
+    m_expand->setAutoDefault(false);
+    QorDataExchange::SetControlId(*m_expand, IDC_EXPAND);
+    appGrid->addWidget(m_expand, 3, 3);
+    return application;
+}
+
+QGroupBox* DSystemInfo::createResourcesGroup()
+{
+    auto* resources = new QGroupBox(Translated("System Resources"), this);
+    QorDataExchange::SetControlId(*resources, IDC_SYSTEM_RESOURCES);
+    auto* resourceGrid = new QGridLayout(resources);
+    resourceGrid->addWidget(Caption(resources, "Physical Memory Usage"), 0, 0);
+    resourceGrid->addWidget(createBar(resources, IDC_PHYSICAL_BAR), 0, 1, 1, 2);
+    resourceGrid->addWidget(createValue(resources, IDC_PHYSICAL_PERCENT), 0, 3);
+    const std::pair<const char*, int> memory[] = {
+        {"Used", IDC_PHYSICAL_USED}, {"Avail", IDC_PHYSICAL_AVAIL}, {"Total", IDC_PHYSICAL_TOTAL}};
+    const std::pair<const char*, int> counts[] = {
+        {"# Processes", IDC_PROCESSES}, {"# Threads", IDC_THREADS}, {"# Handles", IDC_HANDLES}};
+    for (int row = 0; row < 3; ++row) {
+        resourceGrid->addWidget(Caption(resources, memory[row].first), row + 1, 0);
+        resourceGrid->addWidget(createValue(resources, memory[row].second), row + 1, 1);
+        resourceGrid->addWidget(Caption(resources, counts[row].first), row + 1, 2);
+        resourceGrid->addWidget(createValue(resources, counts[row].second), row + 1, 3);
+    }
+    return resources;
+}
+
+QGroupBox* DSystemInfo::createMachineGroup()
+{
+    auto* machine = new QGroupBox(Translated("Machine Configuration"), this);
+    QorDataExchange::SetControlId(*machine, IDC_MACHINE);
+    auto* machineGrid = new QGridLayout(machine);
+    const std::pair<const char*, int> configuration[] = {
+        {"Operating System", IDC_OPERATING_SYSTEM}, {"OS Version", IDC_OS_VERSION}, {"Processor", IDC_PROCESSOR}};
+    for (int row = 0; row < 3; ++row) {
+        machineGrid->addWidget(Caption(machine, configuration[row].first), row, 0);
+        machineGrid->addWidget(createValue(machine, configuration[row].second), row, 1);
+    }
+    machineGrid->setColumnStretch(1, 1);
+    return machine;
 }
 
 DSystemInfo::~DSystemInfo()

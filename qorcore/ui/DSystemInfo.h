@@ -65,6 +65,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The three groups, top to bottom, and the two kinds of value they show.
+    QGroupBox* createApplicationGroup();
+    QGroupBox* createResourcesGroup();
+    QGroupBox* createMachineGroup();
+    QLabel* createValue(QWidget* owner, int id);
+    QProgressBar* createBar(QWidget* owner, int id);
     void ApplyState();
     void SetText(int id, const QString& text);
     void SetPosition(int id, int position);

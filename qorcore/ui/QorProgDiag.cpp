@@ -33,6 +33,18 @@ QorProgDiag::QorProgDiag(QorProgress& owner, QWidget* parent)
     setWindowTitle(QorLang[QStringLiteral("Progress")]);
     setModal(false);
 
+    createControls();
+    setUpCancel();
+    m_taskbar = TaskbarProgress::Create();
+    startTimers();
+    // The dialog font of the language; the bold "Cancelling..." is derived from it.
+    useLanguageFont();
+
+    QorProgress::SetLastDisplayedView(this);
+}
+
+void QorProgDiag::createControls()
+{
     m_message = new QLabel(this);
     m_message->setWordWrap(true);
     m_message->setMinimumWidth(320);
@@ -60,7 +72,11 @@ QorProgDiag::QorProgDiag(QorProgress& owner, QWidget* parent)
     layout->addWidget(m_time);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
+}
 
+// Without cancelling the window has neither a Cancel button nor a close box; with the hot key F3 cancels too.
+void QorProgDiag::setUpCancel()
+{
     if (m_noCancel) {
         m_cancel->setEnabled(false);
         m_cancel->hide();
@@ -72,9 +88,10 @@ QorProgDiag::QorProgDiag(QorProgress& owner, QWidget* parent)
         m_cancel->setText(QorLang[QStringLiteral("Cancel [F3]")]);
     }
     connect(m_cancel, &QPushButton::clicked, this, &QorProgDiag::OnCancel);
+}
 
-    m_taskbar = TaskbarProgress::Create();
-
+void QorProgDiag::startTimers()
+{
     m_watchTimer = new QTimer(this);
     m_watchTimer->setInterval(kWatchTimerMs);
     connect(m_watchTimer, &QTimer::timeout, this, &QorProgDiag::OnWatchTimer);
@@ -83,15 +100,15 @@ QorProgDiag::QorProgDiag(QorProgress& owner, QWidget* parent)
     m_autoStepTimer->setInterval(kAutoStepMs);
     connect(m_autoStepTimer, &QTimer::timeout, this, &QorProgDiag::OnAutoStepTimer);
     m_autoStepTimer->start();
+}
 
-    // The dialog font of the language; the bold "Cancelling..." is derived from it.
+void QorProgDiag::useLanguageFont()
+{
     DlgFontCode::PreModalWithFont(*this, IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
     QFont bold = font();
     bold.setBold(true);
     bold.setPointSize(10);
     m_cancelling->setFont(bold);
-
-    QorProgress::SetLastDisplayedView(this);
 }
 
 QorProgDiag::~QorProgDiag()

@@ -74,6 +74,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The constructor's parts.
+    void createControls();
+    void setUpCancel();
+    void startTimers();
+    void useLanguageFont();
     // True when the program's main window allows the progress window to be seen.
     static bool MainWindowShown();
     void ShowFollowingMainWindow(bool activate);
