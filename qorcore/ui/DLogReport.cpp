@@ -1,5 +1,6 @@
 #include "qorcore/ui/DLogReport.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -141,9 +142,9 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     connect(collapse, &QPushButton::clicked, this, [this] { FillList(false); });
     connect(m_ascending, &QRadioButton::clicked, this, [this] { SetDescending(false); });
     connect(m_descendingButton, &QRadioButton::clicked, this, [this] { SetDescending(true); });
-    connect(m_copy, &QPushButton::clicked, this, &DLogReport::OnCopy);
-    connect(m_export, &QPushButton::clicked, this, &DLogReport::OnExport);
-    connect(trim, &QPushButton::clicked, this, &DLogReport::OnTrimLog);
+    connect(m_copy, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnCopy, "DLogReport: OnCopy"));
+    connect(m_export, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnExport, "DLogReport: OnExport"));
+    connect(trim, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnTrimLog, "DLogReport: OnTrimLog"));
     connect(search, &QPushButton::clicked, this, [this] { OpenWildSearchDialog(this); });
 
     FillList(false);

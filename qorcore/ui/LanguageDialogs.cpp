@@ -10,6 +10,7 @@
 #include "qorcore/ui/QorWidgetTranslation.h"
 #include "qorcore/ui/WaitCursor.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 
 #include <QApplication>
@@ -129,8 +130,11 @@ DQorLanguagePicker::DQorLanguagePicker(QorLanguageSupport& table, QWidget* paren
     layout->addStretch(0);
     layout->addWidget(m_properties);
     layout->addWidget(m_close);
-    connect(m_list, &QListWidget::currentRowChanged, this, &DQorLanguagePicker::OnSelectionChanged);
-    connect(m_properties, &QPushButton::clicked, this, [this] { m_table.ChangeLanguage(); });
+    connect(m_list, &QListWidget::currentRowChanged, this,
+            GuardedSlot(this, &DQorLanguagePicker::OnSelectionChanged, "Language picker: OnSelectionChanged"));
+    connect(m_properties, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Language picker: ChangeLanguage", [this] { m_table.ChangeLanguage(); });
+    });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -292,13 +296,23 @@ DQorLangSettings::DQorLangSettings(QorLanguageSupport& table, QWidget* parent) :
     layout->addWidget(fontGroup);
     layout->addLayout(buttons);
 
-    connect(clear, &QPushButton::clicked, this, &DQorLangSettings::OnClear);
-    connect(browse, &QPushButton::clicked, this, &DQorLangSettings::OnBrowse);
-    connect(m_new, &QPushButton::clicked, this, &DQorLangSettings::OnNew);
-    connect(m_editFile, &QPushButton::clicked, this, &DQorLangSettings::OnEditTranslationFile);
-    connect(standard, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("MS Sans Serif"), 8); });
-    connect(expanded, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("Lucida Sans Unicode"), 8); });
-    connect(ok, &QPushButton::clicked, this, &DQorLangSettings::accept);
+    connect(clear, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnClear, "Language settings: OnClear"));
+    connect(browse, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnBrowse, "Language settings: OnBrowse"));
+    connect(m_new, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnNew, "Language settings: OnNew"));
+    connect(m_editFile, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnEditTranslationFile, "Language settings: OnEditTranslationFile"));
+    connect(standard, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Language settings: SetFont",
+                    [this] { SetFont(QStringLiteral("MS Sans Serif"), 8); });
+    });
+    connect(expanded, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Language settings: SetFont",
+                    [this] { SetFont(QStringLiteral("Lucida Sans Unicode"), 8); });
+    });
+    connect(ok, &QPushButton::clicked, this, GuardedSlot(this, &DQorLangSettings::accept, "Language settings: accept"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -618,25 +632,40 @@ DQorLanguageEditor::DQorLanguageEditor(QorLanguageSupport& table, QWidget* paren
     layout->addLayout(transRow);
     layout->addLayout(transArea, 1);
 
-    connect(apply, &QPushButton::clicked, this, &DQorLanguageEditor::OnApply);
-    connect(exportButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnExport);
-    connect(importButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnImport);
-    connect(save, &QPushButton::clicked, this, &DQorLanguageEditor::OnSave);
-    connect(clear, &QPushButton::clicked, this, &DQorLanguageEditor::OnClearMissing);
-    connect(add, &QPushButton::clicked, this, &DQorLanguageEditor::OnAdd);
-    connect(edit, &QPushButton::clicked, this, &DQorLanguageEditor::OnEdit);
-    connect(remove, &QPushButton::clicked, this, &DQorLanguageEditor::OnDelete);
+    connect(apply, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnApply, "Language editor: OnApply"));
+    connect(exportButton, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnExport, "Language editor: OnExport"));
+    connect(importButton, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnImport, "Language editor: OnImport"));
+    connect(save, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnSave, "Language editor: OnSave"));
+    connect(clear, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnClearMissing, "Language editor: OnClearMissing"));
+    connect(add, &QPushButton::clicked, this, GuardedSlot(this, &DQorLanguageEditor::OnAdd, "Language editor: OnAdd"));
+    connect(edit, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnEdit, "Language editor: OnEdit"));
+    connect(remove, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnDelete, "Language editor: OnDelete"));
     connect(done, &QPushButton::clicked, this, &QWidget::close);
-    connect(nextMissing, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextMissing);
-    connect(m_missingSearch, &QLineEdit::textChanged, this, &DQorLanguageEditor::OnMissingSearchChanged);
+    connect(nextMissing, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextMissing, "Language editor: OnNextMissing"));
+    connect(m_missingSearch, &QLineEdit::textChanged, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnMissingSearchChanged, "Language editor: OnMissingSearchChanged"));
     connect(m_englishSearch, &QLineEdit::textChanged, this, [this] { m_englishResume = 0; });
     connect(m_foreignSearch, &QLineEdit::textChanged, this, [this] { m_foreignResume = 0; });
-    connect(nextEnglish, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextEnglish);
-    connect(nextForeign, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextForeign);
-    connect(m_englishSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextEnglish);
-    connect(m_foreignSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextForeign);
-    connect(m_missingList, &QTreeWidget::itemDoubleClicked, this, [this] { OnAdd(); });
-    connect(m_transList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    connect(nextEnglish, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextEnglish, "Language editor: OnNextEnglish"));
+    connect(nextForeign, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextForeign, "Language editor: OnNextForeign"));
+    connect(m_englishSearch, &QLineEdit::returnPressed, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextEnglish, "Language editor: OnNextEnglish"));
+    connect(m_foreignSearch, &QLineEdit::returnPressed, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextForeign, "Language editor: OnNextForeign"));
+    connect(m_missingList, &QTreeWidget::itemDoubleClicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnAdd, "Language editor: OnAdd"));
+    connect(m_transList, &QTreeWidget::itemDoubleClicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnEdit, "Language editor: OnEdit"));
 }
 
 DQorLanguageEditor::~DQorLanguageEditor() = default;
