@@ -78,7 +78,8 @@ DTextFileContainerModalProgress::DTextFileContainerModalProgress(SafeModeOperati
     connect(m_cancel, &QPushButton::clicked, this,
             GuardedSlot(this, &DTextFileContainerModalProgress::OnCancel, "DTextFileContainerModalProgress: OnCancel"));
     connect(m_barTimer, &QTimer::timeout, this,
-            GuardedSlot(this, &DTextFileContainerModalProgress::OnBarTimer, "DTextFileContainerModalProgress: OnBarTimer"));
+            GuardedSlot(this, &DTextFileContainerModalProgress::OnBarTimer,
+                        "DTextFileContainerModalProgress: OnBarTimer"));
     connect(m_pollTimer, &QTimer::timeout, this,
             GuardedSlot(this, &DTextFileContainerModalProgress::OnPoll, "DTextFileContainerModalProgress: OnPoll"));
 }

@@ -3,7 +3,6 @@
 #include "qorcore/graphics/ScreenAreaPacking.h"
 #include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
-#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QuickHeader.h"
 #include "qorcore/link/transport/QuickSockListen.h"
 #include "qorcore/link/messages/RemoteWndMessages.h"

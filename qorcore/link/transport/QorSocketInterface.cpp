@@ -2,7 +2,6 @@
 
 #include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
-#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QorSocket.h"
 #include "qorcore/link/transport/QorSocketListener.h"
 #include "qorcore/link/transport/SocketError.h"

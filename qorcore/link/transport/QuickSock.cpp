@@ -4,7 +4,6 @@
 #include "qorcore/link/transport/GetMyIP.h"
 #include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
-#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/PacketBatchCodec.h"
 #include "qorcore/link/transport/PacketBatchReader.h"
 #include "qorcore/link/transport/QuickHeader.h"
