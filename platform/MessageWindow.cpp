@@ -1,9 +1,10 @@
 #include "platform/MessageWindow.h"
 
+#include "platform/HandlerCall.h"
+
 #include <QCoreApplication>
 #include <QTimerEvent>
 
-#include <exception>
 
 QEvent::Type MessageEvent::eventType()
 {
@@ -76,15 +77,10 @@ void MessageWindow::Deliver(unsigned message, quint64 wParam, qint64 lParam)
 {
     // Handlers run inside the thread's event loop, which an exception must never cross: a handler that throws
     // loses that one message, the failure is reported, and the window goes on serving the messages after it.
-    try {
-        OnMessage(message, wParam, lParam);
-    } catch (const std::exception& e) {
-        qCritical("Window \"%s\": the handler of message 0x%04x failed and the message was dropped: %s",
-                  qUtf8Printable(m_name), message, e.what());
-    } catch (...) {
-        qCritical("Window \"%s\": the handler of message 0x%04x failed and the message was dropped: "
-                  "an unknown exception", qUtf8Printable(m_name), message);
-    }
+    const auto what = [&] {
+        return QStringLiteral("Window \"%1\": message 0x%2").arg(m_name).arg(message, 4, 16, QLatin1Char('0'));
+    };
+    CallHandler({ lcQorEventLoop, QtCriticalMsg }, what, [&] { OnMessage(message, wParam, lParam); });
 }
 
 void MessageWindow::OnMessage(unsigned message, quint64 wParam, qint64 lParam)

@@ -2,6 +2,7 @@
 
 #include "brontal/SixDOFVector.h"
 #include "platform/CArchive.h"
+#include "platform/HandlerCall.h"
 #include "platform/MessageWindow.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorLog.h"
@@ -16,7 +17,6 @@
 
 #include <QSettings>
 
-#include <exception>
 
 IMPLEMENT_DYNAMIC(AbbRobot, Robot)
 
@@ -242,19 +242,11 @@ void AbbRobot::OnReceive()
 void AbbRobot::DispositionMessage()
 {
     m_reply.SetInt(SAbbMessage::kError, 0);
-    try {
-        DispatchMessageType(m_receive.Type());
-    } catch (const std::exception& e) {
-        // A failing service must not take the event loop down; the controller sees the general failure code.
-        if (m_failureLines.Admit())
-            Services().Log().Error(QStringLiteral("AbbRobot: message type %d failed: %s\n"), m_receive.Type(),
-                                   e.what());
+    // A failing service must not take the event loop down; the controller sees the general failure code.
+    const HandlerFailureLog log([this](const QString& line) { Services().Log().ErrorF(line); });
+    const auto what = [this] { return QStringLiteral("AbbRobot: message type %1").arg(m_receive.Type()); };
+    if (!CallHandler(log, what, [this] { DispatchMessageType(m_receive.Type()); }, &m_failureLines))
         m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
-    } catch (...) {
-        if (m_failureLines.Admit())
-            Services().Log().Error(QStringLiteral("AbbRobot: message type %d failed\n"), m_receive.Type());
-        m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
-    }
     // Type, length and counter are echoed; the length is already checked to be 9..100.
     m_reply.CopyRange(m_receive, SAbbMessage::kType, 12);
 }

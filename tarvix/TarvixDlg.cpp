@@ -1,6 +1,7 @@
 #include "tarvix/TarvixDlg.h"
 
 #include "brontal/ManipulatorCalibration.h"
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/CrashTest.h"
@@ -21,7 +22,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <chrono>
-#include <exception>
 #include <thread>
 
 namespace {
@@ -40,13 +40,9 @@ QIcon ApplicationIcon()
 template <typename F>
 void CTarvixDlg::Guarded(const char* what, F&& body)
 {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        m_services.LogInfo(QStringLiteral("CTarvixDlg::%1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        m_services.LogInfo(QStringLiteral("CTarvixDlg::%1 failed").arg(QLatin1String(what)));
-    }
+    const HandlerFailureLog log([this](const QString& line) { m_services.LogInfo(line); });
+    CallHandler(log, [what] { return QStringLiteral("CTarvixDlg::%1").arg(QLatin1String(what)); },
+                std::forward<F>(body));
 }
 
 CTarvixDlg::CTarvixDlg(TarvixDlgServices& services, QWidget* parent)

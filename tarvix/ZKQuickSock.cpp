@@ -2,13 +2,28 @@
 
 #include "tarvix/ZKInstrument.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorLog.h"
 #include "qorcore/link/messages/KVIPUserName.h"
 #include "qorcore/link/transport/QuickHeader.h"
 #include "qorcore/link/messages/ZKMeasurementResult.h"
+#include "qorcore/link/process/PacketDispatch.h"
 
 IMPLEMENT_DYNAMIC(ZKQuickSock, QuickSock)
+
+namespace {
+using HostDispatch = PacketDispatch<ZKInstrument>;
+
+// First match wins.
+#define ROW(T, H) PACKET_ROW(ZKInstrument, T, H)
+const HostDispatch::Row kHostRows[] = {
+    ROW(KVIPUserName, OnKVIPUserName),
+    ROW(QuickHeader, OnQuickHeader),
+    ROW(ZKMeasurementResult, OnZKMeasurementResult),
+};
+#undef ROW
+} // namespace
 
 ZKQuickSock::ZKQuickSock(ZKInstrument* owner, Qorcore::Log& log)
     : QuickSock(0), m_owner(owner), m_log(log),
@@ -35,23 +50,16 @@ void ZKQuickSock::ProcessPacket(PacketBatch batch)
 void ZKQuickSock::ProcessObArray(PacketBatch& batch)
 {
     Trace("ZKQuickSock::ProcessObArray -> start");
+    const HandlerFailureLog log([this](const QString& line) { m_log.ErrorF(line); });
     for (auto& item : batch) {
         if (!item || SomeoneIsWaitingForThisPacket(item))
             continue;
-        try {
-            if (item->IsKindOf(RUNTIME_CLASS(KVIPUserName)))
-                m_owner->OnKVIPUserName(static_cast<const KVIPUserName&>(*item));
-            else if (item->IsKindOf(RUNTIME_CLASS(QuickHeader)))
-                m_owner->OnQuickHeader(static_cast<const QuickHeader&>(*item));
-            else if (item->IsKindOf(RUNTIME_CLASS(ZKMeasurementResult)))
-                m_owner->OnZKMeasurementResult(static_cast<ZKMeasurementResult&>(*item));
-        } catch (const std::exception& e) {
-            // Called from the event loop: a failing handler is logged and the batch goes on.
-            if (m_failureLines.Admit())
-                m_log.Error(QStringLiteral("ZKQuickSock: handling a received %s failed: %s"),
-                            QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName),
-                            QString::fromLocal8Bit(e.what()));
-        }
+        // Called from the event loop: a failing handler costs its own object and the batch goes on.
+        const auto what = [&] {
+            return QStringLiteral("ZKQuickSock: handling a received %1")
+                .arg(QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName));
+        };
+        CallHandler(log, what, [&] { HostDispatch::Dispatch(kHostRows, *m_owner, *item); }, &m_failureLines);
         item.reset();
     }
     m_failureLines.BatchDone();

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DAskUser.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/StringHelper.h"
@@ -94,8 +95,8 @@ DAskUser::DAskUser(QWidget* parent, const COLORREF* colour, const QorFontDescrip
 
     connect(m_ok, &QPushButton::clicked, this, &DAskUser::accept);
     connect(m_cancel, &QPushButton::clicked, this, &DAskUser::reject);
-    connect(m_browse, &QPushButton::clicked, this, &DAskUser::OnBrowse);
-    connect(m_apply, &QPushButton::clicked, this, &DAskUser::OnApply);
+    connect(m_browse, &QPushButton::clicked, this, GuardedSlot(this, &DAskUser::OnBrowse, "DAskUser: OnBrowse"));
+    connect(m_apply, &QPushButton::clicked, this, GuardedSlot(this, &DAskUser::OnApply, "DAskUser: OnApply"));
 }
 
 void DAskUser::setVisible(bool visible)
@@ -250,7 +251,9 @@ DAskUserPullDown::DAskUserPullDown(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_questionLabel);
     layout->addWidget(m_combo);
     layout->addLayout(buttons.row);
-    connect(m_combo, &QComboBox::currentIndexChanged, this, &DAskUserPullDown::OnSelectionChanged);
+    connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        CallHandler(lcQorEventLoop, "DAskUserPullDown: OnSelectionChanged", [&] { OnSelectionChanged(index); });
+    });
 }
 
 void DAskUserPullDown::setVisible(bool visible)

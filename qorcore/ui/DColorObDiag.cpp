@@ -1,5 +1,6 @@
 #include "qorcore/ui/DColorObDiag.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/ColorKeyControl.h"
 #include "qorcore/ui/ColorOb.h"
@@ -16,25 +17,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 
 // How far a saturation limit is pushed past a tolerance that crossed it.
 constexpr double kLimitGap = 0.01;
-
-// The colour map's notifications are overridden by programs; whatever they throw stays out of the event loop.
-template <typename F>
-void Guarded(const char* what, F&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        qWarning("Color Key: %s failed: %s", what, e.what());
-    } catch (...) {
-        qWarning("Color Key: %s failed with an unknown exception", what);
-    }
-}
 
 struct LimitControls
 {
@@ -94,7 +81,8 @@ QGroupBox* DColorObDiag::createMethodGroup()
         auto* radio = WithId(new QRadioButton(QString::fromLatin1(kMethodTexts[method]), methods),
                              kMethodButtons[method]);
         methodLayout->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this] { Guarded("applying the method", [this] { OnApply(); }); });
+        connect(radio, &QRadioButton::clicked, this,
+                [this] { CallHandler(lcQorEventLoop, "Color Key: applying the method", [this] { OnApply(); }); });
     }
     return methods;
 }
@@ -109,10 +97,15 @@ QVBoxLayout* DColorObDiag::createCommandButtons()
         buttons->addWidget(button);
     buttons->addStretch(1);
     connect(baseColors, &QPushButton::clicked, this,
-            [this] { Guarded("changing the base colours", [this] { OnChangeBaseColors(); }); });
+            [this] {
+                CallHandler(lcQorEventLoop, "Color Key: changing the base colours", [this] { OnChangeBaseColors(); });
+            });
     connect(autoRange, &QPushButton::clicked, this,
-            [this] { Guarded("setting the limits from the data", [this] { OnAutoRange(); }); });
-    connect(apply, &QPushButton::clicked, this, [this] { Guarded("applying", [this] { OnApply(); }); });
+            [this] {
+                CallHandler(lcQorEventLoop, "Color Key: setting the limits from the data", [this] { OnAutoRange(); });
+            });
+    connect(apply, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "Color Key: applying", [this] { OnApply(); }); });
     // Hidden buttons keep their place, so the dialog does not jump when the method changes.
     QSizePolicy keepPlace = autoRange->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
@@ -145,7 +138,7 @@ void DColorObDiag::createColorKey()
     m_key->SetColorOb(m_colorOb);
     m_key->setMinimumSize(150, 300);
     connect(m_key, &ColorKeyControl::Clicked, this, [this] {
-        Guarded("reporting a click on the colour bar", [this] {
+        CallHandler(lcQorEventLoop, "Color Key: reporting a click on the colour bar", [this] {
             if (m_colorOb)
                 m_colorOb->OnColorBarClicked();
         });
@@ -227,7 +220,8 @@ void DColorObDiag::OnInitDialog()
     if (m_colorOb) {
         m_method = m_colorOb->settings.rangeMethod;
         if (m_colorOb->autoRanges)
-            Guarded("setting the limits from the data", [this] { m_colorOb->OnSetRanges(); });
+            CallHandler(lcQorEventLoop, "Color Key: setting the limits from the data",
+                        [this] { m_colorOb->OnSetRanges(); });
         ShowLimitsOf(m_colorOb->settings);
     } else {
         UpdateData(false);
@@ -312,7 +306,7 @@ void DColorObDiag::OnChangeBaseColors()
 void DColorObDiag::accept()
 {
     bool applied = false;
-    Guarded("applying", [&] { applied = OnApply(); });
+    CallHandler(lcQorEventLoop, "Color Key: applying", [&] { applied = OnApply(); });
     if (applied)
         QDialog::accept();
 }

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DLogReport.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -165,9 +166,9 @@ QVBoxLayout* DLogReport::createButtonColumn()
     more->addWidget(trim);
     buttons->addLayout(more);
 
-    connect(m_copy, &QPushButton::clicked, this, &DLogReport::OnCopy);
-    connect(m_export, &QPushButton::clicked, this, &DLogReport::OnExport);
-    connect(trim, &QPushButton::clicked, this, &DLogReport::OnTrimLog);
+    connect(m_copy, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnCopy, "DLogReport: OnCopy"));
+    connect(m_export, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnExport, "DLogReport: OnExport"));
+    connect(trim, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnTrimLog, "DLogReport: OnTrimLog"));
     connect(search, &QPushButton::clicked, this, [this] { OpenWildSearchDialog(this); });
     return buttons;
 }

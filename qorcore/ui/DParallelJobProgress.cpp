@@ -1,5 +1,6 @@
 #include "qorcore/ui/DParallelJobProgress.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/JobAggregator.h"
 #include "qorcore/foundation/QorFormat.h"
@@ -75,7 +76,8 @@ DParallelJobProgress::DParallelJobProgress(JobAggregator& aggregator, ModelessDi
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
     resize(640, 300);
-    connect(m_cancel, &QPushButton::clicked, this, &DParallelJobProgress::OnCancel);
+    connect(m_cancel, &QPushButton::clicked, this,
+            GuardedSlot(this, &DParallelJobProgress::OnCancel, "DParallelJobProgress: OnCancel"));
 
     Refresh();
     // The user opened the window to watch this run: an earlier cancel is over.

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DQorError.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorError.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -44,7 +45,8 @@ DQorError::DQorError(QWidget* parent) : QDialog(parent)
     resize(540, 220);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
-    connect(m_save, &QPushButton::clicked, this, &DQorError::OnSaveToFile);
+    connect(m_save, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorError::OnSaveToFile, "DQorError: OnSaveToFile"));
     DlgFontCode::PreModalWithFont(*this, IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
     pQorError = this;
 }

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DQorLangSettings.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/ui/DialogKit.h"
@@ -58,10 +59,14 @@ QGroupBox* DQorLangSettings::createTranslationGroup()
     translationLayout->addWidget(current);
     translationLayout->addLayout(editRow);
 
-    connect(clear, &QPushButton::clicked, this, &DQorLangSettings::OnClear);
-    connect(browse, &QPushButton::clicked, this, &DQorLangSettings::OnBrowse);
-    connect(m_new, &QPushButton::clicked, this, &DQorLangSettings::OnNew);
-    connect(m_editFile, &QPushButton::clicked, this, &DQorLangSettings::OnEditTranslationFile);
+    connect(clear, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnClear, "Language settings: OnClear"));
+    connect(browse, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnBrowse, "Language settings: OnBrowse"));
+    connect(m_new, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnNew, "Language settings: OnNew"));
+    connect(m_editFile, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLangSettings::OnEditTranslationFile, "Language settings: OnEditTranslationFile"));
     return translation;
 }
 
@@ -87,8 +92,14 @@ QGroupBox* DQorLangSettings::createFontGroup()
     fontLayout->addWidget(defaults);
     fontLayout->addLayout(fields);
 
-    connect(standard, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("MS Sans Serif"), 8); });
-    connect(expanded, &QPushButton::clicked, this, [this] { SetFont(QStringLiteral("Lucida Sans Unicode"), 8); });
+    connect(standard, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Language settings: SetFont",
+                    [this] { SetFont(QStringLiteral("MS Sans Serif"), 8); });
+    });
+    connect(expanded, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Language settings: SetFont",
+                    [this] { SetFont(QStringLiteral("Lucida Sans Unicode"), 8); });
+    });
     return fontGroup;
 }
 
@@ -102,7 +113,7 @@ QHBoxLayout* DQorLangSettings::createButtonRow()
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 
-    connect(ok, &QPushButton::clicked, this, &DQorLangSettings::accept);
+    connect(ok, &QPushButton::clicked, this, GuardedSlot(this, &DQorLangSettings::accept, "Language settings: accept"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     return buttons;
 }

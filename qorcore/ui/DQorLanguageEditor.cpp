@@ -1,5 +1,6 @@
 #include "qorcore/ui/DQorLanguageEditor.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/ui/DQorLanguageTranslationEntry.h"
@@ -137,10 +138,14 @@ QGroupBox* DQorLanguageEditor::createFileGroup()
     fileLayout->addLayout(pathRow);
     fileLayout->addLayout(nameRow);
 
-    connect(apply, &QPushButton::clicked, this, &DQorLanguageEditor::OnApply);
-    connect(exportButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnExport);
-    connect(importButton, &QPushButton::clicked, this, &DQorLanguageEditor::OnImport);
-    connect(save, &QPushButton::clicked, this, &DQorLanguageEditor::OnSave);
+    connect(apply, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnApply, "Language editor: OnApply"));
+    connect(exportButton, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnExport, "Language editor: OnExport"));
+    connect(importButton, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnImport, "Language editor: OnImport"));
+    connect(save, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnSave, "Language editor: OnSave"));
     return fileGroup;
 }
 
@@ -157,8 +162,10 @@ QHBoxLayout* DQorLanguageEditor::createMissingSearchRow()
     missingRow->addStretch(1);
     missingRow->addWidget(WithId(new QLabel(QStringLiteral("Untranslated Phrases:"), this), IDC_MISSING_COUNT));
 
-    connect(nextMissing, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextMissing);
-    connect(m_missingSearch, &QLineEdit::textChanged, this, &DQorLanguageEditor::OnMissingSearchChanged);
+    connect(nextMissing, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextMissing, "Language editor: OnNextMissing"));
+    connect(m_missingSearch, &QLineEdit::textChanged, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnMissingSearchChanged, "Language editor: OnMissingSearchChanged"));
     return missingRow;
 }
 
@@ -177,8 +184,10 @@ QHBoxLayout* DQorLanguageEditor::createMissingListArea()
     missingButtons->addStretch(1);
     missingArea->addLayout(missingButtons);
 
-    connect(clear, &QPushButton::clicked, this, &DQorLanguageEditor::OnClearMissing);
-    connect(m_missingList, &QTreeWidget::itemDoubleClicked, this, [this] { OnAdd(); });
+    connect(clear, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnClearMissing, "Language editor: OnClearMissing"));
+    connect(m_missingList, &QTreeWidget::itemDoubleClicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnAdd, "Language editor: OnAdd"));
     return missingArea;
 }
 
@@ -200,10 +209,14 @@ QHBoxLayout* DQorLanguageEditor::createTranslationSearchRow()
 
     connect(m_englishSearch, &QLineEdit::textChanged, this, [this] { m_englishResume = 0; });
     connect(m_foreignSearch, &QLineEdit::textChanged, this, [this] { m_foreignResume = 0; });
-    connect(nextEnglish, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextEnglish);
-    connect(nextForeign, &QPushButton::clicked, this, &DQorLanguageEditor::OnNextForeign);
-    connect(m_englishSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextEnglish);
-    connect(m_foreignSearch, &QLineEdit::returnPressed, this, &DQorLanguageEditor::OnNextForeign);
+    connect(nextEnglish, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextEnglish, "Language editor: OnNextEnglish"));
+    connect(nextForeign, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextForeign, "Language editor: OnNextForeign"));
+    connect(m_englishSearch, &QLineEdit::returnPressed, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextEnglish, "Language editor: OnNextEnglish"));
+    connect(m_foreignSearch, &QLineEdit::returnPressed, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnNextForeign, "Language editor: OnNextForeign"));
     return transRow;
 }
 
@@ -229,11 +242,14 @@ QHBoxLayout* DQorLanguageEditor::createTranslationListArea()
     transArea->addWidget(m_transList, 1);
     transArea->addLayout(transButtons);
 
-    connect(add, &QPushButton::clicked, this, &DQorLanguageEditor::OnAdd);
-    connect(edit, &QPushButton::clicked, this, &DQorLanguageEditor::OnEdit);
-    connect(remove, &QPushButton::clicked, this, &DQorLanguageEditor::OnDelete);
+    connect(add, &QPushButton::clicked, this, GuardedSlot(this, &DQorLanguageEditor::OnAdd, "Language editor: OnAdd"));
+    connect(edit, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnEdit, "Language editor: OnEdit"));
+    connect(remove, &QPushButton::clicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnDelete, "Language editor: OnDelete"));
     connect(done, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_transList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    connect(m_transList, &QTreeWidget::itemDoubleClicked, this,
+            GuardedSlot(this, &DQorLanguageEditor::OnEdit, "Language editor: OnEdit"));
     return transArea;
 }
 

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DQorLanguagePicker.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/LanguageFileNames.h"
 #include "qorcore/ui/PersistentWnd.h"
@@ -41,8 +42,11 @@ DQorLanguagePicker::DQorLanguagePicker(QorLanguageSupport& table, QWidget* paren
     layout->addStretch(0);
     layout->addWidget(m_properties);
     layout->addWidget(m_close);
-    connect(m_list, &QListWidget::currentRowChanged, this, &DQorLanguagePicker::OnSelectionChanged);
-    connect(m_properties, &QPushButton::clicked, this, [this] { m_table.ChangeLanguage(); });
+    connect(m_list, &QListWidget::currentRowChanged, this,
+            GuardedSlot(this, &DQorLanguagePicker::OnSelectionChanged, "Language picker: OnSelectionChanged"));
+    connect(m_properties, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Language picker: ChangeLanguage", [this] { m_table.ChangeLanguage(); });
+    });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 }
 

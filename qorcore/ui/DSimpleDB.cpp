@@ -1,5 +1,6 @@
 #include "qorcore/ui/DSimpleDB.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/DialogKit.h"
@@ -39,12 +40,13 @@ DSimpleDB::DSimpleDB(SimpleDB& store, bool selectMode, int value, QWidget* paren
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, &DSimpleDB::OnAdd);
-    connect(edit, &QPushButton::clicked, this, &DSimpleDB::OnEdit);
-    connect(copy, &QPushButton::clicked, this, &DSimpleDB::OnCopy);
-    connect(m_select, &QPushButton::clicked, this, &DSimpleDB::OnSelect);
-    connect(remove, &QPushButton::clicked, this, &DSimpleDB::OnDelete);
-    connect(removeAll, &QPushButton::clicked, this, &DSimpleDB::OnDeleteAll);
+    connect(add, &QPushButton::clicked, this, GuardedSlot(this, &DSimpleDB::OnAdd, "DSimpleDB: OnAdd"));
+    connect(edit, &QPushButton::clicked, this, GuardedSlot(this, &DSimpleDB::OnEdit, "DSimpleDB: OnEdit"));
+    connect(copy, &QPushButton::clicked, this, GuardedSlot(this, &DSimpleDB::OnCopy, "DSimpleDB: OnCopy"));
+    connect(m_select, &QPushButton::clicked, this, GuardedSlot(this, &DSimpleDB::OnSelect, "DSimpleDB: OnSelect"));
+    connect(remove, &QPushButton::clicked, this, GuardedSlot(this, &DSimpleDB::OnDelete, "DSimpleDB: OnDelete"));
+    connect(removeAll, &QPushButton::clicked, this,
+            GuardedSlot(this, &DSimpleDB::OnDeleteAll, "DSimpleDB: OnDeleteAll"));
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
 }

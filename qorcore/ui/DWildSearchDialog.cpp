@@ -1,5 +1,6 @@
 #include "qorcore/ui/DWildSearchDialog.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/PersistentWnd.h"
 #include "qorcore/ui/WildSearchWrapper.h"
@@ -36,7 +37,8 @@ DWildSearchDialog::DWildSearchDialog(ModelessDialogTracker& tracker, WildSearchW
     layout->setColumnStretch(1, 1);
     layout->addWidget(done, 1, 2);
 
-    connect(findNext, &QPushButton::clicked, this, &DWildSearchDialog::OnFindNext);
+    connect(findNext, &QPushButton::clicked, this,
+            GuardedSlot(this, &DWildSearchDialog::OnFindNext, "DWildSearchDialog: OnFindNext"));
     // Done and Escape both end the box; it deletes itself once finished.
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
 }

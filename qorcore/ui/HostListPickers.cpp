@@ -1,6 +1,7 @@
 #include "qorcore/ui/HostListPickers.h"
 
-#include "qorcore/link/transport/HandlerCall.h"
+#include "platform/HandlerCall.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/messages/KVIPObjectQuery.h"
 #include "qorcore/link/process/KVInstBase.h"
 #include "qorcore/ui/WaitCursor.h"
@@ -75,7 +76,7 @@ void HostNamePicker::OnDropdown()
     std::optional<QStringList> names;
     KVInstBase& instBase = *m_instBase;
     const double timeout = m_timeoutSeconds;
-    CallHandler("Asking the host for a list of names", [&] { names = FetchNames(instBase, timeout); });
+    CallHandler(lcQorLink, "Asking the host for a list of names", [&] { names = FetchNames(instBase, timeout); });
     if (!alive)
         return;
     m_fetching = false;

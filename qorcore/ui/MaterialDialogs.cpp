@@ -1,5 +1,6 @@
 #include "qorcore/ui/MaterialDialogs.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/NumericHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -179,9 +180,10 @@ DCTEFileEditor::DCTEFileEditor(CTEMaterialList& list, const QString& path, bool 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, &DCTEFileEditor::OnAdd);
-    connect(edit, &QPushButton::clicked, this, &DCTEFileEditor::OnEdit);
-    connect(remove, &QPushButton::clicked, this, &DCTEFileEditor::OnRemove);
+    connect(add, &QPushButton::clicked, this, GuardedSlot(this, &DCTEFileEditor::OnAdd, "DCTEFileEditor: OnAdd"));
+    connect(edit, &QPushButton::clicked, this, GuardedSlot(this, &DCTEFileEditor::OnEdit, "DCTEFileEditor: OnEdit"));
+    connect(remove, &QPushButton::clicked, this,
+            GuardedSlot(this, &DCTEFileEditor::OnRemove, "DCTEFileEditor: OnRemove"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
 }

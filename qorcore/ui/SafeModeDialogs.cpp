@@ -1,5 +1,6 @@
 #include "qorcore/ui/SafeModeDialogs.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/CTempFile.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/StopNow.h"
@@ -74,9 +75,13 @@ DTextFileContainerModalProgress::DTextFileContainerModalProgress(SafeModeOperati
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &DTextFileContainerModalProgress::OnCancel);
-    connect(m_barTimer, &QTimer::timeout, this, &DTextFileContainerModalProgress::OnBarTimer);
-    connect(m_pollTimer, &QTimer::timeout, this, &DTextFileContainerModalProgress::OnPoll);
+    connect(m_cancel, &QPushButton::clicked, this,
+            GuardedSlot(this, &DTextFileContainerModalProgress::OnCancel, "DTextFileContainerModalProgress: OnCancel"));
+    connect(m_barTimer, &QTimer::timeout, this,
+            GuardedSlot(this, &DTextFileContainerModalProgress::OnBarTimer,
+                        "DTextFileContainerModalProgress: OnBarTimer"));
+    connect(m_pollTimer, &QTimer::timeout, this,
+            GuardedSlot(this, &DTextFileContainerModalProgress::OnPoll, "DTextFileContainerModalProgress: OnPoll"));
 }
 
 void DTextFileContainerModalProgress::showEvent(QShowEvent* event)
@@ -171,8 +176,10 @@ DFileRecovery::DFileRecovery(const QString& sessionFolder, const QStringList& fi
 
     connect(m_list, &QListWidget::itemSelectionChanged, this,
             [this] { m_open->setEnabled(!m_list->selectedItems().isEmpty()); });
-    connect(view, &QPushButton::clicked, this, &DFileRecovery::OnViewDirectory);
-    connect(m_open, &QPushButton::clicked, this, &DFileRecovery::OnOpenSelectedFile);
+    connect(view, &QPushButton::clicked, this,
+            GuardedSlot(this, &DFileRecovery::OnViewDirectory, "DFileRecovery: OnViewDirectory"));
+    connect(m_open, &QPushButton::clicked, this,
+            GuardedSlot(this, &DFileRecovery::OnOpenSelectedFile, "DFileRecovery: OnOpenSelectedFile"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

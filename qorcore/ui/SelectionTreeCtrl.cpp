@@ -1,12 +1,12 @@
 #include "qorcore/ui/SelectionTreeCtrl.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/MessageWindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <exception>
 
 namespace {
 
@@ -178,13 +178,11 @@ void SelectionTreeCtrl::UserChange(QTreeWidgetItem* item, bool byClick, Qt::Keyb
         return;
     const int state = current ? 0 : 1;
     m_shiftDown = modifiers.testFlag(Qt::ShiftModifier);
-    try {
+    CallHandler(lcQorEventLoop, "Selection tree: a check change", [&] {
         OnItemChecked(item, state);
         RangeSelect(item, state);
         SetTreeCheckBoxes(item, state);
-    } catch (const std::exception& e) {
-        qWarning("Selection tree: a check change failed: %s", e.what());
-    }
+    });
     m_shiftDown = false;
     if (byClick)
         setCurrentItem(item);

@@ -1,5 +1,6 @@
 #include "qorcore/ui/SimpleBrowser.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/CStdioFileEx.h"
 #include "qorcore/ui/QorDataExchange.h"
 #include "qorcore/ui/TextBrowserBackend.h"
@@ -8,7 +9,6 @@
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QtDebug>
-#include <exception>
 
 namespace {
 
@@ -24,19 +24,6 @@ QByteArray BuiltInHtmlResource(int resource)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
-}
-
-// The engine calls back from the event loop; a fault in a handler is logged there and goes no further.
-template <typename Handler>
-void RunGuarded(const char* what, Handler&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        qWarning("SimpleBrowser: %s failed: %s", what, e.what());
-    } catch (...) {
-        qWarning("SimpleBrowser: %s failed", what);
-    }
 }
 
 int HexValue(QChar c)
@@ -358,7 +345,8 @@ bool SimpleBrowser::BeforeNavigate(bool topFrame, const QString& url, const QStr
     // Inner frames of a page navigate on their own; the owner hears only of the page itself.
     bool cancel = false;
     if (topFrame)
-        RunGuarded("before navigation", [&] { cancel = OnBeforeNavigate2(url, targetFrame, postData, headers); });
+        CallHandler(lcQorEventLoop, "SimpleBrowser: before navigation",
+                    [&] { cancel = OnBeforeNavigate2(url, targetFrame, postData, headers); });
     return cancel;
 }
 
@@ -367,7 +355,7 @@ void SimpleBrowser::NavigateComplete(bool topFrame, const QString& url)
     if (!topFrame)
         return;
     m_pageReady = true;
-    RunGuarded("navigation complete", [&] {
+    CallHandler(lcQorEventLoop, "SimpleBrowser: navigation complete", [&] {
         WritePending();
         OnNavigateComplete2(url);
     });
@@ -376,40 +364,40 @@ void SimpleBrowser::NavigateComplete(bool topFrame, const QString& url)
 void SimpleBrowser::DocumentComplete(bool topFrame, const QString& url)
 {
     if (topFrame)
-        RunGuarded("document complete", [&] { OnDocumentComplete(url); });
+        CallHandler(lcQorEventLoop, "SimpleBrowser: document complete", [&] { OnDocumentComplete(url); });
 }
 
 void SimpleBrowser::DownloadBegin()
 {
-    RunGuarded("download begin", [&] { OnDownloadBegin(); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: download begin", [&] { OnDownloadBegin(); });
 }
 
 void SimpleBrowser::ProgressChange(int progress, int maximum)
 {
-    RunGuarded("progress", [&] { OnProgressChange(progress, maximum); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: progress", [&] { OnProgressChange(progress, maximum); });
 }
 
 void SimpleBrowser::DownloadComplete()
 {
-    RunGuarded("download complete", [&] { OnDownloadComplete(); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: download complete", [&] { OnDownloadComplete(); });
 }
 
 void SimpleBrowser::StatusTextChange(const QString& text)
 {
-    RunGuarded("status text", [&] { OnStatusTextChange(text); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: status text", [&] { OnStatusTextChange(text); });
 }
 
 void SimpleBrowser::TitleChange(const QString& text)
 {
-    RunGuarded("title", [&] { OnTitleChange(text); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: title", [&] { OnTitleChange(text); });
 }
 
 void SimpleBrowser::PrintTemplateInstantiation()
 {
-    RunGuarded("print template", [&] { OnPrintTemplateInstantiation(); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: print template", [&] { OnPrintTemplateInstantiation(); });
 }
 
 void SimpleBrowser::PrintTemplateTeardown()
 {
-    RunGuarded("print template", [&] { OnPrintTemplateTeardown(); });
+    CallHandler(lcQorEventLoop, "SimpleBrowser: print template", [&] { OnPrintTemplateTeardown(); });
 }

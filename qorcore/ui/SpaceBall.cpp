@@ -1,9 +1,10 @@
 #include "qorcore/ui/SpaceBall.h"
 
+#include "platform/HandlerCall.h"
+
 #include <QMetaObject>
 #include <QtDebug>
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -175,13 +176,7 @@ void SpaceBallMaster::Dispatch(const SiEventRecord& record)
         for (SpaceBall* ball : balls) {
             if (std::find(m_balls.begin(), m_balls.end(), ball) == m_balls.end())
                 continue;
-            try {
-                call(ball);
-            } catch (const std::exception& e) {
-                qWarning("SpaceBall: a handler failed: %s", e.what());
-            } catch (...) {
-                qWarning("SpaceBall: a handler failed");
-            }
+            CallHandler(lcQorEventLoop, "SpaceBall: a handler", [&] { call(ball); });
         }
     };
     switch (record.type) {

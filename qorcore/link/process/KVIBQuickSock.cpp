@@ -1,7 +1,8 @@
 #include "qorcore/link/process/KVIBQuickSock.h"
 
-#include "qorcore/link/transport/HandlerCall.h"
+#include "platform/HandlerCall.h"
 #include "qorcore/link/process/KVInstBase.h"
+#include "qorcore/link/process/PacketDispatch.h"
 #include "qorcore/link/messages/KVIPCloudViewControl.h"
 #include "qorcore/link/messages/KVIPCribSheet.h"
 #include "qorcore/link/messages/KVIPFlags.h"
@@ -33,24 +34,14 @@
 #include "qorcore/link/messages/KVIRCVisibility.h"
 #include "qorcore/link/messages/MPResult.h"
 #include "qorcore/link/messages/PortalMessages.h"
+#include "qorcore/link/transport/LinkLog.h"
 
 namespace {
-template <class Owner>
-struct Row
-{
-    const CRuntimeClass* cls;
-    void (*handler)(Owner&, CObject&);
-};
-
-template <class Owner, class T, void (Owner::*Handler)(T&)>
-void call(Owner& owner, CObject& object)
-{
-    (owner.*Handler)(static_cast<T&>(object));
-}
+using InstDispatch = PacketDispatch<KVInstBase>;
 
 // First match wins; the order decides which handler a packet derived from two listed classes reaches.
-#define ROW(T, H) Row<KVInstBase>{ RUNTIME_CLASS(T), &call<KVInstBase, T, &KVInstBase::H> }
-const Row<KVInstBase> kPacketRows[] = {
+#define ROW(T, H) PACKET_ROW(KVInstBase, T, H)
+const InstDispatch::Row kPacketRows[] = {
     ROW(KVIPMeasurement, OnKVIPMeasurement),
     ROW(KVIPMeasData, OnKVIPMeasData),
     ROW(KVIPGeom, OnKVIPGeom),
@@ -102,7 +93,7 @@ const Row<KVInstBase> kPacketRows[] = {
     ROW(KVIPUserInteractionMode, OnKVIPUserInteractionMode),
 };
 
-const Row<KVInstBase> kRemoteControlRows[] = {
+const InstDispatch::Row kRemoteControlRows[] = {
     ROW(KVIRCInitialization, OnKVIRCInitialization),
     ROW(KVIRCStatus, OnKVIRCStatus),
     ROW(KVIRCMeasure, OnKVIRCMeasure),
@@ -114,17 +105,6 @@ const Row<KVInstBase> kRemoteControlRows[] = {
     ROW(KVIRCPacket, OnKVIRCPacket),
 };
 #undef ROW
-
-template <std::size_t N>
-bool dispatch(const Row<KVInstBase> (&rows)[N], KVInstBase& owner, CObject& object)
-{
-    for (const auto& row : rows)
-        if (object.IsKindOf(row.cls)) {
-            row.handler(owner, object);
-            return true;
-        }
-    return false;
-}
 } // namespace
 
 KVIBQuickSock::KVIBQuickSock(KVInstBase* owner)
@@ -142,9 +122,9 @@ void KVIBQuickSock::ProcessPacket(PacketBatch batch)
         m_owner->OnUnawaitedPacket(*item);
         // One faulty handler costs its own packet only; the rest of the batch is still served.
         CallHandler(
-            "A host packet",
+            lcQorLink, "A host packet",
             [&] {
-                if (dispatch(kPacketRows, *m_owner, *item))
+                if (InstDispatch::Dispatch(kPacketRows, *m_owner, *item))
                     return;
                 if (item->IsKindOf(RUNTIME_CLASS(KVIRCPacket)))
                     OnKVIRCPacket(static_cast<KVIRCPacket&>(*item));
@@ -160,5 +140,5 @@ void KVIBQuickSock::ProcessPacket(PacketBatch batch)
 
 void KVIBQuickSock::OnKVIRCPacket(KVIRCPacket& packet)
 {
-    dispatch(kRemoteControlRows, *m_owner, packet);
+    InstDispatch::Dispatch(kRemoteControlRows, *m_owner, packet);
 }

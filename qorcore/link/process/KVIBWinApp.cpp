@@ -1,6 +1,7 @@
 #include "qorcore/link/process/KVIBWinApp.h"
 
-#include "qorcore/link/transport/HandlerCall.h"
+#include "platform/HandlerCall.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/process/KVInstBase.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ bool KVIBWinApp::event(QEvent* e)
 {
     if (e->type() == QEvent::Type(kAfterInitDialogEvent)) {
         KVInstBase* interface = static_cast<AfterInitDialogEvent*>(e)->m_interface;
-        CallHandler("The interface's first dialog notice", [&] { OnAfterInterfaceInitDialog(interface); });
+        CallHandler(lcQorLink, "The interface's first dialog notice", [&] { OnAfterInterfaceInitDialog(interface); });
         return true;
     }
     return QObject::event(e);

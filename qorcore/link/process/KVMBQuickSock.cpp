@@ -1,11 +1,36 @@
 #include "qorcore/link/process/KVMBQuickSock.h"
 
+#include "platform/HandlerCall.h"
+#include "qorcore/link/process/PacketDispatch.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/messages/KVMBMessages.h"
 #include "qorcore/link/process/KVMachineBase.h"
 #include "qorcore/link/messages/MPResult.h"
 #include "qorcore/link/transport/QuickHeader.h"
 
-KVMBQuickSock::KVMBQuickSock(KVMachineBase* owner) : QuickSock(1), m_owner(owner)
+namespace {
+using MachineDispatch = PacketDispatch<KVMachineBase>;
+
+// First match wins.
+#define ROW(T, H) PACKET_ROW(KVMachineBase, T, H)
+const MachineDispatch::Row kMachineRows[] = {
+    ROW(KVMBDriveMachineToActuatorValues, OnKVMBDriveMachineToActuatorValues),
+    ROW(KVMBDriveMachineToFrame, OnKVMBDriveMachineToFrame),
+    ROW(KVMBDriveMachineToNamedPosition, OnKVMBDriveMachineToNamedPosition),
+    ROW(MPResult, OnMPResult),
+    ROW(KVMBMachineTransformAndWorkingFrame, OnKVMBMachineTransformAndWorkingFrame),
+    ROW(KVMBSetMachineParameter, OnKVMBSetMachineParameter),
+    ROW(KVMBGetStatusNow, OnKVMBGetStatusNow),
+    ROW(KVMBDriveMachineThroughPath, OnKVMBDriveMachineThroughPath),
+    ROW(KVMBMachineParameter, OnKVMBGetMachineParameter),
+};
+#undef ROW
+} // namespace
+
+KVMBQuickSock::KVMBQuickSock(KVMachineBase* owner)
+    : QuickSock(1), m_owner(owner),
+      m_failureLines(QStringLiteral("... %1 more machine commands failed and were dropped"),
+                     [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
     // The host sends machine messages and completion results, behind a header. A
     // batch naming any other class is not from a host talking to a machine and is
@@ -23,25 +48,11 @@ void KVMBQuickSock::ProcessPacket(PacketBatch batch)
     for (auto& item : batch) {
         if (!item || SomeoneIsWaitingForThisPacket(item))
             continue;
-        CObject& o = *item;
-        if (o.IsKindOf(RUNTIME_CLASS(KVMBDriveMachineToActuatorValues)))
-            m_owner->OnKVMBDriveMachineToActuatorValues(static_cast<KVMBDriveMachineToActuatorValues&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBDriveMachineToFrame)))
-            m_owner->OnKVMBDriveMachineToFrame(static_cast<KVMBDriveMachineToFrame&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBDriveMachineToNamedPosition)))
-            m_owner->OnKVMBDriveMachineToNamedPosition(static_cast<KVMBDriveMachineToNamedPosition&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(MPResult)))
-            m_owner->OnMPResult(static_cast<MPResult&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBMachineTransformAndWorkingFrame)))
-            m_owner->OnKVMBMachineTransformAndWorkingFrame(static_cast<KVMBMachineTransformAndWorkingFrame&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBSetMachineParameter)))
-            m_owner->OnKVMBSetMachineParameter(static_cast<KVMBSetMachineParameter&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBGetStatusNow)))
-            m_owner->OnKVMBGetStatusNow();
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBDriveMachineThroughPath)))
-            m_owner->OnKVMBDriveMachineThroughPath(static_cast<KVMBDriveMachineThroughPath&>(o));
-        else if (o.IsKindOf(RUNTIME_CLASS(KVMBMachineParameter)))
-            m_owner->OnKVMBGetMachineParameter(static_cast<KVMBMachineParameter&>(o));
+        // One faulty handler costs its own command only; the rest of the batch is still served.
+        CallHandler(
+            lcQorLink, "A machine command", [&] { MachineDispatch::Dispatch(kMachineRows, *m_owner, *item); },
+            &m_failureLines);
         item.reset();
     }
+    m_failureLines.BatchDone();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The packet socket of a machine process: buffering on, batches dispatched to
 // its KVMachineBase.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/transport/QuickSock.h"
 
 class KVMachineBase;
@@ -16,4 +17,6 @@ public:
 
 private:
     KVMachineBase* m_owner;
+    // One line for each command whose handler failed would let a host fill the log with a single batch.
+    RepeatedLines m_failureLines;
 };

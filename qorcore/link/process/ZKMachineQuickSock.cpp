@@ -1,11 +1,29 @@
 #include "qorcore/link/process/ZKMachineQuickSock.h"
 
+#include "platform/HandlerCall.h"
+#include "qorcore/link/process/PacketDispatch.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QuickHeader.h"
 #include "qorcore/link/process/ZKMachineBase.h"
 #include "qorcore/link/messages/ZKRequestFrame.h"
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
 
-ZKMachineQuickSock::ZKMachineQuickSock(ZKMachineBase* owner) : QuickSock(1), m_owner(owner)
+namespace {
+using ZKDispatch = PacketDispatch<ZKMachineBase>;
+
+// First match wins.
+#define ROW(T, H) PACKET_ROW(ZKMachineBase, T, H)
+const ZKDispatch::Row kRequestRows[] = {
+    ROW(ZKRequestMeasurement, OnZKRequestMeasurement),
+    ROW(ZKRequestFrame, OnZKRequestFrame),
+};
+#undef ROW
+} // namespace
+
+ZKMachineQuickSock::ZKMachineQuickSock(ZKMachineBase* owner)
+    : QuickSock(1), m_owner(owner),
+      m_failureLines(QStringLiteral("... %1 more calibration requests failed and were dropped"),
+                     [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
     // The calibration application sends calibration-link messages, perhaps behind a header; a batch naming any
     // other class is not from it and is dropped whole. A derived host that awaits more may widen the list.
@@ -22,12 +40,13 @@ void ZKMachineQuickSock::ProcessObArray(PacketBatch& batch)
     for (auto& item : batch) {
         if (!item || SomeoneIsWaitingForThisPacket(item))
             continue;
-        if (item->IsKindOf(RUNTIME_CLASS(ZKRequestMeasurement)))
-            m_owner->OnZKRequestMeasurement(static_cast<ZKRequestMeasurement&>(*item));
-        else if (item->IsKindOf(RUNTIME_CLASS(ZKRequestFrame)))
-            m_owner->OnZKRequestFrame(static_cast<ZKRequestFrame&>(*item));
+        // One faulty handler costs its own request only; the rest of the batch is still served.
+        CallHandler(
+            lcQorLink, "A calibration request", [&] { ZKDispatch::Dispatch(kRequestRows, *m_owner, *item); },
+            &m_failureLines);
         item.reset();
     }
+    m_failureLines.BatchDone();
 }
 
 int ZKMachineQuickSock::SendPacket(const CObject* object)

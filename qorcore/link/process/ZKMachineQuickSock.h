@@ -1,5 +1,6 @@
 #pragma once
 // The host's packet socket of the calibration link: buffering on, batches dispatched to its ZKMachineBase.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/transport/QuickSock.h"
 
 class ZKMachineBase;
@@ -20,4 +21,6 @@ public:
 
 private:
     ZKMachineBase* m_owner;
+    // One line for each request whose handler failed would let a host fill the log with a single batch.
+    RepeatedLines m_failureLines;
 };

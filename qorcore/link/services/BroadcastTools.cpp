@@ -7,6 +7,7 @@
 #include "qorcore/foundation/QorFormat.h"
 
 #include "platform/Exceptions.h"
+#include "platform/HandlerCall.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -52,17 +53,6 @@ QString masterName(quint16 port)
     return runtimeFolder() + QStringLiteral("/broadtools_masterwindow_port_%1").arg(port);
 }
 
-template <typename F>
-void guarded(const char* what, F&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        qCWarning(lcQorLink).noquote() << what << "failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcQorLink).noquote() << what << "failed";
-    }
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -312,7 +302,8 @@ void CBTReceiver::Link::ReadDatagrams()
 void CBTReceiver::Link::Dispatch(CBTPacket& packet, const QString& address, quint32 senderPort)
 {
     if (target)
-        guarded("Broadcast packet handler", [&] { target->ProcessReceivedPacket(packet, address, senderPort); });
+        CallHandler(lcQorLink, "Broadcast packet handler",
+                    [&] { target->ProcessReceivedPacket(packet, address, senderPort); });
 }
 
 void CBTReceiver::Link::Forward(const CBTPacketHdr& header, const CBTPacket& packet)

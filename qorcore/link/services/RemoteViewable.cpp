@@ -1,7 +1,7 @@
 #include "qorcore/link/services/RemoteViewable.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/ScreenAreaPacking.h"
-#include "qorcore/link/transport/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QuickHeader.h"
 #include "qorcore/link/transport/QuickSockListen.h"
@@ -150,7 +150,7 @@ void RemoteViewable::OnTimer(unsigned timerId)
     TimerWrapper::OnTimer(timerId);
     if (timerId != kUpdateTimerId)
         return;
-    CallHandler("A remote window update", [this] {
+    CallHandler(lcQorLink, "A remote window update", [this] {
         if (m_pending.empty()) {
             m_timerRunning = false;
             return;
@@ -164,7 +164,7 @@ void RemoteViewable::OnTimer(unsigned timerId)
 void RemoteViewable::SignalRemoteUpdate()
 {
     if (!m_timerUpdates && !m_sending.load() && !m_pending.empty())
-        CallHandler("A remote window update", [this] { UpdatePendingRemoteViewers(); });
+        CallHandler(lcQorLink, "A remote window update", [this] { UpdatePendingRemoteViewers(); });
 }
 
 void RemoteViewable::SetRemoteTimerUpdates(int on)
@@ -193,7 +193,7 @@ int RemoteViewable::UpdatePendingRemoteViewers()
     viewers.swap(m_pending);
     m_worker = std::thread([this, image, viewers = std::move(viewers)] {
         CCrashHandler::SetThreadExceptionHandlers();
-        CallHandler("Sending remote window pictures", [&] {
+        CallHandler(lcQorLink, "Sending remote window pictures", [&] {
             ScreenShotImage shot;
             shot.SetContents(*image);
             // A viewer that has gone costs one failed send; it is not tried again until it acknowledges.

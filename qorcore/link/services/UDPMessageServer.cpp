@@ -1,5 +1,6 @@
 #include "qorcore/link/services/UDPMessageServer.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
 
 #include "qorcore/foundation/StringHelper.h"
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QTimer>
 #include <QUdpSocket>
-#include <exception>
 
 namespace {
 // Datagrams read in one turn of the loop; the rest wait for the next turn.
@@ -164,13 +164,7 @@ void UDPMessageServer::Deliver()
     while (!m_queue.empty()) {
         const CStringArray items = std::move(m_queue.front());
         m_queue.pop_front();
-        try {
-            OnUDPMessage(items);
-        } catch (const std::exception& e) {
-            qCWarning(lcQorLink).noquote() << "UDP message handler failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcQorLink).noquote() << "UDP message handler failed";
-        }
+        CallHandler(lcQorLink, "UDP message handler", [&] { OnUDPMessage(items); });
     }
 }
 

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 using namespace linktest;
 
 namespace {
@@ -211,6 +214,23 @@ TEST(KVMachineBase, ABatchNamingAClassOutsideTheMachineFamilyIsDroppedWholeAndSe
     ASSERT_EQ(host.Send({ &next }), 1);
     ASSERT_TRUE(waitUntil([&] { return !machine.calls.isEmpty(); }));
     EXPECT_EQ(machine.calls, QStringList({ "named next" }));
+}
+
+TEST(KVMachineBase, AHandlerThatThrowsCostsOnlyItsOwnCommand)
+{
+    struct Throwing : RecordingMachine {
+        void OnKVMBDriveMachineToActuatorValues(const KVMBDriveMachineToActuatorValues&) override
+        {
+            throw std::runtime_error("drive fault");
+        }
+    } machine;
+    PacketBatch batch;
+    batch.push_back(std::make_unique<KVMBDriveMachineToActuatorValues>());
+    auto move = std::make_unique<KVMBDriveMachineToNamedPosition>();
+    move->m_position = QStringLiteral("home");
+    batch.push_back(std::move(move));
+    machine.GetQuickSock().ProcessPacket(std::move(batch));
+    EXPECT_EQ(machine.calls, QStringList({ "named home" }));
 }
 
 TEST(KVMachineBase, HeartbeatLossEndsTheProcess)

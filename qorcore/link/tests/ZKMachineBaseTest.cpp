@@ -20,6 +20,9 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 using namespace linktest;
 
 namespace {
@@ -148,6 +151,23 @@ TEST(ZKMachineBase, LogsOnAndAnswersMeasurementRequestsEndToEnd)
     ASSERT_TRUE(server.Until([](CalibrationServer& s) { return s.results.size() == 3; }));
     EXPECT_EQ(server([&] { return server.server->results[2].m_pointName; }), QStringLiteral("calPose-1"));
     EXPECT_EQ(host.calls.size(), 4);
+}
+
+TEST(ZKMachineBase, AHandlerThatThrowsCostsOnlyItsOwnRequest)
+{
+    struct Throwing : ZKMachineBase
+    {
+        void OnZKRequestMeasurement(const ZKRequestMeasurement&) override { throw std::runtime_error("no pose"); }
+        void OnZKRequestFrame(const ZKRequestFrame& request) override { frames << request.m_unitsScale; }
+        QList<double> frames;
+    } host;
+    PacketBatch batch;
+    batch.push_back(std::make_unique<ZKRequestMeasurement>());
+    auto frame = std::make_unique<ZKRequestFrame>();
+    frame->m_unitsScale = 1.0;
+    batch.push_back(std::move(frame));
+    host.GetQuickSock().ProcessPacket(std::move(batch));
+    EXPECT_EQ(host.frames, QList<double>{ 1.0 });
 }
 
 TEST(ZKMachineBase, HeartbeatLossDisconnectsAndTheHostCanConnectAgain)

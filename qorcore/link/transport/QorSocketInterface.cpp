@@ -1,6 +1,6 @@
 #include "qorcore/link/transport/QorSocketInterface.h"
 
-#include "qorcore/link/transport/HandlerCall.h"
+#include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QorSocket.h"
 #include "qorcore/link/transport/QorSocketListener.h"
@@ -189,7 +189,7 @@ void QorSocketInterface::OnSocketData()
     }
     if (room && m_socket)
         m_socket->ResumeReading();
-    CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
+    CallHandler(lcQorLink, "A received batch", [&] { ProcessPacket(std::move(batch)); });
 }
 
 void QorSocketInterface::Serialize(CArchive& ar)

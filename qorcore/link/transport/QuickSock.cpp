@@ -2,7 +2,7 @@
 
 #include "qorcore/link/transport/BatchSender.h"
 #include "qorcore/link/transport/GetMyIP.h"
-#include "qorcore/link/transport/HandlerCall.h"
+#include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/PacketBatchCodec.h"
 #include "qorcore/link/transport/PacketBatchReader.h"
@@ -296,7 +296,7 @@ void QuickSock::OnTimer(unsigned id)
     // Each tick is one attempt: the base stops the timer, and a failed attempt arms it again.
     TimerWrapper::OnTimer(id);
     if (id == kFlushTimerId)
-        CallHandler("A retry of the packet buffer", [this] { FlushPacketBuffer(); });
+        CallHandler(lcQorLink, "A retry of the packet buffer", [this] { FlushPacketBuffer(); });
 }
 
 int QuickSock::FlushPacketBuffer()
@@ -402,7 +402,7 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
             m_readers.erase(it);
     });
     reader->SetBatchHandler([this](PacketBatch batch, qint64) {
-        CallHandler("A received batch", [&] { ProcessPacket(std::move(batch)); });
+        CallHandler(lcQorLink, "A received batch", [&] { ProcessPacket(std::move(batch)); });
     });
     reader->Start();
     return 1;
