@@ -48,8 +48,7 @@ constexpr double kCalibrationTolerance = 1e-6; // mm between the two fits' tool 
     std::exit(2);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// The model as a KDL chain
+// ---- The model as a KDL chain ----
 
 SegmentDH& armLink(const Manipulator& model, int index)
 {
@@ -321,8 +320,7 @@ void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Kdl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------------------------------------------
-// The calibration as a Ceres problem
+// ---- The calibration as a Ceres problem ----
 
 // The arm links whose DH offsets are free, in the order the calibration registers its variables.
 constexpr int kFirstFreeLink = 2;
@@ -599,8 +597,7 @@ void BM_Calibration100Poses_Ceres(benchmark::State& state)
 }
 BENCHMARK(BM_Calibration100Poses_Ceres)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------------------------------------------
-// The ratios
+// ---- The ratios ----
 
 // The console output as usual, then one line per workload with both times and their ratio. A workload timed per
 // solve compares the median solve; the others compare the CPU time per iteration: every workload runs on one

@@ -173,8 +173,7 @@ void Manipulator::ExtractCalibrationVariables(int mode, ManipCalVariableManager&
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Joint values and limits
+// ---- Joint values and limits ----
 
 int Manipulator::GetNumJointValues() const
 {
@@ -307,8 +306,7 @@ void Manipulator::SetToolLoad(const ManipulatorDeflection& load)
     ToolLoad = load;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Gravity loading and deflection
+// ---- Gravity loading and deflection ----
 
 void Manipulator::ComputeLoading()
 {
@@ -384,8 +382,7 @@ void Manipulator::ComputeDeflection()
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Forward kinematics and the Jacobian
+// ---- Forward kinematics and the Jacobian ----
 
 void Manipulator::ForwardKinematics()
 {
@@ -505,8 +502,7 @@ void Manipulator::ApplyOrientationWeightToJacobian(QorMatrix& jacobian, const do
             jacobian[r][c] *= weight;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Model files and the default model
+// ---- Model files and the default model ----
 
 void Manipulator::AddBaseAndTool()
 {

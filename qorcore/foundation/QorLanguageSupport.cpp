@@ -138,8 +138,7 @@ QorLanguageSupport::QorLanguageSupport()
 
 QorLanguageSupport::~QorLanguageSupport() = default;
 
-// ---------------------------------------------------------------------------------------------------------------
-// Stored form
+// ---- Stored form ----
 
 void QorLanguageSupport::Serialize(CArchive& ar)
 {
@@ -232,8 +231,7 @@ void QorLanguageSupport::ReadEncipheredBody(CArchive& ar)
     inner.Close();
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Lookup
+// ---- Lookup ----
 
 void QorLanguageSupport::SetDefaults()
 {
@@ -485,8 +483,7 @@ void QorLanguageSupport::ClearTag()
     m_tag.clear();
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Files and settings
+// ---- Files and settings ----
 
 int QorLanguageSupport::LoadLanguage(const QString& path, const int& silent)
 {
@@ -740,8 +737,7 @@ void QorLanguageSupport::GetCurrentLanguageInfo(LangType& kind, QString& path) c
     path = kind == NoLanguage ? QString() : m_path;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Dialogs
+// ---- Dialogs ----
 
 bool QorLanguageSupport::PopEditor()
 {
@@ -799,8 +795,7 @@ void QorLanguageSupport::NotifyChangeEventListeners()
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// State
+// ---- State ----
 
 bool QorLanguageSupport::IsTestMode() const
 {

@@ -14,8 +14,7 @@ COLORREF ColorRefFrom(const QColor& colour)
     return MakeColorRef(colour.red(), colour.green(), colour.blue());
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// CColorBox
+// ---- CColorBox ----
 
 CColorBox::CColorBox(QWidget* parent) : CColorBox(0, parent) {}
 
@@ -152,8 +151,7 @@ void CColorBox::paintEvent(QPaintEvent*)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// ColorListBox
+// ---- ColorListBox ----
 
 ColorListBox::ColorListBox(QWidget* parent) : QListWidget(parent)
 {
@@ -182,8 +180,7 @@ void ColorListBox::ApplyColours()
     setPalette(colours);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Edit and static
+// ---- Edit and static ----
 
 ControlColours::ControlColours(const QWidget& control)
     : background(ColorRefFrom(control.palette().color(QPalette::Button)))

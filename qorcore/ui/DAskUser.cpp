@@ -234,7 +234,7 @@ void DAskUser::reject()
     QDialog::reject();
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- DAskUserPullDown ----
 
 DAskUserPullDown::DAskUserPullDown(QWidget* parent) : QDialog(parent)
 {

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- DSevereWarning ----
 
 DSevereWarning::DSevereWarning(QWidget* parent) : QDialog(parent)
 {
@@ -51,7 +51,7 @@ void DSevereWarning::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- DTolerance ----
 
 DTolerance::DTolerance(QWidget* parent) : QDialog(parent)
 {
@@ -131,7 +131,7 @@ bool DTolerance::EditTolerance(Tolerance& tolerance, QWidget* parent)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- DWarnOnce ----
 
 DWarnOnce::DWarnOnce(const QString& key, QWidget* parent) : QDialog(parent), m_key(key)
 {
@@ -179,7 +179,7 @@ void DWarnOnce::accept()
     QDialog::accept();
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- DirChooser ----
 
 int DirChooser::DoModal(const QString* title, QWidget* owner)
 {

@@ -138,7 +138,7 @@ void HostNamePicker::hidePopup()
             Qt::QueuedConnection);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- CollectionNamePicker ----
 
 std::optional<QStringList> CollectionNamePicker::FetchNames(KVInstBase& instBase, double timeoutSeconds)
 {

@@ -136,7 +136,7 @@ bool PopMaterialEditor(CTEMaterialList& list, const QString& path, bool celsius)
     return editor.exec() == QDialog::Accepted;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- DCTEFileEditor ----
 
 DCTEFileEditor::MaterialFancyList::MaterialFancyList(DCTEFileEditor& editor) : m_editor(editor)
 {

@@ -316,7 +316,7 @@ bool CQorComboBox::eventFilter(QObject* watched, QEvent* event)
     return QComboBox::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- CQorProgressCtrl ----
 
 CQorProgressCtrl::CQorProgressCtrl(QWidget* parent) : QProgressBar(parent) {}
 

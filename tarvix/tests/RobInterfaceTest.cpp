@@ -26,8 +26,7 @@ void ExpectNear(const Vector& actual, const Vector& expected, double tolerance)
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Connecting and the settings file of each robot type
+// ---- Connecting and the settings file of each robot type ----
 
 using RobInterfaceConnect = RobInterfaceFixture;
 
@@ -160,8 +159,7 @@ TEST_F(RobInterfaceConnect, AConnectDispatchedWhileAnotherIsRunningIsRefusedAndT
     EXPECT_EQ(ri->GetRobot(), current);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Calibration services
+// ---- Calibration services ----
 
 class RobInterfaceCalServices : public RobInterfaceFixture
 {

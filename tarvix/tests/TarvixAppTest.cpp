@@ -21,8 +21,7 @@ using TestBytes::Hex;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------------------------
-// Start-up, folders and the purge of old files
+// ---- Start-up, folders and the purge of old files ----
 
 using TarvixStartup = AppFixture;
 
@@ -92,8 +91,7 @@ TEST_F(TarvixStartup, FallsBackToTheProgramFolderWhenTheDataFolderCannotBeMade)
     EXPECT_TRUE(QFile::exists(m_app->Log().GetLogFile()));
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// The context file
+// ---- The context file ----
 
 using TarvixContext = AppFixture;
 
@@ -415,8 +413,7 @@ TEST_F(TarvixContext, SaveThatFailsPartWayLeavesTheOldFileWhole)
     EXPECT_GT(TestFiles::ReadAll(app.ContextFile()).size(), before.size());
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Archives
+// ---- Archives ----
 
 using TarvixArchive = AppFixture;
 
@@ -488,8 +485,7 @@ TEST_F(TarvixArchive, AWriteCutShortLeavesNoArchiveAndTheNextOneTakesTheFirstSer
               whole);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// The solve thread
+// ---- The solve thread ----
 
 // Receives the application's posted messages on the test's thread.
 class MessageCatcher

@@ -61,8 +61,7 @@ KVInstBase* KVInstBase::GetKVIB()
     return app ? app->GetKVIB() : nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Settings file
+// ---- Settings file ----
 
 void KVInstBase::Serialize(CArchive& ar)
 {
@@ -206,8 +205,7 @@ void KVInstBase::CheckSpeechSettings()
     m_speech.ReadRegistry();
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Log-on and connection
+// ---- Log-on and connection ----
 
 void KVInstBase::SetHostAddress(const QString& address, int port)
 {
@@ -340,8 +338,7 @@ void KVInstBase::ShowMessage(const QString& text, unsigned type)
     QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK | type);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Measurement-plan results
+// ---- Measurement-plan results ----
 
 void KVInstBase::OnMPResult(MPResult& packet)
 {
@@ -370,8 +367,7 @@ void KVInstBase::SignalInterfaceFailed()
     ProcessCompleted(MPResult::Failure);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Base behaviours of the handlers
+// ---- Base behaviours of the handlers ----
 
 int KVInstBase::PopLogonDialog()
 {
@@ -619,8 +615,7 @@ void KVInstBase::OnKVIPUserInteractionMode(KVIPUserInteractionMode& packet)
     m_interactionMode->m_mode = packet.m_mode;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Accessors and streaming
+// ---- Accessors and streaming ----
 
 KVIPInfo KVInstBase::GetKVIPInfo()
 {

@@ -97,7 +97,7 @@ public:
     // The interface of the running application, or null.
     static KVInstBase* GetKVIB();
 
-    // --- Overridable behaviour, in the order the interface's hooks are laid out ---
+    // ---- Overridable behaviour, in the order the interface's hooks are laid out ----
     // The log-on dialog: fills the host address and port and returns non-zero, or 0 when cancelled.
     virtual int PopLogonDialog();
     virtual int ConnectToHardware();
@@ -179,7 +179,7 @@ public:
     virtual int LoadSettings(bool firstStart);
     virtual void SaveSettings();
 
-    // --- Start-up and connection ---
+    // ---- Start-up and connection ----
     void LocateDirectories();
     // The folder named by the host's settings under that value, with a trailing separator.
     bool FindKVDir(const QString& valueName, QString& folder) const;
@@ -190,20 +190,20 @@ public:
     bool IsConnectedToKV() const { return m_link.connected != 0; }
     static QString AddDecode(int error);
 
-    // --- Measurement-plan results ---
+    // ---- Measurement-plan results ----
     void ProcessCompleted(int status);
     void SignalInterfaceReady();
     void SignalInterfaceFailed();
     bool IsResultPending() const { return m_resultPending != 0; }
 
-    // --- Handlers the dispatch calls that derived interfaces do not replace ---
+    // ---- Handlers the dispatch calls that derived interfaces do not replace ----
     void HandleKVIPSignOn(KVIPSignOn& packet);
     void OnKVIPInfoPrivate(KVIPInfo& packet);
     void OnKVIPUserInteractionMode(KVIPUserInteractionMode& packet);
     void OnKVIPCribSheet(KVIPCribSheet& packet);
     void OnKVIPJumpKVInstrument(KVIPJumpKVInstrument& packet);
 
-    // --- Host requests ---
+    // ---- Host requests ----
     bool RequestKVConnectionJump(const QString& address, int port);
     bool OnHardwareConnected(const QString& name, const QStringList& items);
     bool SendAutoMeasFailedMsg();
@@ -218,13 +218,13 @@ public:
     std::unique_ptr<KVIPContainerList> GetContainerList(double timeoutSeconds);
     bool SendKVIRCPacket(const KVIRCPacket& packet);
 
-    // --- Measurement hand-shake of a crib sheet ---
+    // ---- Measurement hand-shake of a crib sheet ----
     bool OnMeasurementInitiated(const QString& collection, const QString& group, const QString& target,
                                 const QString& modeName);
     bool IsCribSheetMeasPending() const { return m_crib.IsPending(); }
     void OnMeasurementDone(int status);
 
-    // --- Remote control ---
+    // ---- Remote control ----
     void OnKVIRCInitialization(KVIRCInitialization& packet);
     void SetInterfaceBusy(bool busy);
     void OnKVIRCBusy(KVIRCBusy& packet);
@@ -237,7 +237,7 @@ public:
     bool IsInterfaceBusy() const { return m_remote.interfaceBusy; }
     bool IsConnectionJumpPending() const { return m_remote.connectionJump; }
 
-    // --- Accessors ---
+    // ---- Accessors ----
     double GetInstrumentScaleFactor() const { return m_identity.scaleFactor; }
     int GetInstrumentArrayIndex() const { return m_identity.arrayIndex; }
     const QString& GetInstrumentCollection() const { return m_identity.collection; }

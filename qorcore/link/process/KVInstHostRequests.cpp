@@ -61,8 +61,7 @@ void KVInstBase::OnUnawaitedPacket(const CObject& object)
     m_owedAnswers.Settle(object);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Requests
+// ---- Requests ----
 
 bool KVInstBase::RequestKVConnectionJump(const QString& address, int port)
 {
@@ -184,8 +183,7 @@ bool KVInstBase::SendKVIRCPacket(const KVIRCPacket& packet)
     return SendToHost(packet);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Crib-sheet hand-shake
+// ---- Crib-sheet hand-shake ----
 
 bool KVInstBase::OnMeasurementInitiated(const QString& collection, const QString& group, const QString& target,
                                         const QString& modeName)
@@ -214,8 +212,7 @@ void KVInstBase::OnMeasurementDone(int status)
     ProcessCompleted(status);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Connection jump
+// ---- Connection jump ----
 
 void KVInstBase::OnKVIPJumpKVInstrument(KVIPJumpKVInstrument& packet)
 {
@@ -239,8 +236,7 @@ void KVInstBase::OnKVIPJumpKVInstrument(KVIPJumpKVInstrument& packet)
     qCInfo(lcQorLink).noquote() << "The interface moved to the host at" << m_link.hostAddress << m_link.hostPort;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Remote control
+// ---- Remote control ----
 
 void KVInstBase::OnKVIRCInitialization(KVIRCInitialization&)
 {

@@ -55,7 +55,7 @@ QString masterName(quint16 port)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- CBTTransmitter ----
 
 CBTTransmitter::CBTTransmitter() = default;
 CBTTransmitter::~CBTTransmitter() = default;
@@ -125,7 +125,7 @@ int CBTTransmitter::BroadcastPacket(const CBTPacket& packet, quint32 port, QStri
     return 1;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- CBTReceiver ----
 
 class CBTReceiver::Link : public QObject
 {
@@ -392,7 +392,7 @@ void CBTReceiver::Link::MasterGone()
         Qt::QueuedConnection);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- CBTReceiver ----
 
 CBTReceiver::CBTReceiver() : d(std::make_unique<Link>()) {}
 
@@ -486,7 +486,7 @@ bool CBTReceiver::ReadForwarded(const QByteArray& bytes, CBTPacketHdr& header, s
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- CBrowseableDevice ----
 
 CBrowseableDevice::CBrowseableDevice(quint32 requestPort, quint32 responsePort, const UdpSettings& settings)
     : m_responsePort(responsePort)
