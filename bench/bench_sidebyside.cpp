@@ -33,8 +33,8 @@
 namespace {
 
 constexpr double kMetresPerMm = 0.001;
-constexpr double kFrameTolerance = 1e-9; // mm
-constexpr double kReachMm = 1000.0;      // rotation entries count as their effect at this distance
+constexpr double kFrameTolerance = 1e-9;       // mm
+constexpr double kReachMm = 1000.0;            // rotation entries count as their effect at this distance
 constexpr double kCalibrationTolerance = 1e-6; // mm between the two fits' tool points
 
 [[noreturn]] void abortRun(const char* format, ...)
@@ -72,8 +72,7 @@ KDL::Frame sixDofFrame(const Segment6DOF& segment)
     const Vector t = segment.nominalValues.Translation + segment.offsetValues.Translation;
     const Vector r = segment.nominalValues.Rotation + segment.offsetValues.Rotation;
     // RPY(x, y, z) is Rz(z) Ry(y) Rx(x), the order of the model's own rotation angles.
-    return KDL::Frame(KDL::Rotation::RPY(r.x * DTR, r.y * DTR, r.z * DTR),
-                      KDL::Vector(t.x, t.y, t.z) * kMetresPerMm);
+    return KDL::Frame(KDL::Rotation::RPY(r.x * DTR, r.y * DTR, r.z * DTR), KDL::Vector(t.x, t.y, t.z) * kMetresPerMm);
 }
 
 // KDL turns a segment's joint before the segment's fixed frame, while a modified DH link turns about Z after its
@@ -194,9 +193,11 @@ struct KinematicsSetup
         }
         if (worstFrame > kFrameTolerance || worstJacobian > kFrameTolerance)
             abortRun("the KDL chain does not match the model: tool frames differ by up to %g mm, Jacobians by up to "
-                     "%g mm (limit %g)", worstFrame, worstJacobian, kFrameTolerance);
+                     "%g mm (limit %g)",
+                     worstFrame, worstJacobian, kFrameTolerance);
         std::printf("KDL chain matches the model on %zu joint sets: tool frames within %.2g mm, Jacobians within "
-                    "%.2g mm\n", targets.size(), worstFrame, worstJacobian);
+                    "%.2g mm\n",
+                    targets.size(), worstFrame, worstJacobian);
     }
 };
 
@@ -337,7 +338,7 @@ public:
     {
         Vector baseTranslation, baseRotation; // nominal, to which the free offsets add
         std::array<DHVector, 7> links;        // fixed parameters of links 1 to 6 (index 0 unused), shift in Theta
-        std::array<double, 7> jointSign {};   // +1 or -1 per link
+        std::array<double, 7> jointSign{};    // +1 or -1 per link
         Vector toolTranslation, toolRotation; // nominal translation; nominal plus offset rotation
     };
 
@@ -411,7 +412,7 @@ private:
     }
 
     const Chain* m_chain;
-    std::array<double, 6> m_joints {};
+    std::array<double, 6> m_joints{};
     Vector m_toolPoint;
     Vector m_measured;
 };
@@ -421,9 +422,9 @@ using PoseCost = ceres::AutoDiffCostFunction<PoseResidual, 3, 6, 4, 4, 4, 4, 4, 
 // The free offsets as Ceres parameter blocks, in the calibration's own order.
 struct Offsets
 {
-    std::array<double, 6> base {};
-    std::array<std::array<double, 4>, kFreeLinks> links {};
-    std::array<double, 3> tool {};
+    std::array<double, 6> base{};
+    std::array<std::array<double, 4>, kFreeLinks> links{};
+    std::array<double, 3> tool{};
 };
 
 struct CalibrationSetup
@@ -447,7 +448,7 @@ struct CalibrationSetup
         chain.toolRotation = tool.nominalValues.Rotation + tool.offsetValues.Rotation;
         startOffsets.base = { base.offsetValues.Translation.x, base.offsetValues.Translation.y,
                               base.offsetValues.Translation.z, base.offsetValues.Rotation.x,
-                              base.offsetValues.Rotation.y, base.offsetValues.Rotation.z };
+                              base.offsetValues.Rotation.y,    base.offsetValues.Rotation.z };
         startOffsets.tool = { tool.offsetValues.Translation.x, tool.offsetValues.Translation.y,
                               tool.offsetValues.Translation.z };
         for (int i = 1; i <= 6; ++i) {
@@ -472,7 +473,8 @@ struct CalibrationSetup
             const ManipCalPose& pose = start->poses.Get(i);
             if (pose.OrientationMeasured || pose.OwnToolLoadUsed)
                 abortRun("pose %llu has a measured orientation or a load of its own; the Ceres problem fits "
-                         "positions with one load", static_cast<unsigned long long>(i + 1));
+                         "positions with one load",
+                         static_cast<unsigned long long>(i + 1));
             if (pose.Active)
                 poses.push_back(&pose);
         }
@@ -498,13 +500,14 @@ struct CalibrationSetup
             expected.insert(expected.end(), { &o.Alpha, &o.A, &o.D, &o.Theta });
         }
         expected.insert(expected.end(), { &tool.offsetValues.Translation.x, &tool.offsetValues.Translation.y,
-                                           &tool.offsetValues.Translation.z });
+                                          &tool.offsetValues.Translation.z });
         bool same = copy.Variables().GetSize() == int(expected.size());
         for (int i = 0; same && i < copy.Variables().GetSize(); ++i)
             same = copy.Variables().Get(i).Target == expected[size_t(i)];
         if (!same)
             abortRun("the calibration frees %d variables other than the Ceres problem's %zu (base, links 2 to 6, "
-                     "tool position)", copy.Variables().GetSize(), expected.size());
+                     "tool position)",
+                     copy.Variables().GetSize(), expected.size());
     }
 
     // At the start values the cost function gives the calibration's own residuals.
@@ -571,7 +574,8 @@ void checkSameFit()
     if (worst > kCalibrationTolerance)
         abortRun("the fits differ: tool points up to %g mm apart (limit %g mm)", worst, kCalibrationTolerance);
     std::printf("Ceres fit matches ours on %zu poses: tool points within %.2g mm (RMS %.2g mm, %d Ceres "
-                "iterations)\n", s.poses.size(), worst, ours.posRMS, int(summary.iterations.size()) - 1);
+                "iterations)\n",
+                s.poses.size(), worst, ours.posRMS, int(summary.iterations.size()) - 1);
 }
 
 void BM_Calibration100Poses_Ours(benchmark::State& state)

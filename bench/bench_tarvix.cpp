@@ -16,7 +16,7 @@ void BM_Calibration30Poses(benchmark::State& state)
     for (auto _ : state) {
         EndToEnd::Rig rig;
         std::string why;
-        if (!rig.Start(EndToEnd::Options {}, why)) {
+        if (!rig.Start(EndToEnd::Options{}, why)) {
             state.SkipWithError(why.c_str());
             return;
         }

@@ -11,8 +11,7 @@ public:
     JointHypothesis(double offset, bool encoderIsMinus) : Offset(offset), EncoderIsMinus(encoderIsMinus) {}
     JointHypothesis(const JointHypothesis& other)
         : CObject(), Offset(other.Offset), EncoderIsMinus(other.EncoderIsMinus)
-    {
-    }
+    {}
     JointHypothesis& operator=(const JointHypothesis& other)
     {
         Offset = other.Offset;

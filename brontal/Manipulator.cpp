@@ -526,14 +526,14 @@ void Manipulator::RemoveBaseAndTool()
 
 void Manipulator::BuildDefault()
 {
-    struct Link { const char* name; double alpha, a, d, theta; };
+    struct Link
+    {
+        const char* name;
+        double alpha, a, d, theta;
+    };
     static const Link links[] = {
-        { "Waist", 0, 0, 0, 0 },
-        { "Shoulder", 90, 185, 0, 110 },
-        { "Elbow", 0, 951, 0, 0 },
-        { "Roll", 90, 218, 1908, 0 },
-        { "Pitch", 90, 0, 0, 0 },
-        { "Yaw", 90, 0, 0, 0 },
+        { "Waist", 0, 0, 0, 0 },      { "Shoulder", 90, 185, 0, 110 }, { "Elbow", 0, 951, 0, 0 },
+        { "Roll", 90, 218, 1908, 0 }, { "Pitch", 90, 0, 0, 0 },        { "Yaw", 90, 0, 0, 0 },
     };
     Segments.DeleteAll();
     Name = QStringLiteral("ABB IRB6400 M98");

@@ -35,8 +35,7 @@ class MemoryConnection : public RobotSocket
 public:
     MemoryConnection(Robot* owner, Qorcore::Log& log, QByteArray stream, qint64 piece)
         : RobotSocket(owner, log), m_stream(std::move(stream)), m_piece(piece)
-    {
-    }
+    {}
 
     qint64 Receive(char* data, qint64 maxBytes) override
     {
@@ -113,8 +112,8 @@ public:
     bool SelectCalibration(int, bool) override { return Call(); }
     void CloseCalibration(int, int) override { Call(); }
     void ClearCalibration(int) override { Call(); }
-    bool AddToolData(int, int, double, double, double, double, double, double, double, double, double, double,
-                     double, double, double) override
+    bool AddToolData(int, int, double, double, double, double, double, double, double, double, double, double, double,
+                     double, double) override
     {
         return Call();
     }
@@ -157,8 +156,7 @@ public:
     {
         return GetRefinedTcpFrame(calId, toolNo, a1, a2, a3, a4, a5, a6, t, r, momentPolarity);
     }
-    bool SetRefinedFlangeFrame(int, int, double, double, double, double, double, double, Vector& t,
-                               Vector& r) override
+    bool SetRefinedFlangeFrame(int, int, double, double, double, double, double, double, Vector& t, Vector& r) override
     {
         t = Vector(7, 8, 9);
         r = Vector(0, 0, 1);
@@ -175,8 +173,8 @@ public:
         momentPolarity = 3;
         return kResults[(m_script >> 2) & 3];
     }
-    void SetJointRanges(double, double, double, double, double, double, double, double, double, double, double,
-                        double, double, double) override
+    void SetJointRanges(double, double, double, double, double, double, double, double, double, double, double, double,
+                        double, double) override
     {
         Call();
     }

@@ -68,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (qint64 n; (n = file->Read(chunk, sizeof chunk)) > 0;)
             if ((total += n) > bytes.size())
                 fuzz::Fail("more data came out than the file holds");
-    } catch (const CheckedFileWrapper::ReadFileException&) {
-    }
+    } catch (const CheckedFileWrapper::ReadFileException&) {}
     return 0;
 }

@@ -89,17 +89,34 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
 {
     // One batch of each message class as it is made.
     std::vector<std::unique_ptr<CObject>> messages;
-    for (const CRuntimeClass* cls :
-         { RUNTIME_CLASS(KVIPFlags), RUNTIME_CLASS(KVIPHardwareConnected), RUNTIME_CLASS(KVIPInfo),
-           RUNTIME_CLASS(KVIPInitiateJumpFromInstrument), RUNTIME_CLASS(KVIPInstBaseAndWorking),
-           RUNTIME_CLASS(KVIPInstConfigurationControl), RUNTIME_CLASS(KVIPInstReportItem),
-           RUNTIME_CLASS(KVIPJumpKVInstrument), RUNTIME_CLASS(KVIPOpCheck), RUNTIME_CLASS(KVIPSetInstTransform),
-           RUNTIME_CLASS(KVIPSignOn), RUNTIME_CLASS(KVIPUserInteractionMode), RUNTIME_CLASS(KVIPUserName),
-           RUNTIME_CLASS(KVIPWindowPos), RUNTIME_CLASS(KVIPWindowState), RUNTIME_CLASS(MPResult),
-           RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(QuickSockMessage), RUNTIME_CLASS(SockAddress),
-           RUNTIME_CLASS(ZKMeasurementResult), RUNTIME_CLASS(ZKMessageBase), RUNTIME_CLASS(ZKRequestFrame),
-           RUNTIME_CLASS(ZKRequestMeasurement), RUNTIME_CLASS(Transform), RUNTIME_CLASS(Vector),
-           RUNTIME_CLASS(CurveSegment), RUNTIME_CLASS(LinearCurveSegment), RUNTIME_CLASS(CubicCurveSegment) }) {
+    for (const CRuntimeClass* cls : { RUNTIME_CLASS(KVIPFlags),
+                                      RUNTIME_CLASS(KVIPHardwareConnected),
+                                      RUNTIME_CLASS(KVIPInfo),
+                                      RUNTIME_CLASS(KVIPInitiateJumpFromInstrument),
+                                      RUNTIME_CLASS(KVIPInstBaseAndWorking),
+                                      RUNTIME_CLASS(KVIPInstConfigurationControl),
+                                      RUNTIME_CLASS(KVIPInstReportItem),
+                                      RUNTIME_CLASS(KVIPJumpKVInstrument),
+                                      RUNTIME_CLASS(KVIPOpCheck),
+                                      RUNTIME_CLASS(KVIPSetInstTransform),
+                                      RUNTIME_CLASS(KVIPSignOn),
+                                      RUNTIME_CLASS(KVIPUserInteractionMode),
+                                      RUNTIME_CLASS(KVIPUserName),
+                                      RUNTIME_CLASS(KVIPWindowPos),
+                                      RUNTIME_CLASS(KVIPWindowState),
+                                      RUNTIME_CLASS(MPResult),
+                                      RUNTIME_CLASS(QuickHeader),
+                                      RUNTIME_CLASS(QuickSockMessage),
+                                      RUNTIME_CLASS(SockAddress),
+                                      RUNTIME_CLASS(ZKMeasurementResult),
+                                      RUNTIME_CLASS(ZKMessageBase),
+                                      RUNTIME_CLASS(ZKRequestFrame),
+                                      RUNTIME_CLASS(ZKRequestMeasurement),
+                                      RUNTIME_CLASS(Transform),
+                                      RUNTIME_CLASS(Vector),
+                                      RUNTIME_CLASS(CurveSegment),
+                                      RUNTIME_CLASS(LinearCurveSegment),
+                                      RUNTIME_CLASS(CubicCurveSegment) }) {
         messages.emplace_back(cls->CreateObject());
         seeds.Add(QString::fromLatin1(cls->m_lpszClassName), PacketBatchCodec::Encode({ messages.back().get() }));
     }

@@ -37,8 +37,7 @@ struct Setup
     Setup()
     {
         QDir().mkpath(DataFolder());
-        robInterface = std::make_unique<RobInterface>(*app.CalDataMap(), app.CalLock(), DataFolder(),
-                                                      app);
+        robInterface = std::make_unique<RobInterface>(*app.CalDataMap(), app.CalLock(), DataFolder(), app);
         robInterface->SetQuitRequest([this] { ++quitRequests; });
     }
 
@@ -122,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else {
             if (setup.quitRequests != 1)
                 fuzz::Fail("a settings file without every version byte did not ask the program to quit once");
-            if (QFile::exists(path) || files.size() != 1
-                || fuzz::ReadFileBytes(DataFolder() + files.first()) != input)
+            if (QFile::exists(path) || files.size() != 1 || fuzz::ReadFileBytes(DataFolder() + files.first()) != input)
                 fuzz::Fail("a refused settings file was not moved aside whole");
         }
         EmptyDataFolder();

@@ -29,8 +29,7 @@ QString destination()
 void checkNothingOutside()
 {
     const QString inside = destination() + QLatin1Char('/');
-    const QStringList allowed = { watched() + QStringLiteral("/a"), watched() + QStringLiteral("/a/b"),
-                                  destination() };
+    const QStringList allowed = { watched() + QStringLiteral("/a"), watched() + QStringLiteral("/a/b"), destination() };
     QDirIterator it(watched(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -87,16 +86,17 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
     }
 
     // Names that try to leave the folder, and folders inside it.
-    seeds.Add(QStringLiteral("climbing.zip"),
-              QByteArray(1, '\0') + namedEntries({ { QStringLiteral("../up.txt"), "up" },
-                                                   { QStringLiteral("a/../../up2.txt"), "up" },
-                                                   { QStringLiteral("..\\..\\win.txt"), "win" } }));
+    seeds.Add(QStringLiteral("climbing.zip"), QByteArray(1, '\0')
+                                                  + namedEntries({ { QStringLiteral("../up.txt"), "up" },
+                                                                   { QStringLiteral("a/../../up2.txt"), "up" },
+                                                                   { QStringLiteral("..\\..\\win.txt"), "win" } }));
     seeds.Add(QStringLiteral("absolute.zip"),
               QByteArray(1, '\0') + namedEntries({ { QStringLiteral("/abs.txt"), "x" } }));
     seeds.Add(QStringLiteral("folders.zip"),
-              QByteArray(1, '\0') + namedEntries({ { QStringLiteral("dir/"), QByteArray() },
-                                                   { QStringLiteral("dir/inner.txt"), "inner" },
-                                                   { QStringLiteral("dir/sub/../again.txt"), "again" } }));
+              QByteArray(1, '\0')
+                  + namedEntries({ { QStringLiteral("dir/"), QByteArray() },
+                                   { QStringLiteral("dir/inner.txt"), "inner" },
+                                   { QStringLiteral("dir/sub/../again.txt"), "again" } }));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -25,7 +25,7 @@ public:
 void EmitVertex(QorPrimitiveSink& sink, const double* coords, const double* normal, const float* color)
 {
     if (color) {
-        const float rgba[4] = {color[0], color[1], color[2], 1.0f};
+        const float rgba[4] = { color[0], color[1], color[2], 1.0f };
         sink.AmbientMaterial(rgba);
     }
     if (normal)
@@ -50,9 +50,18 @@ struct Tessellation
     GLenum error = 0;
 };
 
-void GLAPIENTRY OnBegin(GLenum mode, void* data) { static_cast<Tessellation*>(data)->sink.Begin(mode); }
-void GLAPIENTRY OnEnd(void* data) { static_cast<Tessellation*>(data)->sink.End(); }
-void GLAPIENTRY OnEdgeFlag(GLboolean flag, void* data) { static_cast<Tessellation*>(data)->sink.EdgeFlag(flag); }
+void GLAPIENTRY OnBegin(GLenum mode, void* data)
+{
+    static_cast<Tessellation*>(data)->sink.Begin(mode);
+}
+void GLAPIENTRY OnEnd(void* data)
+{
+    static_cast<Tessellation*>(data)->sink.End();
+}
+void GLAPIENTRY OnEdgeFlag(GLboolean flag, void* data)
+{
+    static_cast<Tessellation*>(data)->sink.EdgeFlag(flag);
+}
 
 void GLAPIENTRY OnVertex(void* vertex, void* data)
 {
@@ -135,15 +144,9 @@ void Qorgfx_OutputPolygons(unsigned type, unsigned count, const IwVector3d* vert
     GLenum mode = GL_POLYGON;
     bool countFits = false;
     switch (type) {
-    case QOR_PRIMITIVE_TRIANGLE:
-        countFits = count == 3;
-        break;
-    case QOR_PRIMITIVE_QUADRILATERAL:
-        countFits = count == 4;
-        break;
-    case QOR_PRIMITIVE_POLYGON:
-        countFits = count >= 3;
-        break;
+    case QOR_PRIMITIVE_TRIANGLE: countFits = count == 3; break;
+    case QOR_PRIMITIVE_QUADRILATERAL: countFits = count == 4; break;
+    case QOR_PRIMITIVE_POLYGON: countFits = count >= 3; break;
     case QOR_PRIMITIVE_FAN:
         mode = GL_TRIANGLE_FAN;
         countFits = count >= 3;
@@ -203,15 +206,15 @@ void Qorgfx_OutputHolyPolygon(unsigned contourCount, const unsigned* vertexCount
         return;
     }
     for (std::size_t i = 0; i < total; ++i)
-        (*records)[i] = {vertices[i].Data(), normals ? normals[i].Data() : nullptr,
-                         colors ? colors[i].Data() : nullptr};
+        (*records)[i] = { vertices[i].Data(), normals ? normals[i].Data() : nullptr,
+                          colors ? colors[i].Data() : nullptr };
 
     std::unique_ptr<GLUtesselator, TessDeleter> tess(gluNewTess());
     if (!tess) {
         IwErrorTrace::Report(IW_ERR_OUT_OF_MEMORY, "Qorgfx_OutputHolyPolygon: tessellator");
         return;
     }
-    Tessellation state{sink, {}, 0};
+    Tessellation state{ sink, {}, 0 };
     SetCallback(tess.get(), GLU_TESS_BEGIN_DATA, &OnBegin);
     SetCallback(tess.get(), GLU_TESS_END_DATA, &OnEnd);
     SetCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, &OnEdgeFlag);

@@ -30,10 +30,7 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent)
 } // namespace
 
 COstrelDlg::COstrelDlg(OstrelReport& report, bool silent, const QString& processName, QWidget* parent)
-    : QDialog(parent)
-    , m_report(report)
-    , m_silent(silent)
-    , m_processName(processName)
+    : QDialog(parent), m_report(report), m_silent(silent), m_processName(processName)
 {
     setWindowTitle(QStringLiteral("Application Error - Collecting diagnostic info..."));
     auto* layout = new QVBoxLayout(this);
@@ -98,7 +95,8 @@ QString COstrelDlg::SupportUploadPage()
 void COstrelDlg::Worker()
 {
     const bool written = m_report.WriteDump();
-    QMetaObject::invokeMethod(this, [this, written] { OnWorkerDone(written); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, written] { OnWorkerDone(written); }, Qt::QueuedConnection);
     // Released only once the dump is on disk and before anything is asked: the failed process ends now.
     m_report.ReleaseFailedProcess();
     if (written)
@@ -188,9 +186,7 @@ void COstrelDlg::OnSendToSupport()
     QDesktopServices::openUrl(QUrl(SupportUploadPage()));
 }
 
-void COstrelDlg::reject()
-{
-}
+void COstrelDlg::reject() {}
 
 void COstrelDlg::timerEvent(QTimerEvent* event)
 {

@@ -22,8 +22,7 @@ QPushButton* InfoButton(const QString& text, const char* name, QWidget* parent)
 }
 } // namespace
 
-DInfo::DInfo(const QString& applicationName, QWidget* parent)
-    : QDialog(parent)
+DInfo::DInfo(const QString& applicationName, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Application Error"));
     setMinimumWidth(360);
@@ -147,9 +146,7 @@ void DInfo::OnCancel()
     done(QDialog::Rejected);
 }
 
-void DInfo::reject()
-{
-}
+void DInfo::reject() {}
 
 void DInfo::keyPressEvent(QKeyEvent* event)
 {

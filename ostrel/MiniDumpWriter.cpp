@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr std::uint64_t kRedZone = 128;                  // bytes below the stack pointer a function may use
-constexpr std::uint64_t kMaxStack = 4 * 1024 * 1024;     // stack bytes kept per thread
-constexpr std::uint32_t kElfBuildIdSignature = 0x4270454C;  // "BpEL": a code-view record holding an ELF build id
+constexpr std::uint64_t kRedZone = 128;                    // bytes below the stack pointer a function may use
+constexpr std::uint64_t kMaxStack = 4 * 1024 * 1024;       // stack bytes kept per thread
+constexpr std::uint32_t kElfBuildIdSignature = 0x4270454C; // "BpEL": a code-view record holding an ELF build id
 
 struct Location
 {
@@ -37,7 +37,7 @@ public:
     }
     Location Bytes(const void* data, std::size_t size)
     {
-        const Location location {static_cast<std::uint32_t>(size), Rva()};
+        const Location location{ static_cast<std::uint32_t>(size), Rva() };
         m_data.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
         return location;
     }
@@ -97,10 +97,10 @@ const TargetProcess::Mapping* MappingAt(const std::vector<TargetProcess::Mapping
 // The GNU build id from the notes of an ELF image loaded at base, or empty.
 QByteArray BuildId(const TargetProcess& process, std::uint64_t base)
 {
-    Elf64_Ehdr header {};
+    Elf64_Ehdr header{};
     if (!process.Read(base, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0
-        || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr)
-        || header.e_phnum == 0 || header.e_phnum > 128)
+        || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0
+        || header.e_phnum > 128)
         return {};
     std::vector<Elf64_Phdr> segments(header.e_phnum);
     if (!process.Read(base + header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr)))
@@ -119,7 +119,7 @@ QByteArray BuildId(const TargetProcess& process, std::uint64_t base)
             continue;
         qsizetype at = 0;
         while (at + static_cast<qsizetype>(sizeof(Elf64_Nhdr)) <= notes.size()) {
-            Elf64_Nhdr note {};
+            Elf64_Nhdr note{};
             std::memcpy(&note, notes.constData() + at, sizeof note);
             at += sizeof note;
             const qsizetype name = at;
@@ -142,9 +142,9 @@ std::vector<Module> ListModules(const TargetProcess& process, const std::vector<
     for (const auto& mapping : mappings) {
         if (mapping.offset != 0 || !mapping.path.startsWith(QLatin1Char('/')) || !mapping.permissions.startsWith('r'))
             continue;
-        const bool seen = std::any_of(modules.begin(), modules.end(),
-                                      [&](const Module& m) { return m.path == mapping.path && m.base <= mapping.start
-                                                                 && mapping.start < m.base + m.size; });
+        const bool seen = std::any_of(modules.begin(), modules.end(), [&](const Module& m) {
+            return m.path == mapping.path && m.base <= mapping.start && mapping.start < m.base + m.size;
+        });
         char magic[SELFMAG];
         if (seen || !process.Read(mapping.start, magic, SELFMAG) || std::memcmp(magic, ELFMAG, SELFMAG) != 0)
             continue;
@@ -193,31 +193,32 @@ bool WriteAll(int file, const char* data, std::size_t size)
 
 void PutSystemInfo(Front& front, Location& location)
 {
-    utsname system {};
+    utsname system{};
     uname(&system);
     unsigned major = 0, minor = 0, build = 0;
     std::sscanf(system.release, "%u.%u.%u", &major, &minor, &build);
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     __get_cpuid(0, &eax, &ebx, &ecx, &edx);
-    const std::uint32_t vendor[3] = {ebx, edx, ecx};
+    const std::uint32_t vendor[3] = { ebx, edx, ecx };
     unsigned version = 0, features = 0;
     __get_cpuid(1, &version, &ebx, &ecx, &features);
-    const QString description = QStringLiteral("%1 %2 %3 %4").arg(QString::fromLocal8Bit(system.sysname),
-        QString::fromLocal8Bit(system.release), QString::fromLocal8Bit(system.version),
-        QString::fromLocal8Bit(system.machine));
+    const QString description =
+        QStringLiteral("%1 %2 %3 %4")
+            .arg(QString::fromLocal8Bit(system.sysname), QString::fromLocal8Bit(system.release),
+                 QString::fromLocal8Bit(system.version), QString::fromLocal8Bit(system.machine));
     const std::uint32_t csdVersion = front.String(description);
     front.Align();
     location.rva = front.Rva();
-    front.Put(static_cast<std::uint16_t>(9));    // processor architecture: AMD64
+    front.Put(static_cast<std::uint16_t>(9)); // processor architecture: AMD64
     front.Put(static_cast<std::uint16_t>((version >> 8) & 0xF));
     front.Put(static_cast<std::uint16_t>(((version >> 4) & 0xF) << 8 | (version & 0xF)));
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     front.Put(static_cast<std::uint8_t>(std::clamp(processors, 1L, 255L)));
-    front.Put(static_cast<std::uint8_t>(1));     // product type: workstation
+    front.Put(static_cast<std::uint8_t>(1)); // product type: workstation
     front.Put(static_cast<std::uint32_t>(major));
     front.Put(static_cast<std::uint32_t>(minor));
     front.Put(static_cast<std::uint32_t>(build));
-    front.Put(static_cast<std::uint32_t>(0x8201));  // platform: Linux
+    front.Put(static_cast<std::uint32_t>(0x8201)); // platform: Linux
     front.Put(csdVersion);
     front.Put(static_cast<std::uint16_t>(0));
     front.Put(static_cast<std::uint16_t>(0));
@@ -231,14 +232,9 @@ void PutSystemInfo(Front& front, Location& location)
 
 } // namespace
 
-MiniDumpWriter::MiniDumpWriter(TargetProcess& process, pid_t threadId, std::uint64_t exceptionPointers,
-                               bool fullMemory)
-    : m_process(process)
-    , m_threadId(threadId)
-    , m_exceptionPointers(exceptionPointers)
-    , m_fullMemory(fullMemory)
-{
-}
+MiniDumpWriter::MiniDumpWriter(TargetProcess& process, pid_t threadId, std::uint64_t exceptionPointers, bool fullMemory)
+    : m_process(process), m_threadId(threadId), m_exceptionPointers(exceptionPointers), m_fullMemory(fullMemory)
+{}
 
 bool MiniDumpWriter::Write(int file)
 {
@@ -248,10 +244,10 @@ bool MiniDumpWriter::Write(int file)
     // The exception record and context, read through the pair of pointers in the failed process.
     CrashExceptionRecord record;
     CrashContext exceptionContext;
-    std::uint64_t pair[2] = {0, 0};
+    std::uint64_t pair[2] = { 0, 0 };
     const bool haveException = m_exceptionPointers && m_process.Read(m_exceptionPointers, pair, sizeof pair)
-        && m_process.Read(pair[0], &record, sizeof record) && m_process.Read(pair[1], &exceptionContext,
-                                                                             sizeof exceptionContext);
+                               && m_process.Read(pair[0], &record, sizeof record)
+                               && m_process.Read(pair[1], &exceptionContext, sizeof exceptionContext);
 
     std::vector<ThreadRecord> threads;
     for (pid_t id : m_process.Threads()) {
@@ -288,11 +284,11 @@ bool MiniDumpWriter::Write(int file)
         std::uint32_t type;
         Location location;
     };
-    std::vector<std::uint32_t> types = {ThreadListStream, ModuleListStream};
+    std::vector<std::uint32_t> types = { ThreadListStream, ModuleListStream };
     if (haveException)
         types.push_back(ExceptionStream);
-    types.insert(types.end(), {SystemInfoStream, MiscInfoStream, LinuxProcStatusStream, LinuxMapsStream,
-                               m_fullMemory ? Memory64ListStream : MemoryListStream});
+    types.insert(types.end(), { SystemInfoStream, MiscInfoStream, LinuxProcStatusStream, LinuxMapsStream,
+                                m_fullMemory ? Memory64ListStream : MemoryListStream });
 
     Front front;
     front.Put(kSignature);
@@ -301,7 +297,7 @@ bool MiniDumpWriter::Write(int file)
     front.Put(static_cast<std::uint32_t>(32));
     front.Put(static_cast<std::uint32_t>(0));
     front.Put(static_cast<std::uint32_t>(std::time(nullptr)));
-    front.Put(m_fullMemory ? kWithFullMemory : std::uint64_t {0});
+    front.Put(m_fullMemory ? kWithFullMemory : std::uint64_t{ 0 });
     const std::uint32_t directory = front.Rva();
     for (std::size_t i = 0; i < types.size() * 3; ++i)
         front.Put(static_cast<std::uint32_t>(0));
@@ -315,20 +311,20 @@ bool MiniDumpWriter::Write(int file)
         thread.stackLocation = front.Bytes(thread.stack.constData(), static_cast<std::size_t>(thread.stack.size()));
     }
     front.Align();
-    Location threadList {0, front.Rva()};
+    Location threadList{ 0, front.Rva() };
     front.Put(static_cast<std::uint32_t>(threads.size()));
     for (const auto& thread : threads) {
         front.Put(static_cast<std::uint32_t>(thread.id));
-        front.Put(static_cast<std::uint32_t>(0));   // suspend count
-        front.Put(static_cast<std::uint32_t>(0));   // priority class
-        front.Put(static_cast<std::uint32_t>(0));   // priority
-        front.Put(static_cast<std::uint64_t>(0));   // environment block
+        front.Put(static_cast<std::uint32_t>(0)); // suspend count
+        front.Put(static_cast<std::uint32_t>(0)); // priority class
+        front.Put(static_cast<std::uint32_t>(0)); // priority
+        front.Put(static_cast<std::uint64_t>(0)); // environment block
         front.Put(thread.stackStart);
         front.Put(thread.stackLocation);
         front.Put(thread.contextLocation);
     }
     threadList.size = front.Rva() - threadList.rva;
-    entries.push_back({ThreadListStream, threadList});
+    entries.push_back({ ThreadListStream, threadList });
 
     // Modules: names and build ids first, then the list.
     std::vector<std::uint32_t> names;
@@ -346,23 +342,23 @@ bool MiniDumpWriter::Write(int file)
         codeViews.push_back(codeView);
     }
     front.Align();
-    Location moduleList {0, front.Rva()};
+    Location moduleList{ 0, front.Rva() };
     front.Put(static_cast<std::uint32_t>(modules.size()));
     for (std::size_t i = 0; i < modules.size(); ++i) {
         front.Put(modules[i].base);
         front.Put(static_cast<std::uint32_t>(std::min<std::uint64_t>(modules[i].size, 0xFFFFFFFFu)));
-        front.Put(static_cast<std::uint32_t>(0));   // checksum
-        front.Put(static_cast<std::uint32_t>(0));   // time stamp
+        front.Put(static_cast<std::uint32_t>(0)); // checksum
+        front.Put(static_cast<std::uint32_t>(0)); // time stamp
         front.Put(names[i]);
-        for (int word = 0; word < 13; ++word)       // version information: none
+        for (int word = 0; word < 13; ++word) // version information: none
             front.Put(static_cast<std::uint32_t>(0));
         front.Put(codeViews[i]);
-        front.Put(Location {});                      // misc record
+        front.Put(Location{}); // misc record
         front.Put(static_cast<std::uint64_t>(0));
         front.Put(static_cast<std::uint64_t>(0));
     }
     moduleList.size = front.Rva() - moduleList.rva;
-    entries.push_back({ModuleListStream, moduleList});
+    entries.push_back({ ModuleListStream, moduleList });
 
     if (haveException) {
         Location contextLocation;
@@ -374,38 +370,38 @@ bool MiniDumpWriter::Write(int file)
             contextLocation = front.Bytes(&exceptionContext, sizeof exceptionContext);
         }
         front.Align();
-        Location exception {0, front.Rva()};
+        Location exception{ 0, front.Rva() };
         front.Put(static_cast<std::uint32_t>(m_threadId));
         front.Put(static_cast<std::uint32_t>(0));
         front.Bytes(&record, sizeof record);
         front.Put(contextLocation);
         exception.size = front.Rva() - exception.rva;
-        entries.push_back({ExceptionStream, exception});
+        entries.push_back({ ExceptionStream, exception });
     }
 
     Location systemInfo;
     PutSystemInfo(front, systemInfo);
-    entries.push_back({SystemInfoStream, systemInfo});
+    entries.push_back({ SystemInfoStream, systemInfo });
 
     front.Align();
-    Location misc {0, front.Rva()};
+    Location misc{ 0, front.Rva() };
     front.Put(static_cast<std::uint32_t>(24));
-    front.Put(static_cast<std::uint32_t>(1));   // the process id is valid
+    front.Put(static_cast<std::uint32_t>(1)); // the process id is valid
     front.Put(static_cast<std::uint32_t>(m_process.ProcessId()));
     for (int i = 0; i < 3; ++i)
         front.Put(static_cast<std::uint32_t>(0));
     misc.size = front.Rva() - misc.rva;
-    entries.push_back({MiscInfoStream, misc});
+    entries.push_back({ MiscInfoStream, misc });
 
     front.Align();
     entries.push_back(
         { LinuxProcStatusStream, front.Bytes(status.constData(), static_cast<std::size_t>(status.size())) });
     front.Align();
-    entries.push_back({LinuxMapsStream, front.Bytes(maps.constData(), static_cast<std::size_t>(maps.size()))});
+    entries.push_back({ LinuxMapsStream, front.Bytes(maps.constData(), static_cast<std::size_t>(maps.size())) });
 
     front.Align();
     if (!m_fullMemory) {
-        Location list {0, front.Rva()};
+        Location list{ 0, front.Rva() };
         std::uint32_t count = 0;
         for (const auto& thread : threads)
             count += thread.stackLocation.size ? 1 : 0;
@@ -416,10 +412,10 @@ bool MiniDumpWriter::Write(int file)
                 front.Put(thread.stackLocation);
             }
         list.size = front.Rva() - list.rva;
-        entries.push_back({MemoryListStream, list});
+        entries.push_back({ MemoryListStream, list });
     } else {
         // The full-memory list comes last: its data follows the front directly.
-        Location list {0, front.Rva()};
+        Location list{ 0, front.Rva() };
         const std::uint64_t baseRva = front.Rva() + 16 + 16 * memory.size();
         front.Put(static_cast<std::uint64_t>(memory.size()));
         front.Put(baseRva);
@@ -428,12 +424,12 @@ bool MiniDumpWriter::Write(int file)
             front.Put(range.second - range.first);
         }
         list.size = front.Rva() - list.rva;
-        entries.push_back({Memory64ListStream, list});
+        entries.push_back({ Memory64ListStream, list });
     }
 
     QByteArray bytes = front.Data();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint32_t values[3] = {entries[i].type, entries[i].location.size, entries[i].location.rva};
+        const std::uint32_t values[3] = { entries[i].type, entries[i].location.size, entries[i].location.rva };
         std::memcpy(bytes.data() + directory + i * 12, values, sizeof values);
     }
     bool written = WriteAll(file, bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -21,15 +21,9 @@ void HandlerFailureLog::Write(QAnyStringView what, const QString& reason) const 
             return;
         QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
         switch (m_level) {
-        case QtDebugMsg:
-            logger.debug().noquote() << line;
-            break;
-        case QtInfoMsg:
-            logger.info().noquote() << line;
-            break;
-        case QtWarningMsg:
-            logger.warning().noquote() << line;
-            break;
+        case QtDebugMsg: logger.debug().noquote() << line; break;
+        case QtInfoMsg: logger.info().noquote() << line; break;
+        case QtWarningMsg: logger.warning().noquote() << line; break;
         case QtCriticalMsg:
         case QtFatalMsg: // a dropped piece of work never ends the program
             logger.critical().noquote() << line;

@@ -23,10 +23,8 @@ public:
     using Writer = std::function<void(const QString&)>;
 
     // Not explicit: a category such as lcQorLink is passed as it is.
-    HandlerFailureLog(Category category, QtMsgType level = QtWarningMsg) noexcept
-        : m_category(category), m_level(level)
-    {
-    }
+    HandlerFailureLog(Category category, QtMsgType level = QtWarningMsg) noexcept : m_category(category), m_level(level)
+    {}
     explicit HandlerFailureLog(Writer writer) noexcept : m_writer(std::move(writer)) {}
 
     // Writes the failure's line; a failure to write is swallowed, as the caller is already handling one.

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 
-
 QEvent::Type MessageEvent::eventType()
 {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());

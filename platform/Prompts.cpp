@@ -10,8 +10,8 @@
 int Prompt::DefaultAnswer(unsigned type)
 {
     static const int buttons[6][3] = {
-        { IDOK, IDOK, IDOK }, { IDOK, IDCANCEL, IDCANCEL }, { IDABORT, IDRETRY, IDIGNORE },
-        { IDYES, IDNO, IDCANCEL }, { IDYES, IDNO, IDNO }, { IDRETRY, IDCANCEL, IDCANCEL },
+        { IDOK, IDOK, IDOK },      { IDOK, IDCANCEL, IDCANCEL }, { IDABORT, IDRETRY, IDIGNORE },
+        { IDYES, IDNO, IDCANCEL }, { IDYES, IDNO, IDNO },        { IDRETRY, IDCANCEL, IDCANCEL },
     };
     const unsigned set = type & MB_TYPEMASK;
     const unsigned def = (type & MB_DEFMASK) >> 8;
@@ -147,7 +147,11 @@ int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsig
         case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
         default: break;
         }
-        struct B { QMessageBox::StandardButton button; int answer; };
+        struct B
+        {
+            QMessageBox::StandardButton button;
+            int answer;
+        };
         std::vector<B> buttons;
         switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL: buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } }; break;

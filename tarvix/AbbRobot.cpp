@@ -17,7 +17,6 @@
 
 #include <QSettings>
 
-
 IMPLEMENT_DYNAMIC(AbbRobot, Robot)
 
 namespace {
@@ -49,9 +48,8 @@ AbbRobot::ListenSettings AbbRobot::ReadListenSettings()
         s.port = quint16(port);
     // An INI value with commas reads back as a list; a single text is split here.
     const QVariant peers = settings.value(QStringLiteral("Robot Allowed Peers"));
-    const QStringList parts = peers.typeId() == QMetaType::QStringList
-        ? peers.toStringList()
-        : peers.toString().split(QLatin1Char(','));
+    const QStringList parts =
+        peers.typeId() == QMetaType::QStringList ? peers.toStringList() : peers.toString().split(QLatin1Char(','));
     for (const QString& p : parts) {
         if (!p.trimmed().isEmpty())
             s.allowedPeers.append(p.trimmed());
@@ -62,8 +60,7 @@ AbbRobot::ListenSettings AbbRobot::ReadListenSettings()
 AbbRobot::AbbRobot(RobInterface* owner, RobInterfaceServices& services)
     : Robot(owner, services), m_failureLines(QStringLiteral("AbbRobot: ... %1 more messages failed"),
                                              [&services](const QString& text) { services.Log().ErrorF(text); })
-{
-}
+{}
 
 AbbRobot::~AbbRobot()
 {
@@ -201,8 +198,8 @@ void AbbRobot::OnReceive()
     }
     // Read the header first and then exactly the rest of the message its length announces, so a message is
     // never mixed with the start of the next one.
-    const qint32 wanted = m_receivedCount < kHeaderBytes ? kHeaderBytes - m_receivedCount
-                                                         : m_receive.Length() - m_receivedCount;
+    const qint32 wanted =
+        m_receivedCount < kHeaderBytes ? kHeaderBytes - m_receivedCount : m_receive.Length() - m_receivedCount;
     const qint64 n = m_connectionSocket->Receive(m_receive.data() + m_receivedCount, wanted);
     if (n < 0) {
         Services().Log().Info(QStringLiteral("AbbRobot::OnReceive error = %d\n"), m_connectionSocket->LastError());
@@ -234,8 +231,7 @@ void AbbRobot::OnReceive()
     m_receivedCount = 0;
     const qint32 replyLength = m_reply.Length();
     if (m_connectionSocket->Send(m_reply.data(), replyLength) < 0) {
-        DropConnection(QStringLiteral("the reply could not be queued (error %1)")
-                           .arg(m_connectionSocket->LastError()));
+        DropConnection(QStringLiteral("the reply could not be queued (error %1)").arg(m_connectionSocket->LastError()));
     }
 }
 
@@ -245,7 +241,8 @@ void AbbRobot::DispositionMessage()
     // A failing service must not take the event loop down; the controller sees the general failure code.
     const HandlerFailureLog log([this](const QString& line) { Services().Log().ErrorF(line); });
     const auto what = [this] { return QStringLiteral("AbbRobot: message type %1").arg(m_receive.Type()); };
-    if (!CallHandler(log, what, [this] { DispatchMessageType(m_receive.Type()); }, &m_failureLines))
+    if (!CallHandler(
+            log, what, [this] { DispatchMessageType(m_receive.Type()); }, &m_failureLines))
         m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
     // Type, length and counter are echoed; the length is already checked to be 9..100.
     m_reply.CopyRange(m_receive, SAbbMessage::kType, 12);
@@ -285,7 +282,7 @@ void AbbRobot::WriteToolFrameReply(qint32 calId, bool ok, const Vector& t, const
 
 void AbbRobot::OnJointRangeInfo()
 {
-    static constexpr int kOffsets[14] = {24, 28, 32, 36, 40, 44, 52, 56, 60, 64, 68, 72, 76, 80};
+    static constexpr int kOffsets[14] = { 24, 28, 32, 36, 40, 44, 52, 56, 60, 64, 68, 72, 76, 80 };
     double v[14];
     for (int i = 0; i < 14; ++i)
         v[i] = In(kOffsets[i]);
@@ -336,8 +333,8 @@ void AbbRobot::OnSolveCalibration()
     m_measurementPending = false;
     m_reply.SetInt(SAbbMessage::kStatus, 0);
     m_robInterface->SolveCalibration(m_receive.Int(SAbbMessage::kCalibrationId), m_receive.Int(SAbbMessage::kData),
-                                     In(SAbbMessage::kX), In(SAbbMessage::kY), In(SAbbMessage::kZ),
-                                     In(SAbbMessage::kA), In(SAbbMessage::kB), In(SAbbMessage::kC));
+                                     In(SAbbMessage::kX), In(SAbbMessage::kY), In(SAbbMessage::kZ), In(SAbbMessage::kA),
+                                     In(SAbbMessage::kB), In(SAbbMessage::kC));
 }
 
 void AbbRobot::OnCloseCalibration()
@@ -402,8 +399,8 @@ void AbbRobot::OnRefineTargetPoint()
     int momentPolarity = 0;
     const int result = m_robInterface->RefineTargetPoint(
         m_receive.Int(SAbbMessage::kCalibrationId), m_receive.Int(SAbbMessage::kToolNumber), In(SAbbMessage::kX),
-        In(SAbbMessage::kY), In(SAbbMessage::kZ), In(SAbbMessage::kA), In(SAbbMessage::kB), In(SAbbMessage::kC),
-        joints, momentPolarity);
+        In(SAbbMessage::kY), In(SAbbMessage::kZ), In(SAbbMessage::kA), In(SAbbMessage::kB), In(SAbbMessage::kC), joints,
+        momentPolarity);
     m_reply.SetInt(SAbbMessage::kError, result);
     for (int i = 0; i < 6 && i < joints.GetSize(); ++i)
         m_reply.SetJoint(i, float(joints[i]));
@@ -429,10 +426,9 @@ void AbbRobot::OnGetRefinedTcpFrame()
     const qint32 calId = m_receive.Int(SAbbMessage::kCalibrationId);
     Vector t, r;
     int momentPolarity = 0;
-    const bool ok = m_robInterface->GetRefinedTcpFrame(calId, m_receive.Int(SAbbMessage::kToolNumber),
-                                                       m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
-                                                       m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t,
-                                                       r, momentPolarity);
+    const bool ok = m_robInterface->GetRefinedTcpFrame(
+        calId, m_receive.Int(SAbbMessage::kToolNumber), m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
+        m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t, r, momentPolarity);
     WriteToolFrameReply(calId, ok, t, r, momentPolarity);
 }
 
@@ -440,10 +436,9 @@ void AbbRobot::OnSetRefinedFlangeFrame()
 {
     const qint32 calId = m_receive.Int(SAbbMessage::kCalibrationId);
     Vector t, r;
-    const bool ok = m_robInterface->SetRefinedFlangeFrame(calId, m_receive.Int(SAbbMessage::kToolNumber),
-                                                          m_receive.Joint(0), m_receive.Joint(1),
-                                                          m_receive.Joint(2), m_receive.Joint(3),
-                                                          m_receive.Joint(4), m_receive.Joint(5), t, r);
+    const bool ok = m_robInterface->SetRefinedFlangeFrame(
+        calId, m_receive.Int(SAbbMessage::kToolNumber), m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
+        m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t, r);
     m_reply.SetInt(SAbbMessage::kCalibrationId, calId);
     if (ok) {
         WriteFrame(t, r);
@@ -458,10 +453,9 @@ void AbbRobot::OnGetDeflectionData()
     const qint32 calId = m_receive.Int(SAbbMessage::kCalibrationId);
     Vector t, r;
     int momentPolarity = 0;
-    const bool ok = m_robInterface->GetDeflectionData(calId, m_receive.Int(SAbbMessage::kToolNumber),
-                                                      m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
-                                                      m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t,
-                                                      r, momentPolarity);
+    const bool ok = m_robInterface->GetDeflectionData(
+        calId, m_receive.Int(SAbbMessage::kToolNumber), m_receive.Joint(0), m_receive.Joint(1), m_receive.Joint(2),
+        m_receive.Joint(3), m_receive.Joint(4), m_receive.Joint(5), t, r, momentPolarity);
     WriteToolFrameReply(calId, ok, t, r, momentPolarity);
 }
 

@@ -103,7 +103,7 @@ private:
     // A type 28 or 31 sent its measurement request and its completion has not come yet: only that completion may
     // set the status, so a late or foreign one cannot overwrite the outcome of a solve.
     bool m_measurementPending = false;
-    std::atomic<quint16> m_listeningPort{0};
+    std::atomic<quint16> m_listeningPort{ 0 };
     // A controller repeating a message that fails must not write a line for each.
     RepeatedLines m_failureLines;
 };

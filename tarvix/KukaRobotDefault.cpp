@@ -12,7 +12,7 @@ struct JointLimit
 };
 
 // KR 5 joint limits in degrees, joints 1 to 6.
-constexpr JointLimit kKr5Limits[6] = { { -155, 155 }, { -180, 65 }, { -15, 158 },
+constexpr JointLimit kKr5Limits[6] = { { -155, 155 }, { -180, 65 },  { -15, 158 },
                                        { -350, 350 }, { -130, 130 }, { -350, 350 } };
 
 void setAllFlags(Segment6DOF& link)

@@ -63,7 +63,7 @@ bool FindTool(ZKCalibration& cal, int toolNo, ZKToolData& td)
 }
 
 // The counter of the "ABB_TEST" position checks, shared by every call in the process.
-std::atomic<int> g_positionCheckCounter { 0 };
+std::atomic<int> g_positionCheckCounter{ 0 };
 
 } // namespace
 
@@ -215,13 +215,12 @@ void RobInterface::LoadSettings()
     const QString path = SettingsPath();
     switch (QorSerialize::ReadUsingSerialize(path, this)) {
     case 0:
-        QorPrompts::Instance().MessageBox(QorLang[QStringLiteral("Program defaults restored and settings file created.")],
-                                          QString(), Prompt::MB_OK | Prompt::MB_ICONINFORMATION);
+        QorPrompts::Instance().MessageBox(
+            QorLang[QStringLiteral("Program defaults restored and settings file created.")], QString(),
+            Prompt::MB_OK | Prompt::MB_ICONINFORMATION);
         QorLang.LoadLanguage();
         break;
-    case 1:
-        QorLang.LoadLanguage();
-        break;
+    case 1: QorLang.LoadLanguage(); break;
     default: {
         QString renamed;
         QorSerialize::MakeUniquePath(path, renamed);
@@ -255,8 +254,7 @@ void RobInterface::SaveSettings()
         QorPrompts::Instance().MessageBox(QorLang[QStringLiteral("Error writing settings file.")], QString(),
                                           Prompt::MB_OK);
         break;
-    default:
-        break;
+    default: break;
     }
     QorLang.SaveMissingIfNeeded();
 }
@@ -342,8 +340,7 @@ bool RobInterface::AddToolData(int calId, int toolNo, double x, double y, double
     return true;
 }
 
-void RobInterface::SolveCalibration(int calId, int calMode, double x, double y, double z, double A, double B,
-                                    double C)
+void RobInterface::SolveCalibration(int calId, int calMode, double x, double y, double z, double A, double B, double C)
 {
     (void)calId; // the active calibration is solved, whatever the controller names
     const int baseMode = calMode & 0xF;
@@ -560,8 +557,8 @@ bool RobInterface::GetDeflectionData(int calId, int toolNo, double a1, double a2
     return ok;
 }
 
-bool RobInterface::SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4,
-                                         double a5, double a6, Vector& t, Vector& r)
+bool RobInterface::SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
+                                         double a6, Vector& t, Vector& r)
 {
     CriticalSectionLock lock(*m_calLock);
     int polarity = 0;
@@ -579,8 +576,8 @@ bool RobInterface::SetRefinedFlangeFrame(int calId, int toolNo, double a1, doubl
 
 // --- inverse kinematics ----------------------------------------------------------------------------------------
 
-int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B,
-                                    double C, GenVec& joints, int& momentPolarity)
+int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
+                                    GenVec& joints, int& momentPolarity)
 {
     CriticalSectionLock lock(*m_calLock);
     if (!SelectCalibration(calId, true))

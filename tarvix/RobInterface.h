@@ -85,8 +85,7 @@ public:
     virtual void ClearCalibration(int calId);
     virtual bool AddToolData(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
                              double mass, double cx, double cy, double cz, double jx, double jy, double jz);
-    virtual void SolveCalibration(int calId, int calMode, double x, double y, double z, double A, double B,
-                                  double C);
+    virtual void SolveCalibration(int calId, int calMode, double x, double y, double z, double A, double B, double C);
     virtual bool RequestMeasurement(int calId, int toolNo, int pointId, double x, double y, double z, double A,
                                     double B, double C, double a1, double a2, double a3, double a4, double a5,
                                     double a6, int tcpMode);
@@ -100,10 +99,10 @@ public:
                                     double a6, Vector& t, Vector& r, int& momentPolarity);
     virtual bool GetDeflectionData(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
                                    double a6, Vector& t, Vector& r, int& momentPolarity);
-    virtual bool SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4,
-                                       double a5, double a6, Vector& t, Vector& r);
-    virtual int RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B,
-                                  double C, GenVec& joints, int& momentPolarity);
+    virtual bool SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
+                                       double a6, Vector& t, Vector& r);
+    virtual int RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
+                                  GenVec& joints, int& momentPolarity);
     virtual void SetJointRanges(double j1Minus, double j1Plus, double j2Minus, double j2Plus, double j3Minus,
                                 double j3Plus, double j4Minus, double j4Plus, double j5Minus, double j5Plus,
                                 double j6Minus, double j6Plus, double j7Minus, double j7Plus);
@@ -119,8 +118,8 @@ private:
     void ClearPendingRequest();
     // Puts tool toolNo of the calibration on its model; false (model unchanged) when the tool is not declared.
     static bool InstallTool(ZKCalibration& cal, int toolNo);
-    bool RefinedToolFrame(int calId, int toolNo, const double (&joints)[6], bool verifyCalValid, Vector& t,
-                          Vector& r, int& momentPolarity);
+    bool RefinedToolFrame(int calId, int toolNo, const double (&joints)[6], bool verifyCalValid, Vector& t, Vector& r,
+                          int& momentPolarity);
 
     RobInterfaceServices& m_services;
     ZKCalDataMap* m_calDataMap = nullptr;        // not owned

@@ -20,10 +20,9 @@ IMPLEMENT_DYNAMIC(Robot, CObject)
 
 Robot::Robot(RobInterface* owner, RobInterfaceServices& services)
     : m_listenSocket(std::make_unique<RobotSocket>(this, services.Log())),
-      m_connectionSocket(std::make_unique<RobotSocket>(this, services.Log())),
-      m_robInterface(owner), m_services(services)
-{
-}
+      m_connectionSocket(std::make_unique<RobotSocket>(this, services.Log())), m_robInterface(owner),
+      m_services(services)
+{}
 
 Robot::~Robot() = default;
 

@@ -75,7 +75,9 @@ public:
     virtual void CalibrationMeasurementComplete(bool success) { (void)success; }
     virtual void SolutionComplete(bool success, double rms, double robustness)
     {
-        (void)success; (void)rms; (void)robustness;
+        (void)success;
+        (void)rms;
+        (void)robustness;
     }
 
 protected:

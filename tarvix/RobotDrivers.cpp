@@ -7,12 +7,9 @@
 std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner, RobInterfaceServices& services)
 {
     switch (robotType) {
-    case RobInterface::Simulation:
-        return std::make_unique<Robot>(owner, services);
-    case RobInterface::Abb:
-        return std::make_unique<AbbRobot>(owner, services);
+    case RobInterface::Simulation: return std::make_unique<Robot>(owner, services);
+    case RobInterface::Abb: return std::make_unique<AbbRobot>(owner, services);
     // KUKA and FANUC have no driver yet.
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }

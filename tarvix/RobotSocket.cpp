@@ -42,8 +42,7 @@ void Discard(QTcpSocket* socket)
 RobotSocket::RobotSocket(Robot* owner, Qorcore::Log& log)
     : m_owner(owner), m_log(log), m_refusedLines(QStringLiteral("RobotSocket: ... %1 more connections refused"),
                                                  [&log](const QString& text) { log.InfoF(text); })
-{
-}
+{}
 
 RobotSocket::~RobotSocket()
 {
@@ -155,7 +154,7 @@ void RobotSocket::SetDefaultOptions()
         return;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Lingering off: a close returns at once and the system sends what is left in the background.
-    const linger off{0, 0};
+    const linger off{ 0, 0 };
     ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off, sizeof off);
 }
 
@@ -254,8 +253,7 @@ void RobotSocket::Close()
 
 bool RobotSocket::IsOpen() const
 {
-    return (m_server && m_server->isListening())
-        || (m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
+    return (m_server && m_server->isListening()) || (m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
 }
 
 QHostAddress RobotSocket::PeerAddress() const

@@ -76,8 +76,8 @@ private:
 
     Robot* m_owner; // not owned
     Qorcore::Log& m_log;
-    QTcpServer* m_server = nullptr;  // owned; deleted late because Close may run inside its events
-    QTcpSocket* m_socket = nullptr;  // owned; likewise
+    QTcpServer* m_server = nullptr;    // owned; deleted late because Close may run inside its events
+    QTcpSocket* m_socket = nullptr;    // owned; likewise
     std::deque<QTcpSocket*> m_pending; // accepted by the system, admitted by the allow-list, not yet taken; owned
     QStringList m_allowedPeers;
     int m_lastError = 0;

@@ -143,8 +143,8 @@ bool CTarvixApp::Startup(const QString& programPath, const QString& dataRoot)
     m_programFolder = StringHelper::EnsureLongPath(QFileInfo(programPath).absolutePath());
     StringHelper::EnsureTrailingBS(m_programFolder);
 
-    QString root = dataRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                      : dataRoot;
+    QString root =
+        dataRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : dataRoot;
     StringHelper::EnsureTrailingBS(root);
     m_dataFolder = root + QStringLiteral("Quorvane/Tarvix/Data/");
     if (!EnsureDirectoryExists(m_dataFolder) || !QFileInfo(m_dataFolder).isDir())
@@ -202,8 +202,8 @@ QStringList CTarvixApp::DataFilesInNameOrder(const QString& pattern) const
     // The directory's own order is no order on this system: sort by name, which the date fields that begin
     // every name turn into time order.
     QDir folder(m_dataFolder);
-    QStringList names = folder.entryList(QStringList { pattern }, QDir::Files | QDir::Hidden | QDir::System,
-                                         QDir::Unsorted);
+    QStringList names =
+        folder.entryList(QStringList{ pattern }, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     std::sort(names.begin(), names.end());
     QStringList paths;
     paths.reserve(names.size());
@@ -328,8 +328,7 @@ bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
                          useDefaults ? QStringLiteral("the default context is used.")
                                      : QStringLiteral("the calibrations in use were kept."));
         if (backupRead == ContextRead::Damaged)
-            text += QorFormat(QStringLiteral(" Its backup %s could not be read either (%s)."), backup,
-                              backupFailure);
+            text += QorFormat(QStringLiteral(" Its backup %s could not be read either (%s)."), backup, backupFailure);
     }
     if (!aside.isEmpty())
         text += QorFormat(QStringLiteral(" The file was renamed to %s."), aside);
@@ -470,8 +469,8 @@ void CTarvixApp::ArchiveCalibration()
 
     ZKCalibration& cal = m_pCalDataMap->ActiveCal();
     const ZKTimeStamp& t = cal.m_timestamp;
-    const QString base = QorFormat(QStringLiteral("CAL_%04d-%02d-%02d_%02d-%02d-%02d_ID-%d-%s"), t.year, t.month,
-                                   t.day, t.hour, t.minute, t.second, int(cal.m_calibrationId),
+    const QString base = QorFormat(QStringLiteral("CAL_%04d-%02d-%02d_%02d-%02d-%02d_ID-%d-%s"), t.year, t.month, t.day,
+                                   t.hour, t.minute, t.second, int(cal.m_calibrationId),
                                    cal.m_valid ? QStringLiteral("Valid") : QStringLiteral("Not Valid"));
     auto logError = [this](const QString& reason) {
         m_log.InfoF(QStringLiteral("Error saving calibration archive file"));

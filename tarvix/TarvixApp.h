@@ -97,7 +97,7 @@ private:
     struct SolveWorker
     {
         std::thread thread;
-        std::atomic<bool> finished { false };
+        std::atomic<bool> finished{ false };
     };
 
     void SolveThread(SolveWorker& worker);
@@ -129,6 +129,6 @@ private:
     std::function<void(const QString&)> m_robotStatusHandler;
     std::mutex m_solveThreadsLock;
     std::list<SolveWorker> m_solveThreads;
-    std::atomic<bool> m_shuttingDown { false };
-    std::atomic<bool> m_quitRequested { false };
+    std::atomic<bool> m_shuttingDown{ false };
+    std::atomic<bool> m_quitRequested{ false };
 };

@@ -41,8 +41,8 @@ template <typename F>
 void CTarvixDlg::Guarded(const char* what, F&& body)
 {
     const HandlerFailureLog log([this](const QString& line) { m_services.LogInfo(line); });
-    CallHandler(log, [what] { return QStringLiteral("CTarvixDlg::%1").arg(QLatin1String(what)); },
-                std::forward<F>(body));
+    CallHandler(
+        log, [what] { return QStringLiteral("CTarvixDlg::%1").arg(QLatin1String(what)); }, std::forward<F>(body));
 }
 
 CTarvixDlg::CTarvixDlg(TarvixDlgServices& services, QWidget* parent)
@@ -50,9 +50,8 @@ CTarvixDlg::CTarvixDlg(TarvixDlgServices& services, QWidget* parent)
 {
     BuildControls();
     BuildMenu();
-    m_messages.SetHandler([this](unsigned message, quint64 wParam, qint64 lParam) {
-        OnMessage(message, wParam, lParam);
-    });
+    m_messages.SetHandler(
+        [this](unsigned message, quint64 wParam, qint64 lParam) { OnMessage(message, wParam, lParam); });
     m_services.SetMainWindow(&m_messages);
     m_services.SetRobotStatusHandler([this](const QString& text) { m_robotStatus->setText(text); });
 }
@@ -198,23 +197,12 @@ void CTarvixDlg::OnMessage(unsigned message, quint64 wParam, qint64)
 {
     Guarded("OnMessage", [&] {
         switch (message) {
-        case ManipulatorCalibration::MANIPULATOR_CALIBRATION_RUN:
-            OnManipulatorCalibrationRun();
-            break;
-        case ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE:
-            OnManipulatorCalibrationDone(wParam);
-            break;
-        case ManipulatorCalibration::MANIPULATOR_MEASUREMENT_DONE:
-            OnManipulatorMeasurementDone(wParam);
-            break;
-        case UwmRobotConnectionClosed:
-            OnRobotConnectionClosed();
-            break;
-        case WM_TIMER:
-            OnTimer(wParam);
-            break;
-        default:
-            break;
+        case ManipulatorCalibration::MANIPULATOR_CALIBRATION_RUN: OnManipulatorCalibrationRun(); break;
+        case ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE: OnManipulatorCalibrationDone(wParam); break;
+        case ManipulatorCalibration::MANIPULATOR_MEASUREMENT_DONE: OnManipulatorMeasurementDone(wParam); break;
+        case UwmRobotConnectionClosed: OnRobotConnectionClosed(); break;
+        case WM_TIMER: OnTimer(wParam); break;
+        default: break;
         }
     });
 }

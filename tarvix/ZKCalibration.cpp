@@ -64,8 +64,8 @@ void ZKCalibration::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << BYTE(2) << WORD(m_calibrationId) << WORD(m_toolId);
         ar << m_valid;
-        ar << WORD(m_timestamp.year) << WORD(m_timestamp.month) << WORD(m_timestamp.day)
-           << WORD(m_timestamp.hour) << WORD(m_timestamp.minute) << WORD(m_timestamp.second);
+        ar << WORD(m_timestamp.year) << WORD(m_timestamp.month) << WORD(m_timestamp.day) << WORD(m_timestamp.hour)
+           << WORD(m_timestamp.minute) << WORD(m_timestamp.second);
         Vector gravity = Model().GetGravityVectorInPart();
         gravity.Serialize(ar);
         m_toolDataMap.Serialize(ar);

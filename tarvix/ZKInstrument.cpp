@@ -80,16 +80,14 @@ ZKInstrument::ListenSettings ZKInstrument::ReadListenSettings()
 ZKInstrument::ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalSectionWrapper& cs,
                            RobInterfaceServices& services)
     : m_services(services), m_calDataMap(calDataMap), m_robInterface(ri), m_quickSock(this, services.Log()),
-      m_calLock(cs),
-      m_logOnLines(QStringLiteral("ZKInstrument: ... %1 more host log-ons"),
-                   [&services](const QString& text) { services.Log().InfoF(text); }),
+      m_calLock(cs), m_logOnLines(QStringLiteral("ZKInstrument: ... %1 more host log-ons"),
+                                  [&services](const QString& text) { services.Log().InfoF(text); }),
       m_strayResultLines(QStringLiteral("ZKInstrument: ... %1 more measurement results that answer no pending "
                                         "request; ignored"),
                          [&services](const QString& text) { services.Log().WarningF(text); }),
       m_refusedLines(QStringLiteral("ZKInstrument: ... %1 more connections refused"),
                      [&services](const QString& text) { services.Log().WarningF(text); })
-{
-}
+{}
 
 void ZKInstrument::Trace(const char* text) const
 {

@@ -105,7 +105,7 @@ private:
     std::unique_ptr<QTcpServer> m_listener;
     QPointer<QTcpSocket> m_heartbeat; // owned; deleted late, as it may close inside its own events
     QHostAddress m_heartbeatPeer;
-    std::atomic<int> m_connected { 0 };
+    std::atomic<int> m_connected{ 0 };
     ZKQuickSock m_quickSock;
     mutable std::mutex m_hostLock;
     SockAddress m_hostAddress;

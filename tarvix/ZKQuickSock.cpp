@@ -59,7 +59,8 @@ void ZKQuickSock::ProcessObArray(PacketBatch& batch)
             return QStringLiteral("ZKQuickSock: handling a received %1")
                 .arg(QString::fromLatin1(item->GetRuntimeClass()->m_lpszClassName));
         };
-        CallHandler(log, what, [&] { HostDispatch::Dispatch(kHostRows, *m_owner, *item); }, &m_failureLines);
+        CallHandler(
+            log, what, [&] { HostDispatch::Dispatch(kHostRows, *m_owner, *item); }, &m_failureLines);
         item.reset();
     }
     m_failureLines.BatchDone();

@@ -35,7 +35,7 @@ private:
 
     ZKInstrument* m_owner; // not owned
     Qorcore::Log& m_log;
-    std::atomic<bool> m_firstBatch { true };
+    std::atomic<bool> m_firstBatch{ true };
     // Each object of a batch whose handler fails would write a line: a host could fill the log with one batch.
     RepeatedLines m_failureLines;
 };

@@ -52,27 +52,27 @@ struct Options
 {
     int poses = 30;
     unsigned seed = 1;
-    int outlierPose = -1;           // this pose index (1-based) is measured this far off along z
+    int outlierPose = -1; // this pose index (1-based) is measured this far off along z
     double outlierMm = 0.0;
-    int maxOutliers = 0;            // the outlier loop's settings in the calibration (0: off)
+    int maxOutliers = 0; // the outlier loop's settings in the calibration (0: off)
     double avgTolerance = 0.0;
     double maxTolerance = 0.0;
-    int hostRestartAfterPose = -1;  // the host drops its heartbeat after this pose and logs on again
+    int hostRestartAfterPose = -1;    // the host drops its heartbeat after this pose and logs on again
     bool simulatedInstrument = false; // "ZK_SIM": no host, the application simulates the measurements
     int controllerDropAfterPose = -1; // the controller closes its link after this pose and connects again
-    int pollBurst = 0;              // type-2 round trips timed after the run
+    int pollBurst = 0;                // type-2 round trips timed after the run
 };
 
 struct Outcome
 {
-    bool finished = false;          // the controller's script ran to its end
+    bool finished = false; // the controller's script ran to its end
     std::vector<std::string> failures;
-    int measured = 0;               // measurements that ended with status 1
+    int measured = 0; // measurements that ended with status 1
     AbbMessage solve, baseFrame, toolFrame, tcpFrame, flangeFrame, target;
     std::array<double, 6> probeJoints{}; // the joints the frames and the target were asked at
     std::array<double, 6> targetPose{};  // x, y, z, A, B, C of the target in the robot's base frame
-    double runSeconds = 0.0;        // open to the last frame
-    double solveSeconds = 0.0;      // solve request to its outcome
+    double runSeconds = 0.0;             // open to the last frame
+    double solveSeconds = 0.0;           // solve request to its outcome
     double burstSeconds = 0.0;
     int burstDone = 0;
 };
@@ -117,8 +117,8 @@ public:
             settings.setValue(QStringLiteral("Robot Port"), int(m_robotPort));
             settings.setValue(QStringLiteral("Instrument Port"), 0);
         }
-        SetDevFlagCommandLine(options.simulatedInstrument ? QStringList { QStringLiteral("-DEV:ZK_SIM") }
-                                                          : QStringList {});
+        SetDevFlagCommandLine(options.simulatedInstrument ? QStringList{ QStringLiteral("-DEV:ZK_SIM") }
+                                                          : QStringList{});
 
         TarvixSetup::BuildCalibrationModel(m_model);
         m_app = std::make_unique<CTarvixApp>();
@@ -128,8 +128,8 @@ public:
         {
             // What tarvixctx writes: the context a user's first start needs.
             ZKCalDataMap prepared;
-            TarvixSetup::PrepareContext(prepared, m_model, RobInterface::Abb, options.maxOutliers,
-                                        options.avgTolerance, options.maxTolerance);
+            TarvixSetup::PrepareContext(prepared, m_model, RobInterface::Abb, options.maxOutliers, options.avgTolerance,
+                                        options.maxTolerance);
             CriticalSectionLock lock(m_app->CalLock());
             m_app->CalDataMap()->Swap(prepared);
             QString error;
@@ -173,7 +173,7 @@ public:
     Outcome Run(std::chrono::seconds patience = 120s)
     {
         Outcome outcome;
-        std::atomic<bool> done { false };
+        std::atomic<bool> done{ false };
         std::thread controller([&] {
             Script(outcome);
             done = true;
@@ -211,7 +211,10 @@ public:
     CTarvixApp& App() { return *m_app; }
     TrueRobot& Truth() { return m_truth; }
     // How often the host dropped its heartbeat and logged on again (read on the host's thread).
-    int HostRestartCount() { return m_host ? m_hostThread.Run([&] { return m_host->GetRestartCount(); }) : 0; }
+    int HostRestartCount()
+    {
+        return m_host ? m_hostThread.Run([&] { return m_host->GetRestartCount(); }) : 0;
+    }
     const Manipulator& Model() const { return m_model; }
     QString DataFolder() const { return m_app->DataFolder(); }
     // The controller's poses (joint sets), the same ones each run.
@@ -379,7 +382,7 @@ private:
     std::unique_ptr<TarvixAppServices> m_services;
     std::unique_ptr<CTarvixDlg> m_dialog;
     linktest::PeerThread m_hostThread;
-    linktest::PeerThread::Ptr<SimHost> m_host { nullptr, { &m_hostThread } };
+    linktest::PeerThread::Ptr<SimHost> m_host{ nullptr, { &m_hostThread } };
     quint16 m_robotPort = 0;
     abbsim::AbbController m_link; // used by the controller's thread only, while it runs
 };

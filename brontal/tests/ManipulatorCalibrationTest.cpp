@@ -19,8 +19,8 @@ struct CalibrationBench
 {
     Manipulator truth;
     ManipulatorCalibration cal;
-    Transform trueBase { 0.3, -0.2, 1.5, 1500.0, -250.0, 40.0 };
-    Vector trueTool { 12.0, -7.0, 180.0 };
+    Transform trueBase{ 0.3, -0.2, 1.5, 1500.0, -250.0, 40.0 };
+    Vector trueTool{ 12.0, -7.0, 180.0 };
 
     explicit CalibrationBench(int poses, double noise = 0.0, unsigned seed = 7)
     {
@@ -144,11 +144,14 @@ TEST(ManipulatorCalibration, NoisySolveLeavesResidualsNearTheNoiseAndRemovesTheO
 
 TEST(ManipulatorCalibration, ModesChooseTheRegisteredVariables)
 {
-    struct Case { int robot, base, tool, variables; };
+    struct Case
+    {
+        int robot, base, tool, variables;
+    };
     // The bench's custom flags give 7 link variables; every link also has one full-mode and one drift flag.
     const Case cases[] = {
-        { 0, 0, 0, 0 },  { 0, 1, 0, 6 },  { 0, 0, 1, 6 },  { 0, 0, 2, 3 },
-        { 3, 1, 2, 16 }, { 1, 0, 0, 6 },  { 2, 0, 0, 3 },  { 3, 0, 0, 7 },
+        { 0, 0, 0, 0 },  { 0, 1, 0, 6 }, { 0, 0, 1, 6 }, { 0, 0, 2, 3 },
+        { 3, 1, 2, 16 }, { 1, 0, 0, 6 }, { 2, 0, 0, 3 }, { 3, 0, 0, 7 },
     };
     for (const Case& c : cases) {
         CalibrationBench bench(12);
@@ -280,20 +283,19 @@ TEST(ManipulatorCalibration, StoredFormOfAFreshCalibration)
 {
     ManipulatorCalibration cal;
     const QByteArray bytes = TestBytes::StoreObject(cal);
-    const QByteArray head = QByteArray::fromHex(
-        "01"                                   // version
-        "01000000 01000000 02000000"          // robot, base, tool modes
-        "FFFEFF00 FFFEFF00"                   // name, second name
-        "01000000"                            // maximum outlier count
-        "9A9999999999B93F"                    // orientation weight 0.1
-        "00 00 00"                            // stored robot valid, copy to nominals, reserved
-        "0000000000000000 0000000000000000 0000000000000000"
-        "0000000000000000 0000000000000000 0000000000000000"
-        "FFFEFF00"                            // worst pose name
-        "00000000 00000000"                   // equations, variables
-        "0000000000000000 0000000000000000 0000000000000000"
-        "01 01"                               // show progress, build offset table
-        "00000000");                          // pose count
+    const QByteArray head = QByteArray::fromHex("01"                         // version
+                                                "01000000 01000000 02000000" // robot, base, tool modes
+                                                "FFFEFF00 FFFEFF00"          // name, second name
+                                                "01000000"                   // maximum outlier count
+                                                "9A9999999999B93F"           // orientation weight 0.1
+                                                "00 00 00" // stored robot valid, copy to nominals, reserved
+                                                "0000000000000000 0000000000000000 0000000000000000"
+                                                "0000000000000000 0000000000000000 0000000000000000"
+                                                "FFFEFF00"          // worst pose name
+                                                "00000000 00000000" // equations, variables
+                                                "0000000000000000 0000000000000000 0000000000000000"
+                                                "01 01"      // show progress, build offset table
+                                                "00000000"); // pose count
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(bytes.left(head.size()).toHex(' '), head.toHex(' '));
     // The members follow in their own stored forms.
@@ -354,7 +356,7 @@ TEST(ManipulatorCalibration, NominalPointListWithANullElementIsRefused)
     parameters.Scale(25.4);
     Manipulator model;
     const QByteArray members = TestBytes::StoreObject(pointInTool) + TestBytes::StoreObject(parameters)
-        + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
+                               + TestBytes::StoreObject(model) + TestBytes::StoreObject(model);
     const qsizetype headAndRange = stored.size() - members.size() - emptyList.size();
     ASSERT_EQ(stored.mid(headAndRange, emptyList.size()), emptyList);
     const QByteArray damaged = stored.left(headAndRange) + QByteArray::fromHex("00 0100 0000") + members;

@@ -41,7 +41,7 @@ Translation Translate(const std::string& text, int pointer = 1)
 std::string PlaneFile(int form, std::vector<std::string> fields, const std::vector<IgesWriter::Entity>& others = {})
 {
     IgesWriter writer;
-    writer.Add({108, form, 0, std::move(fields)});
+    writer.Add({ 108, form, 0, std::move(fields) });
     for (const IgesWriter::Entity& e : others)
         writer.Add(e);
     return writer.Text();
@@ -58,7 +58,7 @@ void ExpectVectorNear(const IwVector3d& actual, const IwVector3d& expected, doub
 TEST(IgesPlaneTest, WriterProducesTheFixedColumnsOfAHandWrittenFile)
 {
     IgesWriter writer;
-    writer.Add({108, 0, 0, {"0.", "0.", "1.", "5.", "0", "1.", "2.", "5.", "10."}});
+    writer.Add({ 108, 0, 0, { "0.", "0.", "1.", "5.", "0", "1.", "2.", "5.", "10." } });
     EXPECT_EQ(writer.Text("Plane test"), kHandWrittenPlane);
 }
 
@@ -68,8 +68,8 @@ TEST(IgesPlaneTest, HandWrittenUnboundedPlaneLiesThroughItsDisplayPoint)
     ASSERT_EQ(t.status, IW_SUCCESS);
     const auto* plane = dynamic_cast<const NPlane*>(t.holder.Get());
     ASSERT_NE(plane, nullptr);
-    ExpectVectorNear(plane->Normal(), {0, 0, 1});
-    ExpectVectorNear(plane->Origin(), {1, 2, 5});
+    ExpectVectorNear(plane->Normal(), { 0, 0, 1 });
+    ExpectVectorNear(plane->Origin(), { 1, 2, 5 });
     const auto* size = plane->FindAttribute<NPlaneDisplaySize>();
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->PlaneDisplaySize(), 10.0);
@@ -84,16 +84,24 @@ TEST(IgesPlaneTest, UnboundedPlanesFromTheirCoefficientsAndDisplayPoint)
         IwVector3d normal, origin;
     };
     const Case cases[] = {
-        {"point on the plane, normal not of unit length", {"0.", "0.", "2.", "10.", "0", "1.", "2.", "5.", "1."},
-         {0, 0, 1}, {1, 2, 5}},
-        {"point just off the plane is moved onto it", {"1.", "1.", "0.", "2.", "0", "1.0005", "1.", "0.", "1."},
-         {0.5 * std::sqrt(2.0), 0.5 * std::sqrt(2.0), 0}, {1.00025, 0.99975, 0}},
-        {"D written with the opposite sign", {"0.", "0.", "1.", "-5.", "0", "1.", "2.", "5.", "1."}, {0, 0, 1},
-         {1, 2, 5}},
-        {"Fortran exponents", {"0.", "0.", "1.0D0", "5.D0", "0", "1.", "2.", "5.", "1."}, {0, 0, 1}, {1, 2, 5}},
+        { "point on the plane, normal not of unit length",
+          { "0.", "0.", "2.", "10.", "0", "1.", "2.", "5.", "1." },
+          { 0, 0, 1 },
+          { 1, 2, 5 } },
+        { "point just off the plane is moved onto it",
+          { "1.", "1.", "0.", "2.", "0", "1.0005", "1.", "0.", "1." },
+          { 0.5 * std::sqrt(2.0), 0.5 * std::sqrt(2.0), 0 },
+          { 1.00025, 0.99975, 0 } },
+        { "D written with the opposite sign",
+          { "0.", "0.", "1.", "-5.", "0", "1.", "2.", "5.", "1." },
+          { 0, 0, 1 },
+          { 1, 2, 5 } },
+        { "Fortran exponents", { "0.", "0.", "1.0D0", "5.D0", "0", "1.", "2.", "5.", "1." }, { 0, 0, 1 }, { 1, 2, 5 } },
         // Far from the plane the point says nothing: the plane's point nearest the world origin.
-        {"display point far away", {"0.", "0.", "1.", "5.", "0", "100.", "100.", "100.", "1."}, {0, 0, 1},
-         {0, 0, 5}},
+        { "display point far away",
+          { "0.", "0.", "1.", "5.", "0", "100.", "100.", "100.", "1." },
+          { 0, 0, 1 },
+          { 0, 0, 5 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,42 +117,43 @@ TEST(IgesPlaneTest, UnboundedPlanesFromTheirCoefficientsAndDisplayPoint)
 TEST(IgesPlaneTest, TransformationMatrixMovesThePlane)
 {
     IgesWriter writer;
-    IgesWriter::Entity plane{108, 0, 3, {"0.", "0.", "1.", "5.", "0", "1.", "2.", "5.", "1."}};
+    IgesWriter::Entity plane{ 108, 0, 3, { "0.", "0.", "1.", "5.", "0", "1.", "2.", "5.", "1." } };
     writer.Add(plane);
     // A quarter turn about x, then up by 3: the normal (0, 0, 1) becomes (0, -1, 0).
-    writer.Add({124, 0, 0, {"1.", "0.", "0.", "0.", "0.", "0.", "-1.", "0.", "0.", "1.", "0.", "3."}});
+    writer.Add({ 124, 0, 0, { "1.", "0.", "0.", "0.", "0.", "0.", "-1.", "0.", "0.", "1.", "0.", "3." } });
     Translation t = Translate(writer.Text());
     ASSERT_EQ(t.status, IW_SUCCESS);
     const auto* moved = dynamic_cast<const NPlane*>(t.holder.Get());
     ASSERT_NE(moved, nullptr);
-    ExpectVectorNear(moved->Normal(), {0, -1, 0});
-    ExpectVectorNear(moved->Origin(), {1, -5, 5});
+    ExpectVectorNear(moved->Normal(), { 0, -1, 0 });
+    ExpectVectorNear(moved->Origin(), { 1, -5, 5 });
 }
 
 TEST(IgesPlaneTest, BoundedPlaneIsAPatchOverTheBoundaryTrimmedByIt)
 {
     // z = 2 bounded by a closed 4 x 3 rectangle (copious data, pairs at a common z).
     const IgesWriter::Entity rectangle{
-        106, 63, 0, {"1", "5", "2.", "0.", "0.", "4.", "0.", "4.", "3.", "0.", "3.", "0.", "0."}};
-    Translation t = Translate(PlaneFile(1, {"0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0."}, {rectangle}));
+        106, 63, 0, { "1", "5", "2.", "0.", "0.", "4.", "0.", "4.", "3.", "0.", "3.", "0.", "0." }
+    };
+    Translation t = Translate(PlaneFile(1, { "0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0." }, { rectangle }));
     ASSERT_EQ(t.status, IW_SUCCESS);
     const auto* trimmed = dynamic_cast<const NTrimmedSurface*>(t.holder.Get());
     ASSERT_NE(trimmed, nullptr);
     ASSERT_NE(trimmed->OuterLoop(), nullptr);
     EXPECT_EQ(trimmed->OuterLoop()->points.size(), 5u);
-    ExpectVectorNear(trimmed->Surface().Evaluate(0, 0), {0, 0, 2});
-    ExpectVectorNear(trimmed->Surface().Evaluate(1, 1), {4, 3, 2});
+    ExpectVectorNear(trimmed->Surface().Evaluate(0, 0), { 0, 0, 2 });
+    ExpectVectorNear(trimmed->Surface().Evaluate(1, 1), { 4, 3, 2 });
 
     // A tilted plane x + z = 4, bounded by a composite of four lines lying in it.
     IgesWriter writer;
-    writer.Add({108, 1, 0, {"1.", "0.", "1.", "4.", "3", "0.", "0.", "0.", "0."}});
-    writer.Add({102, 0, 0, {"4", "5", "7", "9", "11"}});
-    const std::vector<std::vector<std::string>> lines{{"4.", "0.", "0.", "4.", "2.", "0."},
-                                                      {"4.", "2.", "0.", "3.", "2.", "1."},
-                                                      {"3.", "2.", "1.", "3.", "0.", "1."},
-                                                      {"3.", "0.", "1.", "4.", "0.", "0."}};
+    writer.Add({ 108, 1, 0, { "1.", "0.", "1.", "4.", "3", "0.", "0.", "0.", "0." } });
+    writer.Add({ 102, 0, 0, { "4", "5", "7", "9", "11" } });
+    const std::vector<std::vector<std::string>> lines{ { "4.", "0.", "0.", "4.", "2.", "0." },
+                                                       { "4.", "2.", "0.", "3.", "2.", "1." },
+                                                       { "3.", "2.", "1.", "3.", "0.", "1." },
+                                                       { "3.", "0.", "1.", "4.", "0.", "0." } };
     for (const auto& line : lines)
-        writer.Add({110, 0, 0, line});
+        writer.Add({ 110, 0, 0, line });
     Translation tilted = Translate(writer.Text());
     ASSERT_EQ(tilted.status, IW_SUCCESS);
     const auto* patch = dynamic_cast<const NTrimmedSurface*>(tilted.holder.Get());
@@ -152,20 +161,22 @@ TEST(IgesPlaneTest, BoundedPlaneIsAPatchOverTheBoundaryTrimmedByIt)
     EXPECT_EQ(patch->OuterLoop()->points.size(), 5u) << "joining points are shared";
     for (const IwVector3d& corner : patch->Surface().corners)
         EXPECT_NEAR(corner.x() + corner.z(), 4.0, 1e-12);
-    ExpectVectorNear(patch->Surface().Evaluate(0, 0), {4, 0, 0});
-    ExpectVectorNear(patch->Surface().Evaluate(1, 1), {3, 2, 1});
+    ExpectVectorNear(patch->Surface().Evaluate(0, 0), { 4, 0, 0 });
+    ExpectVectorNear(patch->Surface().Evaluate(1, 1), { 3, 2, 1 });
 }
 
 // Outside input that must end in an error status, never in a crash or a plane reported as success.
 TEST(IgesPlaneTest, BadPlanesAreRefused)
 {
-    const IgesWriter::Entity openLine{110, 0, 0, {"0.", "0.", "0.", "1.", "1.", "0."}};
-    const IgesWriter::Entity verticalSquare{
-        106, 12, 0, {"2", "5", "0.", "0.", "0.", "1.", "0.", "0.", "1.", "0.", "1.", "0.", "0.", "1.", "0.", "0.",
-                     "0."}};
-    const IgesWriter::Entity selfComposite{102, 0, 0, {"1", "3"}};
-    const IgesWriter::Entity shortCopious{106, 63, 0, {"1", "500", "0.", "0.", "0.", "1.", "1."}};
-    const IgesWriter::Entity spline{126, 0, 0, {"1", "1"}};
+    const IgesWriter::Entity openLine{ 110, 0, 0, { "0.", "0.", "0.", "1.", "1.", "0." } };
+    const IgesWriter::Entity verticalSquare{ 106,
+                                             12,
+                                             0,
+                                             { "2", "5", "0.", "0.", "0.", "1.", "0.", "0.", "1.", "0.", "1.", "0.",
+                                               "0.", "1.", "0.", "0.", "0." } };
+    const IgesWriter::Entity selfComposite{ 102, 0, 0, { "1", "3" } };
+    const IgesWriter::Entity shortCopious{ 106, 63, 0, { "1", "500", "0.", "0.", "0.", "1.", "1." } };
+    const IgesWriter::Entity spline{ 126, 0, 0, { "1", "1" } };
     struct Case
     {
         const char* what;
@@ -173,42 +184,41 @@ TEST(IgesPlaneTest, BadPlanesAreRefused)
         int status;
     };
     const Case cases[] = {
-        {"all coefficients zero, point on the plane",
-         PlaneFile(0, {"0.", "0.", "0.", "0.", "0", "0.", "0.", "0.", "1."}), IW_ERR_FAILURE},
-        {"all coefficients zero, point anywhere", PlaneFile(0, {"0.", "0.", "0.", "1.", "0", "5.", "5.", "5.", "1."}),
-         IW_ERR_FAILURE},
+        { "all coefficients zero, point on the plane",
+          PlaneFile(0, { "0.", "0.", "0.", "0.", "0", "0.", "0.", "0.", "1." }), IW_ERR_FAILURE },
+        { "all coefficients zero, point anywhere",
+          PlaneFile(0, { "0.", "0.", "0.", "1.", "0", "5.", "5.", "5.", "1." }), IW_ERR_FAILURE },
         // A normal too small to be one, with the display point off the plane.
-        {"vanishing coefficients", PlaneFile(0, {"1.E-6", "0.", "0.", "0.", "0", "5.", "5.", "5.", "1."}),
-         IW_ERR_FAILURE},
-        {"all coefficients zero, bounded", PlaneFile(1, {"0.", "0.", "0.", "0.", "3", "0.", "0.", "0.", "0."},
-                                                      {verticalSquare}),
-         IW_ERR_FAILURE},
-        {"display point and size missing", PlaneFile(0, {"0.", "0.", "1.", "5.", "0", "1.", "2."}), IW_ERR_FAILURE},
-        {"coefficient not a number", PlaneFile(0, {"0.", "x", "1.", "5.", "0", "1.", "2.", "5.", "1."}),
-         IW_ERR_FAILURE},
-        {"coefficient overflows", PlaneFile(0, {"0.", "0.", "1.D999", "5.", "0", "1.", "2.", "5.", "1."}),
-         IW_ERR_FAILURE},
-        {"bounded plane with PTR 0", PlaneFile(1, {"0.", "0.", "1.", "2.", "0", "0.", "0.", "0.", "0."}),
-         IW_ERR_FAILURE},
-        {"PTR to no entity", PlaneFile(1, {"0.", "0.", "1.", "2.", "99", "0.", "0.", "0.", "0."}), IW_ERR_FAILURE},
-        {"PTR to an even (second) directory line", PlaneFile(1, {"0.", "0.", "1.", "2.", "2", "0.", "0.", "0.", "0."}),
-         IW_ERR_FAILURE},
-        {"PTR to the plane itself", PlaneFile(1, {"0.", "0.", "1.", "2.", "1", "0.", "0.", "0.", "0."}),
-         IW_ERR_FAILURE},
-        {"PTR to an entity that is no curve", PlaneFile(1, {"0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0."},
-                                                         {{124, 0, 0, {"1.", "0.", "0.", "0.", "0.", "1.", "0.", "0.",
-                                                                       "0.", "0.", "1.", "0."}}}),
-         IW_ERR_FAILURE},
-        {"boundary of an unknown curve type",
-         PlaneFile(1, {"0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0."}, {spline}), IW_ERR_FAILURE},
-        {"boundary that refers to itself",
-         PlaneFile(1, {"0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0."}, {selfComposite}), IW_ERR_FAILURE},
-        {"boundary with fewer points than its count",
-         PlaneFile(1, {"0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0."}, {shortCopious}), IW_ERR_FAILURE},
-        {"boundary that does not close",
-         PlaneFile(1, {"0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0."}, {openLine}), IW_ERR_CHECK_FAILED},
-        {"boundary without extent across the plane",
-         PlaneFile(1, {"0.", "0.", "1.", "0.", "3", "0.", "0.", "0.", "0."}, {verticalSquare}), IW_ERR_FAILURE},
+        { "vanishing coefficients", PlaneFile(0, { "1.E-6", "0.", "0.", "0.", "0", "5.", "5.", "5.", "1." }),
+          IW_ERR_FAILURE },
+        { "all coefficients zero, bounded",
+          PlaneFile(1, { "0.", "0.", "0.", "0.", "3", "0.", "0.", "0.", "0." }, { verticalSquare }), IW_ERR_FAILURE },
+        { "display point and size missing", PlaneFile(0, { "0.", "0.", "1.", "5.", "0", "1.", "2." }), IW_ERR_FAILURE },
+        { "coefficient not a number", PlaneFile(0, { "0.", "x", "1.", "5.", "0", "1.", "2.", "5.", "1." }),
+          IW_ERR_FAILURE },
+        { "coefficient overflows", PlaneFile(0, { "0.", "0.", "1.D999", "5.", "0", "1.", "2.", "5.", "1." }),
+          IW_ERR_FAILURE },
+        { "bounded plane with PTR 0", PlaneFile(1, { "0.", "0.", "1.", "2.", "0", "0.", "0.", "0.", "0." }),
+          IW_ERR_FAILURE },
+        { "PTR to no entity", PlaneFile(1, { "0.", "0.", "1.", "2.", "99", "0.", "0.", "0.", "0." }), IW_ERR_FAILURE },
+        { "PTR to an even (second) directory line",
+          PlaneFile(1, { "0.", "0.", "1.", "2.", "2", "0.", "0.", "0.", "0." }), IW_ERR_FAILURE },
+        { "PTR to the plane itself", PlaneFile(1, { "0.", "0.", "1.", "2.", "1", "0.", "0.", "0.", "0." }),
+          IW_ERR_FAILURE },
+        { "PTR to an entity that is no curve",
+          PlaneFile(1, { "0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0." },
+                    { { 124, 0, 0, { "1.", "0.", "0.", "0.", "0.", "1.", "0.", "0.", "0.", "0.", "1.", "0." } } }),
+          IW_ERR_FAILURE },
+        { "boundary of an unknown curve type",
+          PlaneFile(1, { "0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0." }, { spline }), IW_ERR_FAILURE },
+        { "boundary that refers to itself",
+          PlaneFile(1, { "0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0." }, { selfComposite }), IW_ERR_FAILURE },
+        { "boundary with fewer points than its count",
+          PlaneFile(1, { "0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0." }, { shortCopious }), IW_ERR_FAILURE },
+        { "boundary that does not close",
+          PlaneFile(1, { "0.", "0.", "1.", "2.", "3", "0.", "0.", "0.", "0." }, { openLine }), IW_ERR_CHECK_FAILED },
+        { "boundary without extent across the plane",
+          PlaneFile(1, { "0.", "0.", "1.", "0.", "3", "0.", "0.", "0.", "0." }, { verticalSquare }), IW_ERR_FAILURE },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +232,7 @@ TEST(IgesPlaneTest, BadPlanesAreRefused)
 
 TEST(IgesPlaneTest, UnknownFormGoesToTheMessageSink)
 {
-    const std::string text = PlaneFile(-1, {"0.", "0.", "1.", "5.", "0", "1.", "2.", "5.", "1."});
+    const std::string text = PlaneFile(-1, { "0.", "0.", "1.", "5.", "0", "1.", "2.", "5.", "1." });
     Translation t = Translate(text);
     EXPECT_EQ(t.status, IW_ERR_FAILURE);
     ASSERT_EQ(t.messages.size(), 1u);
@@ -259,19 +269,19 @@ TEST(IgesPlaneTest, MalformedFilesAreRefused)
         std::string text;
     };
     const Case cases[] = {
-        {"short line", replaced("Plane test                                                              S      1",
-                                "Plane test S      1")},
-        {"line longer than 80 columns", replaced("S      1\n1H", "S      1   \n1H")},
-        {"sections out of order", replaced(parameterLine, "") + parameterLine},
-        {"directory entry without its second line",
-         replaced("     108       0       0       1       0                               0D      2\n", "")},
-        {"letters in a directory number", replaced("     108       1", "     108     abc")},
-        {"parameter data past the section", replaced("     108       0       0       1",
-                                                     "     108       0       0       2")},
-        {"parameter line of another entity", replaced("       1P      1", "       3P      1")},
-        {"record delimiter missing", replaced("5.,10.;", "5.,10.,")},
-        {"string running past the data", replaced("108,0.,0.,1.,5.,0,1.,2.,5.,10.;", "108,0.,0.,1.,5.,0,90Habc;  ")},
-        {"unusable delimiters", replaced("1H,,1H;;", "1H,,1H,,")},
+        { "short line", replaced("Plane test                                                              S      1",
+                                 "Plane test S      1") },
+        { "line longer than 80 columns", replaced("S      1\n1H", "S      1   \n1H") },
+        { "sections out of order", replaced(parameterLine, "") + parameterLine },
+        { "directory entry without its second line",
+          replaced("     108       0       0       1       0                               0D      2\n", "") },
+        { "letters in a directory number", replaced("     108       1", "     108     abc") },
+        { "parameter data past the section",
+          replaced("     108       0       0       1", "     108       0       0       2") },
+        { "parameter line of another entity", replaced("       1P      1", "       3P      1") },
+        { "record delimiter missing", replaced("5.,10.;", "5.,10.,") },
+        { "string running past the data", replaced("108,0.,0.,1.,5.,0,1.,2.,5.,10.;", "108,0.,0.,1.,5.,0,90Habc;  ") },
+        { "unusable delimiters", replaced("1H,,1H;;", "1H,,1H,,") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

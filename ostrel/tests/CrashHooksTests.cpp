@@ -56,8 +56,7 @@ void PrepareFailingChild()
 class DumpFolder
 {
 public:
-    DumpFolder()
-        : m_saved(qgetenv("TMPDIR"))
+    DumpFolder() : m_saved(qgetenv("TMPDIR"))
     {
         m_owner = qEnvironmentVariableIsEmpty(kVariable);
         if (m_owner) {
@@ -75,7 +74,7 @@ public:
         qputenv("TMPDIR", m_saved);
     }
     QString Folder() const { return m_path + QStringLiteral("/Quorvane-%1").arg(geteuid()); }
-    QStringList Dumps() const { return QDir(Folder()).entryList({QStringLiteral("*.dmp")}, QDir::Files); }
+    QStringList Dumps() const { return QDir(Folder()).entryList({ QStringLiteral("*.dmp") }, QDir::Files); }
     QByteArray OnlyDump() const
     {
         const QStringList dumps = Dumps();
@@ -98,7 +97,7 @@ struct FailureCase
     const char* name;
     DCrashTest::CrashType type;
     DCrashTest::ThreadMode mode;
-    std::uint32_t exceptionCode;   // the signal, or 0 for a failure that raised none
+    std::uint32_t exceptionCode; // the signal, or 0 for a failure that raised none
     bool small;
 };
 
@@ -112,7 +111,7 @@ void Fail(const FailureCase& failure)
 {
     if (failure.type == DCrashTest::NewOperatorFault) {
         // Leave room for the reporter, which starts from this process with the same limit, but none for 2 GB.
-        rlimit limit {};
+        rlimit limit{};
         getrlimit(RLIMIT_AS, &limit);
         QFile status(QStringLiteral("/proc/self/status"));
         status.open(QIODevice::ReadOnly);
@@ -142,13 +141,19 @@ protected:
 TEST_P(FailingChild, LeavesADumpNamingTheFailingThreadAndExitsWithOne)
 {
     const FailureCase failure = GetParam();
-    EXPECT_EXIT({ PrepareFailingChild(); Fail(failure); }, ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            PrepareFailingChild();
+            Fail(failure);
+        },
+        ::testing::ExitedWithCode(1), "");
 
     const QStringList names = dumps.Dumps();
     ASSERT_EQ(names.size(), 1) << dumps.Folder().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^ostrel_tests-[0-9A-F]{4}\\.dmp$")).match(names.first()).hasMatch())
         << names.first().toStdString();
-    struct stat folder {};
+    struct stat folder
+    {};
     ASSERT_EQ(stat(QFile::encodeName(dumps.Folder()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
@@ -156,8 +161,8 @@ TEST_P(FailingChild, LeavesADumpNamingTheFailingThreadAndExitsWithOne)
     const ParsedDump dump = dumptest::Parse(bytes);
     ASSERT_TRUE(dump.ok) << dump.error.toStdString();
     EXPECT_EQ(dump.signature, 0x504D444Du);
-    EXPECT_EQ(dump.processorArchitecture, 9);   // x86-64
-    EXPECT_EQ(dump.platformId, 0x8201u);        // Linux
+    EXPECT_EQ(dump.processorArchitecture, 9); // x86-64
+    EXPECT_EQ(dump.platformId, 0x8201u);      // Linux
     // The full-memory data closes the file; the failing thread's stack is in the dumped memory either way.
     if (!failure.small) {
         EXPECT_EQ(dump.memory64End, static_cast<std::uint64_t>(bytes.size()));
@@ -167,7 +172,7 @@ TEST_P(FailingChild, LeavesADumpNamingTheFailingThreadAndExitsWithOne)
     EXPECT_EQ(dump.directoryRva, 32u);
     EXPECT_EQ(dump.flags, failure.small ? 0u : 2u);
     EXPECT_TRUE(dump.streams.count(failure.small ? 5 : 9));
-    for (std::uint32_t stream : {3u, 4u, 7u, 15u})
+    for (std::uint32_t stream : { 3u, 4u, 7u, 15u })
         EXPECT_TRUE(dump.streams.count(stream)) << "stream " << stream;
 
     ASSERT_TRUE(dump.hasException);
@@ -183,23 +188,23 @@ TEST_P(FailingChild, LeavesADumpNamingTheFailingThreadAndExitsWithOne)
 }
 
 const FailureCase kFailures[] = {
-    {"WriteToAddressZero", DCrashTest::SehException, DCrashTest::MainThread, SIGSEGV, false},
-    {"Terminate", DCrashTest::Terminate, DCrashTest::MainThread, 0, false},
-    {"ExceptionThroughNoexcept", DCrashTest::Unexpected, DCrashTest::MainThread, 0, false},
-    {"PureVirtualCall", DCrashTest::PureVirtualCall, DCrashTest::MainThread, 0, false},
-    {"InvalidParameter", DCrashTest::InvalidParameter, DCrashTest::MainThread, SIGABRT, false},
-    {"FailedAllocation", DCrashTest::NewOperatorFault, DCrashTest::MainThread, 0, true},
-    {"Abort", DCrashTest::SigAbrt, DCrashTest::MainThread, SIGABRT, false},
-    {"FloatingPointFault", DCrashTest::SigFpe, DCrashTest::MainThread, SIGFPE, false},
-    {"Sigill", DCrashTest::SigIll, DCrashTest::MainThread, SIGILL, false},
-    {"Sigint", DCrashTest::SigInt, DCrashTest::MainThread, SIGINT, false},
-    {"Sigsegv", DCrashTest::SigSegv, DCrashTest::MainThread, SIGSEGV, false},
-    {"Sigterm", DCrashTest::SigTerm, DCrashTest::MainThread, SIGTERM, false},
-    {"SystemException", DCrashTest::RaiseException, DCrashTest::MainThread, SIGBUS, false},
-    {"UncaughtTypedException", DCrashTest::CppTypedException, DCrashTest::MainThread, 0, false},
-    {"WorkerWritesToAddressZero", DCrashTest::SehException, DCrashTest::WorkerThread, SIGSEGV, false},
-    {"WorkerUncaughtException", DCrashTest::CppTypedException, DCrashTest::WorkerThread, 0, false},
-    {"WorkerFailedAllocation", DCrashTest::NewOperatorFault, DCrashTest::WorkerThread, 0, true},
+    { "WriteToAddressZero", DCrashTest::SehException, DCrashTest::MainThread, SIGSEGV, false },
+    { "Terminate", DCrashTest::Terminate, DCrashTest::MainThread, 0, false },
+    { "ExceptionThroughNoexcept", DCrashTest::Unexpected, DCrashTest::MainThread, 0, false },
+    { "PureVirtualCall", DCrashTest::PureVirtualCall, DCrashTest::MainThread, 0, false },
+    { "InvalidParameter", DCrashTest::InvalidParameter, DCrashTest::MainThread, SIGABRT, false },
+    { "FailedAllocation", DCrashTest::NewOperatorFault, DCrashTest::MainThread, 0, true },
+    { "Abort", DCrashTest::SigAbrt, DCrashTest::MainThread, SIGABRT, false },
+    { "FloatingPointFault", DCrashTest::SigFpe, DCrashTest::MainThread, SIGFPE, false },
+    { "Sigill", DCrashTest::SigIll, DCrashTest::MainThread, SIGILL, false },
+    { "Sigint", DCrashTest::SigInt, DCrashTest::MainThread, SIGINT, false },
+    { "Sigsegv", DCrashTest::SigSegv, DCrashTest::MainThread, SIGSEGV, false },
+    { "Sigterm", DCrashTest::SigTerm, DCrashTest::MainThread, SIGTERM, false },
+    { "SystemException", DCrashTest::RaiseException, DCrashTest::MainThread, SIGBUS, false },
+    { "UncaughtTypedException", DCrashTest::CppTypedException, DCrashTest::MainThread, 0, false },
+    { "WorkerWritesToAddressZero", DCrashTest::SehException, DCrashTest::WorkerThread, SIGSEGV, false },
+    { "WorkerUncaughtException", DCrashTest::CppTypedException, DCrashTest::WorkerThread, 0, false },
+    { "WorkerFailedAllocation", DCrashTest::NewOperatorFault, DCrashTest::WorkerThread, 0, true },
 };
 INSTANTIATE_TEST_SUITE_P(EachWay, FailingChild, ::testing::ValuesIn(kFailures),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -212,19 +217,24 @@ TEST(CrashDumpReader, LldbShowsTheFailingWorkerThread)
         GTEST_SKIP() << "lldb is not installed";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     DumpFolder dumps;
-    EXPECT_EXIT({ PrepareFailingChild(); Fail(kFailures[14]); }, ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            PrepareFailingChild();
+            Fail(kFailures[14]);
+        },
+        ::testing::ExitedWithCode(1), "");
     const ParsedDump dump = dumptest::Parse(dumps.OnlyDump());
     ASSERT_TRUE(dump.ok);
 
     QProcess reader;
-    reader.start(lldb, {QStringLiteral("--batch"), QStringLiteral("--no-lldbinit"), QStringLiteral("-c"),
-                        dumps.Folder() + QLatin1Char('/') + dumps.Dumps().first(), QStringLiteral("-o"),
-                        QStringLiteral("thread list")});
+    reader.start(lldb, { QStringLiteral("--batch"), QStringLiteral("--no-lldbinit"), QStringLiteral("-c"),
+                         dumps.Folder() + QLatin1Char('/') + dumps.Dumps().first(), QStringLiteral("-o"),
+                         QStringLiteral("thread list") });
     ASSERT_TRUE(reader.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(reader.readAllStandardOutput());
-    const QRegularExpression selected(QStringLiteral("^\\* thread #\\d+: tid = %1,.*stop reason = signal SIGSEGV")
-                                          .arg(dump.exceptionThread),
-                                      QRegularExpression::MultilineOption);
+    const QRegularExpression selected(
+        QStringLiteral("^\\* thread #\\d+: tid = %1,.*stop reason = signal SIGSEGV").arg(dump.exceptionThread),
+        QRegularExpression::MultilineOption);
     EXPECT_TRUE(selected.match(output).hasMatch()) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("DoTestInternal"))) << output.toStdString();
 }
@@ -294,11 +304,11 @@ TEST_F(CrashHooks, FloatingPointUnmaskingInAWorkerEndsTheWorkerQuietly)
             const int threads = ThreadCount();
             DCrashTest::DoTest(DCrashTest::SigFpe, DCrashTest::WorkerThread);
             if (ThreadCount() != threads)
-                _exit(3);   // the worker outlived the call
+                _exit(3); // the worker outlived the call
             DCrashTest::DoTest(DCrashTest::None, DCrashTest::MainThread);
             DCrashTest::DoTest(DCrashTest::SehException, DCrashTest::NoThreadMode);
             volatile double zero = 0.0;
-            volatile double quotient = 1.0 / zero;   // masked in this thread: no fault
+            volatile double quotient = 1.0 / zero; // masked in this thread: no fault
             _exit(quotient > 0 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
@@ -308,12 +318,11 @@ TEST_F(CrashHooks, FloatingPointUnmaskingInAWorkerEndsTheWorkerQuietly)
 void FailInTwoThreadsAtOnce()
 {
     PrepareFailingChild();
-    std::atomic<int> ready {0};
+    std::atomic<int> ready{ 0 };
     auto fail = [&ready] {
         CCrashHandler::SetThreadExceptionHandlers();
         ++ready;
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2) {}
         DCrashTest::DoTestInternal(DCrashTest::SehException);
     };
     std::thread first(fail);
@@ -409,8 +418,8 @@ QProcess::ExitStatus RunCopiedChild(const char* test, bool withReporter, int& ex
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     child.setProcessEnvironment(environment);
-    child.start(copy, {QStringLiteral("--gtest_also_run_disabled_tests"),
-                       QStringLiteral("--gtest_filter=CrashChild.%1").arg(QLatin1String(test))});
+    child.start(copy, { QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=CrashChild.%1").arg(QLatin1String(test)) });
     child.waitForFinished(60000);
     exitCode = child.exitCode();
     output = child.readAllStandardOutput();
@@ -474,8 +483,12 @@ TEST(CrashText, SignedDecimalsOfPointerWidth)
     {
         long long value;
         const char* text;
-    } cases[] = {{0, "0"}, {42, "42"}, {-1, "-1"}, {LLONG_MIN, "-9223372036854775808"},
-                 {LLONG_MAX, "9223372036854775807"}, {static_cast<std::int32_t>(0x80000000u), "-2147483648"}};
+    } cases[] = { { 0, "0" },
+                  { 42, "42" },
+                  { -1, "-1" },
+                  { LLONG_MIN, "-9223372036854775808" },
+                  { LLONG_MAX, "9223372036854775807" },
+                  { static_cast<std::int32_t>(0x80000000u), "-2147483648" } };
     for (const auto& c : cases) {
         char buffer[32];
         std::size_t length = 0;
@@ -491,13 +504,14 @@ TEST(CrashEventTest, SetReleasesTheWaiterAndIsAutoReset)
 {
     char folder[512], path[600];
     ASSERT_TRUE(CrashEvent::PrepareFolder(folder, sizeof folder));
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(stat(folder, &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     const long thread = syscall(SYS_gettid);
     ASSERT_TRUE(CrashEvent::FormatPath(path, sizeof path, folder, getpid(), thread));
     EXPECT_TRUE(QString::fromLocal8Bit(path).endsWith(QStringLiteral("/Ostrel-Event-%1-%2").arg(getpid()).arg(thread)));
-    EXPECT_FALSE(CrashEvent::Set(getpid(), thread));   // nobody waits yet
+    EXPECT_FALSE(CrashEvent::Set(getpid(), thread)); // nobody waits yet
 
     const int event = CrashEvent::Create(path);
     ASSERT_GE(event, 0);
@@ -516,7 +530,7 @@ TEST(CrashEventTest, SetReleasesTheWaiterAndIsAutoReset)
     setter.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     char byte;
-    EXPECT_LT(read(event, &byte, 1), 0);   // consumed: not signalled any more
+    EXPECT_LT(read(event, &byte, 1), 0); // consumed: not signalled any more
     kill(sleeper, SIGKILL);
     waitpid(sleeper, nullptr, 0);
     CrashEvent::Remove(event, path);
@@ -534,7 +548,7 @@ TEST(CrashEventTest, ReporterEndingWithoutSettingReleasesTheWaiter)
     if (reporter == 0)
         _exit(5);
     CrashEvent::WaitForEventOrEnd(event, reporter);
-    EXPECT_NE(waitpid(reporter, nullptr, WNOHANG), 0);   // already collected by the wait
+    EXPECT_NE(waitpid(reporter, nullptr, WNOHANG), 0); // already collected by the wait
     CrashEvent::Remove(event, path);
 }
 

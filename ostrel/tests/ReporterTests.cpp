@@ -43,19 +43,44 @@ TEST(CmdLineInfoTest, ReadsTheHooksArgumentsQuotedOrNot)
         int dumpSize;
         bool silent;
     } cases[] = {
-        {{"ProcessID=12", "ThreadID=34", "ExceptionPointers=140000000000", "FileSize=Large"}, true, 12, 34,
-         140000000000ULL, CmdLineInfo::FullMemory, false},
-        {{"\"ProcessID=12\"", "\"ThreadID=34\"", "\"ExceptionPointers=5\"", "\"FileSize=Small\""}, true, 12, 34, 5,
-         CmdLineInfo::Normal, false},
-        {{" processid = 7 ", "THREADID=8", "exceptionpointers=9", "filesize=large", "/SILENT"}, true, 7, 8, 9,
-         CmdLineInfo::FullMemory, true},
+        { { "ProcessID=12", "ThreadID=34", "ExceptionPointers=140000000000", "FileSize=Large" },
+          true,
+          12,
+          34,
+          140000000000ULL,
+          CmdLineInfo::FullMemory,
+          false },
+        { { "\"ProcessID=12\"", "\"ThreadID=34\"", "\"ExceptionPointers=5\"", "\"FileSize=Small\"" },
+          true,
+          12,
+          34,
+          5,
+          CmdLineInfo::Normal,
+          false },
+        { { " processid = 7 ", "THREADID=8", "exceptionpointers=9", "filesize=large", "/SILENT" },
+          true,
+          7,
+          8,
+          9,
+          CmdLineInfo::FullMemory,
+          true },
         // A negative number is an address at or above half the address space, read back to the same bits.
-        {{"ProcessID=1", "ThreadID=2", "ExceptionPointers=-2", "-silent"}, true, 1, 2, 0xFFFFFFFFFFFFFFFEULL,
-         CmdLineInfo::Normal, true},
-        {{"ProcessID=1", "ThreadID=2"}, false, 1, 2, 0, CmdLineInfo::Normal, false},
-        {{"ProcessID=1", "ThreadID=2", "ExceptionPointers=0"}, false, 1, 2, 0, CmdLineInfo::Normal, false},
-        {{"ProcessID=1", "ThreadID=2", "ExceptionPointers=", "Pointers=3", "NoEquals", "=4", "\"\""}, false, 1, 2, 0,
-         CmdLineInfo::Normal, false},
+        { { "ProcessID=1", "ThreadID=2", "ExceptionPointers=-2", "-silent" },
+          true,
+          1,
+          2,
+          0xFFFFFFFFFFFFFFFEULL,
+          CmdLineInfo::Normal,
+          true },
+        { { "ProcessID=1", "ThreadID=2" }, false, 1, 2, 0, CmdLineInfo::Normal, false },
+        { { "ProcessID=1", "ThreadID=2", "ExceptionPointers=0" }, false, 1, 2, 0, CmdLineInfo::Normal, false },
+        { { "ProcessID=1", "ThreadID=2", "ExceptionPointers=", "Pointers=3", "NoEquals", "=4", "\"\"" },
+          false,
+          1,
+          2,
+          0,
+          CmdLineInfo::Normal,
+          false },
     };
     for (const auto& c : cases) {
         CmdLineInfo info;
@@ -73,14 +98,18 @@ TEST(CmdLineInfoTest, ReadsTheHooksArgumentsQuotedOrNot)
 TEST(OstrelReportTest, ContactBlockIsLittleEndianUtf16WithoutMarkOrTerminator)
 {
     // "\n****\nContactName: Al\nContactEmail: a@b\nAdditionalInfo: é€\n\n****\n", two bytes per character.
-    const QByteArray expected = QByteArray::fromHex(
-        "0A002A002A002A002A000A00"                                      // \n****\n
-        "43006F006E0074006100630074004E0061006D0065003A002000" "41006C00" "0A00"   // ContactName: Al\n
-        "43006F006E00740061006300740045006D00610069006C003A002000"                 // ContactEmail:_
-        "610040006200" "0A00"                                                       // a@b\n
-        "4100640064006900740069006F006E0061006C0049006E0066006F003A002000"          // AdditionalInfo:_
-        "E900AC20" "0A00"                                                           // é€\n
-        "0A002A002A002A002A000A00");                                    // \n****\n
+    const QByteArray expected =
+        QByteArray::fromHex("0A002A002A002A002A000A00" // \n****\n
+                            "43006F006E0074006100630074004E0061006D0065003A002000"
+                            "41006C00"
+                            "0A00"                                                     // ContactName: Al\n
+                            "43006F006E00740061006300740045006D00610069006C003A002000" // ContactEmail:_
+                            "610040006200"
+                            "0A00"                                                             // a@b\n
+                            "4100640064006900740069006F006E0061006C0049006E0066006F003A002000" // AdditionalInfo:_
+                            "E900AC20"
+                            "0A00"                       // é€\n
+                            "0A002A002A002A002A000A00"); // \n****\n
     EXPECT_EQ(OstrelReport::ContactBlock(QStringLiteral("Al"), QStringLiteral("a@b"), QStringLiteral("é€")), expected);
 }
 
@@ -94,11 +123,7 @@ TEST(OstrelReportTest, DumpFileNameTakesTheBaseNameAndFourHexDigits)
 class TempFolder : public ::testing::Test
 {
 protected:
-    TempFolder()
-        : m_saved(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-    }
+    TempFolder() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(m_temp.path())); }
     ~TempFolder() override { qputenv("TMPDIR", m_saved); }
     QString Expected() const { return m_temp.path() + QStringLiteral("/Quorvane-%1").arg(geteuid()); }
     QTemporaryDir m_temp;
@@ -108,7 +133,8 @@ protected:
 TEST_F(TempFolder, DiagnosticFolderIsTheUsersOwnBelowTheTemporaryFolder)
 {
     EXPECT_EQ(OstrelReport::DiagnosticFolder(), Expected());
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(stat(QFile::encodeName(Expected()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -132,7 +158,7 @@ TEST_F(TempFolder, WithoutAUsableTemporaryFolderTheDumpGoesBelowTmp)
 // addresses as this process's (it is a copy of it).
 CrashExceptionRecord g_record;
 CrashContext g_context;
-CrashExceptionPointers g_pointers {&g_record, &g_context};
+CrashExceptionPointers g_pointers{ &g_record, &g_context };
 
 class DumpedChild : public TempFolder
 {
@@ -175,7 +201,7 @@ protected:
                 driver.stop();
         });
         driver.start(20);
-        QTimer::singleShot(30000, &dialog, [&] { dialog.done(99); });   // a stuck dialog fails the test
+        QTimer::singleShot(30000, &dialog, [&] { dialog.done(99); }); // a stuck dialog fails the test
         return dialog.Run();
     }
     static DInfo* OpenContactDialog() { return qobject_cast<DInfo*>(QApplication::activeModalWidget()); }
@@ -200,7 +226,7 @@ TEST_F(DumpedChild, SubmittingAppendsTheContactBlockToTheDump)
         DInfo* info = OpenContactDialog();
         if (stage == 0 && info) {
             Click(info, "yes");
-            Click(info, "ok");   // nothing filled in yet: refused with a message
+            Click(info, "ok"); // nothing filled in yet: refused with a message
             info->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Ann"));
             info->findChild<QLineEdit*>(QStringLiteral("email"))->setText(QStringLiteral("ann@example.org"));
             info->findChild<QPlainTextEdit*>(QStringLiteral("info"))->setPlainText(QStringLiteral("Solving"));
@@ -221,8 +247,8 @@ TEST_F(DumpedChild, SubmittingAppendsTheContactBlockToTheDump)
     QFile dump(report.FilePath());
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     const QByteArray bytes = dump.readAll();
-    const QByteArray block = OstrelReport::ContactBlock(QStringLiteral("Ann"), QStringLiteral("ann@example.org"),
-                                                        QStringLiteral("Solving"));
+    const QByteArray block =
+        OstrelReport::ContactBlock(QStringLiteral("Ann"), QStringLiteral("ann@example.org"), QStringLiteral("Solving"));
     EXPECT_TRUE(bytes.endsWith(block));
     const ParsedDump parsed = dumptest::Parse(bytes.left(bytes.size() - block.size()));
     ASSERT_TRUE(parsed.ok) << parsed.error.toStdString();
@@ -269,8 +295,8 @@ TEST_F(DumpedChild, AnEarlierDumpWithTheSameNameIsKept)
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::time_t now = std::time(nullptr);
         std::srand(static_cast<unsigned>(now));
-        const QString first = OstrelReport::DumpFileName(QStringLiteral("ostrel_tests"),
-                                                         static_cast<unsigned>(std::rand()) & 0x7FFF);
+        const QString first =
+            OstrelReport::DumpFileName(QStringLiteral("ostrel_tests"), static_cast<unsigned>(std::rand()) & 0x7FFF);
         ASSERT_FALSE(OstrelReport::DiagnosticFolder().isEmpty());
         QFile earlier(Expected() + QLatin1Char('/') + first);
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
@@ -280,7 +306,7 @@ TEST_F(DumpedChild, AnEarlierDumpWithTheSameNameIsKept)
         ASSERT_TRUE(report.WriteDump());
         if (std::time(nullptr) != now) {
             QDir(Expected()).removeRecursively();
-            continue;   // the second changed meanwhile: the first name was not the one foreseen
+            continue; // the second changed meanwhile: the first name was not the one foreseen
         }
         EXPECT_NE(report.FileName(), first);
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
@@ -315,8 +341,9 @@ TEST_F(DumpedChild, AProcessThatCannotBeReadIsReportedAndNothingIsAsked)
 TEST(OstrelProgram, RefusesToRunWithoutTheHooksArguments)
 {
     const QString reporter = QCoreApplication::applicationDirPath() + QStringLiteral("/Ostrel64");
-    const QStringList incomplete[] = {{}, {QStringLiteral("ProcessID=1"), QStringLiteral("ThreadID=1"),
-                                           QStringLiteral("ExceptionPointers=0")}};
+    const QStringList incomplete[] = {
+        {}, { QStringLiteral("ProcessID=1"), QStringLiteral("ThreadID=1"), QStringLiteral("ExceptionPointers=0") }
+    };
     for (const QStringList& arguments : incomplete) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -60,7 +60,8 @@ TEST(ArchiveStrings, EightBitFormIsReadInTheAnsiCodePage)
 {
     QString text;
     EXPECT_TRUE(TestBytes::Load(TestBytes::Hex("04 41 E9 80 43"), [&](CArchive& ar) { ar >> text; }));
-    EXPECT_EQ(text, QString::fromUtf8("A\xC3\xA9\xE2\x82\xAC" "C"));
+    EXPECT_EQ(text, QString::fromUtf8("A\xC3\xA9\xE2\x82\xAC"
+                                      "C"));
     const QByteArray written = TestBytes::Store([](CArchive& ar) { ar.WriteAnsiString("AB"); });
     EXPECT_EQ(written, TestBytes::Hex("02 41 42"));
 }
@@ -68,11 +69,12 @@ TEST(ArchiveStrings, EightBitFormIsReadInTheAnsiCodePage)
 TEST(ArchiveValues, PrimitivesAreLittleEndianWithTheStoredWidths)
 {
     const QByteArray bytes = TestBytes::Store([](CArchive& ar) {
-        ar << true << quint8(0x12) << qint16(-2) << quint16(0x1234) << qint32(-1) << quint32(0x01020304)
-           << qint64(-2) << quint64(0x0102030405060708ull) << 1.0f << -2.5;
+        ar << true << quint8(0x12) << qint16(-2) << quint16(0x1234) << qint32(-1) << quint32(0x01020304) << qint64(-2)
+           << quint64(0x0102030405060708ull) << 1.0f << -2.5;
     });
     EXPECT_EQ(bytes.toHex(' '), TestBytes::Hex("01 12 FEFF 3412 FFFFFFFF 04030201 FEFFFFFFFFFFFFFF 0807060504030201"
-                                         "0000803F 00000000000004C0").toHex(' '));
+                                               "0000803F 00000000000004C0")
+                                    .toHex(' '));
     EXPECT_TRUE(TestBytes::Load(bytes, [](CArchive& ar) {
         bool b;
         quint8 u8;
@@ -100,7 +102,11 @@ TEST(ArchiveValues, PrimitivesAreLittleEndianWithTheStoredWidths)
 
 TEST(ArchiveCounts, EscapeAtEachBoundary)
 {
-    const struct { quint64 count; const char* bytes; } cases[] = {
+    const struct
+    {
+        quint64 count;
+        const char* bytes;
+    } cases[] = {
         { 0, "0000" },
         { 0xFFFE, "FEFF" },
         { 0xFFFF, "FFFF FFFF0000" },
@@ -128,9 +134,11 @@ TEST(ArchiveObjects, ArrayWithTwoObjectsOfOneClassAndARepeat)
     // count 3; new class (schema 0, name) = index 1, object a = 2 (value 5, null child); class reference 0x8001,
     // object b = 3; back reference to a (2).
     const QByteArray expected = TestBytes::Hex("0300"
-                                         "FFFF 0000 0C00") + QByteArray("ArchiveProbe") + TestBytes::Hex("05000000 0000"
-                                         "0180 06000000 0000"
-                                         "0200");
+                                               "FFFF 0000 0C00")
+                                + QByteArray("ArchiveProbe")
+                                + TestBytes::Hex("05000000 0000"
+                                                 "0180 06000000 0000"
+                                                 "0200");
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
 
     CObArray loaded;
@@ -153,12 +161,14 @@ TEST(ArchiveObjects, LongTagFormsForBigIndices)
     const QByteArray bytes = TestBytes::Store([&](CArchive& ar) {
         for (auto& p : many)
             ar.WriteObject(p.get());
-        ar.WriteObject(&late);       // new class index 0x8000, object 0x8001
-        ar.WriteObject(&later);      // class reference in the long form, object 0x8002
-        ar.WriteObject(&late);       // back reference in the long form
+        ar.WriteObject(&late);  // new class index 0x8000, object 0x8001
+        ar.WriteObject(&later); // class reference in the long form, object 0x8002
+        ar.WriteObject(&late);  // back reference in the long form
         ar.WriteObject(many[0].get());
     });
-    const QByteArray tail = TestBytes::Hex("FF7F 00800080 02000000 0000" "FF7F 01800000" "0200");
+    const QByteArray tail = TestBytes::Hex("FF7F 00800080 02000000 0000"
+                                           "FF7F 01800000"
+                                           "0200");
     EXPECT_EQ(bytes.right(tail.size()).toHex(' '), tail.toHex(' '));
     EXPECT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) {
         std::vector<std::unique_ptr<CObject>> owned;
@@ -234,7 +244,7 @@ TEST(ArchiveHardening, PlainArrayReleasesWhatAFailedReadCreated)
 {
     const int aliveBefore = ArchiveProbe::alive;
     const QByteArray bytes = TestBytes::Hex("0300 FFFF 0000 0C00") + QByteArray("ArchiveProbe")
-        + TestBytes::Hex("01000000 0000 0200 0180 0500");
+                             + TestBytes::Hex("01000000 0000 0200 0180 0500");
     CObArray array;
     EXPECT_THROW(TestBytes::LoadDamaged(bytes, [&](CArchive& ar) { array.Serialize(ar); }), CArchiveException);
     EXPECT_EQ(array.GetSize(), 0);

@@ -73,8 +73,9 @@ TEST(CallHandler, AThrowingHandlerIsLoggedInOneFormAndReportedAsFailed)
         const HandlerFailureLog log([&](const QString& line) { written.append(line); });
         EXPECT_FALSE(CallHandler(log, "Saving the job", c.handler));
         ASSERT_EQ(written.size(), 1);
-        EXPECT_EQ(written, QStringList{ QStringLiteral("Saving the job failed and was dropped: %1")
-                                            .arg(QLatin1String(c.reason)) });
+        EXPECT_EQ(
+            written,
+            QStringList{ QStringLiteral("Saving the job failed and was dropped: %1").arg(QLatin1String(c.reason)) });
     }
 }
 
@@ -91,8 +92,8 @@ TEST(CallHandler, CategoryLevelLazyNameAndGate)
 
     Gate gate;
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(
-            CallHandler({ lcQorEventLoop, QtCriticalMsg }, name, [] { throw std::logic_error("bad"); }, &gate));
+        EXPECT_FALSE(CallHandler(
+            { lcQorEventLoop, QtCriticalMsg }, name, [] { throw std::logic_error("bad"); }, &gate));
     EXPECT_EQ(names, 1);
     // Only the first of three failures passes the gate, at the level asked for, in the category given.
     const QString expected = QStringLiteral("%1 qor.eventloop Message 0x401 failed and was dropped: bad");

@@ -5,30 +5,18 @@
 QString BOMHandler::ToString(EncodingType encoding)
 {
     switch (encoding) {
-    case NONE:
-        return QStringLiteral("NONE");
-    case UTF_8:
-        return QStringLiteral("UTF-8");
-    case UTF_16_BE:
-        return QStringLiteral("UTF-16 (BE)");
-    case UTF_16_LE:
-        return QStringLiteral("UTF-16 (LE)");
-    case UTF_32_BE:
-        return QStringLiteral("UTF-32 (BE)");
-    case UTF_32_LE:
-        return QStringLiteral("UTF-32 (LE)");
-    case UTF_7:
-        return QStringLiteral("UTF-7");
-    case UTF_1:
-        return QStringLiteral("UTF-1");
-    case UTF_EBCDIC:
-        return QStringLiteral("UTF-EBCDIC");
-    case SCSU:
-        return QStringLiteral("SCSU");
-    case BOCU_1:
-        return QStringLiteral("BOCU-1");
-    case GB_18030:
-        return QStringLiteral("GB-18030");
+    case NONE: return QStringLiteral("NONE");
+    case UTF_8: return QStringLiteral("UTF-8");
+    case UTF_16_BE: return QStringLiteral("UTF-16 (BE)");
+    case UTF_16_LE: return QStringLiteral("UTF-16 (LE)");
+    case UTF_32_BE: return QStringLiteral("UTF-32 (BE)");
+    case UTF_32_LE: return QStringLiteral("UTF-32 (LE)");
+    case UTF_7: return QStringLiteral("UTF-7");
+    case UTF_1: return QStringLiteral("UTF-1");
+    case UTF_EBCDIC: return QStringLiteral("UTF-EBCDIC");
+    case SCSU: return QStringLiteral("SCSU");
+    case BOCU_1: return QStringLiteral("BOCU-1");
+    case GB_18030: return QStringLiteral("GB-18030");
     }
     return QStringLiteral("UNKNOWN");
 }
@@ -36,7 +24,7 @@ QString BOMHandler::ToString(EncodingType encoding)
 BOMHandler::EncodingType BOMHandler::DetectAndSkipBOMIfPresent()
 {
     const qint64 p = m_file.pos();
-    unsigned char b[4] = {0x65, 0x65, 0x65, 0x65};
+    unsigned char b[4] = { 0x65, 0x65, 0x65, 0x65 };
     m_file.read(reinterpret_cast<char*>(b), 4);
     EncodingType found = NONE;
     int skip = 0;
@@ -85,8 +73,7 @@ BOMHandler::EncodingType BOMHandler::DetectAndSkipBOMIfPresent()
                 found = UTF_16_LE, skip = 2;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     m_file.seek(p + skip);
     m_encoding = found;
@@ -179,7 +166,7 @@ int BOMHandler::ReadChar(char32_t& c)
             }
             v = (v << 6) | (next & 0x3F);
         }
-        static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        static constexpr char32_t minimum[] = { 0, 0x80, 0x800, 0x10000 };
         c = v < minimum[more] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? char32_t(0xFFFD) : v;
         return 1;
     }

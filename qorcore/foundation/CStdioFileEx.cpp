@@ -24,16 +24,11 @@ unsigned Resolve(unsigned codePage)
 QByteArray IconvName(unsigned codePage)
 {
     switch (codePage) {
-    case 28591:
-        return "ISO-8859-1";
-    case 20127:
-        return "ASCII";
-    case 1200:
-        return "UTF-16LE";
-    case 1201:
-        return "UTF-16BE";
-    default:
-        return "CP" + QByteArray::number(codePage);
+    case 28591: return "ISO-8859-1";
+    case 20127: return "ASCII";
+    case 1200: return "UTF-16LE";
+    case 1201: return "UTF-16BE";
+    default: return "CP" + QByteArray::number(codePage);
     }
 }
 
@@ -66,7 +61,7 @@ QString FromWide(const wchar_t* src)
     return QString::fromWCharArray(src, qsizetype(std::wcslen(src)));
 }
 
-}  // namespace
+} // namespace
 
 QString CStdioFileEx::DecodeBytes(const QByteArray& bytes, unsigned codePage)
 {
@@ -135,8 +130,8 @@ QByteArray CStdioFileEx::EncodeText(const QString& text, unsigned codePage, char
                 continue;
             // A character the code page lacks (or a broken surrogate): the filler stands in for it.
             out.append(filler);
-            const auto unit = QChar(char16_t(static_cast<unsigned char>(in[0]) |
-                                             (static_cast<unsigned char>(in[1]) << 8)));
+            const auto unit =
+                QChar(char16_t(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8)));
             size_t skip = 2;
             if (unit.isHighSurrogate() && inLeft >= 4)
                 skip = 4;
@@ -148,8 +143,7 @@ QByteArray CStdioFileEx::EncodeText(const QString& text, unsigned codePage, char
     return out;
 }
 
-int CStdioFileEx::GetUnicodeStringFromMultiByteString(const char* src, wchar_t* dst, size_t dstChars,
-                                                      unsigned codePage)
+int CStdioFileEx::GetUnicodeStringFromMultiByteString(const char* src, wchar_t* dst, size_t dstChars, unsigned codePage)
 {
     if (!src || !dst || dstChars == 0)
         return 0;
@@ -241,7 +235,7 @@ std::unique_ptr<QFile> CStdioFileEx::OpenFile(const QString& path, unsigned flag
 {
     const bool create = flags & modeCreate;
     const unsigned access = flags & 0x3;
-    QIODevice::OpenMode mode = access == modeWrite ? QIODevice::WriteOnly
+    QIODevice::OpenMode mode = access == modeWrite       ? QIODevice::WriteOnly
                                : access == modeReadWrite ? QIODevice::ReadWrite
                                                          : QIODevice::ReadOnly;
     if (create && !(flags & modeNoTruncate))
@@ -285,7 +279,7 @@ bool CStdioFileEx::Open(const QString& path, unsigned flags, CFileException* err
         return false;
     m_file = std::move(file);
     if (!create && access != modeWrite) {
-        char mark[2] = {0, 0};
+        char mark[2] = { 0, 0 };
         const qint64 n = m_file->read(mark, 2);
         m_unicode =
             n == 2 && static_cast<unsigned char>(mark[0]) == 0xFF && static_cast<unsigned char>(mark[1]) == 0xFE;
@@ -348,8 +342,8 @@ bool CStdioFileEx::IsFileUnicode(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray mark = file.read(2);
-    return mark.size() == 2 && static_cast<unsigned char>(mark[0]) == 0xFF &&
-           static_cast<unsigned char>(mark[1]) == 0xFE;
+    return mark.size() == 2 && static_cast<unsigned char>(mark[0]) == 0xFF
+           && static_cast<unsigned char>(mark[1]) == 0xFE;
 }
 
 unsigned CStdioFileEx::GetCurrentLocaleCodePage()

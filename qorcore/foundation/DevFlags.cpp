@@ -39,7 +39,7 @@ QString ProcessCommandLine()
     return QString::fromLocal8Bit(bytes);
 }
 
-}  // namespace
+} // namespace
 
 void SetDevFlagCommandLine(const QStringList& arguments)
 {

@@ -40,7 +40,7 @@ int ListMatching(const QString& pattern, CStringArray* list, bool files, bool fo
     if (folders)
         which |= QDir::Dirs;
     int found = 0;
-    const QFileInfoList entries = dir.entryInfoList(QStringList{filter}, which, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(QStringList{ filter }, which, QDir::Unsorted);
     for (const QFileInfo& info : entries) {
         list->Add(info.isDir() ? info.fileName() + QLatin1Char('/') : info.fileName());
         ++found;
@@ -48,7 +48,7 @@ int ListMatching(const QString& pattern, CStringArray* list, bool files, bool fo
     return found > 0 ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 int DoesDirectoryExist(const QString& path)
 {
@@ -70,7 +70,7 @@ int EnsureDirectoryExists(const QString& path)
         removed.prepend(folder.mid(cut));
         folder = folder.left(cut);
         if (folder.isEmpty())
-            break;  // the root exists
+            break; // the root exists
     }
     for (const QString& component : removed) {
         folder += component;
@@ -132,7 +132,8 @@ void RemoveEmptySubdirectories(const QString& folder)
     FindAllFilesRecursive(base, files, QStringLiteral("*.*"));
     QStringList folders;
     std::function<void(const QString&)> collect = [&](const QString& dir) {
-        const QFileInfoList subs = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+        const QFileInfoList subs =
+            QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
         for (const QFileInfo& info : subs) {
             if (info.isSymLink())
                 continue;
@@ -157,7 +158,8 @@ int RemoveOldFiles(const QString& pattern, int days, std::uint64_t* count, std::
 {
     QString filter;
     const QString folder = FolderOfPattern(pattern, filter);
-    const QFileInfoList entries = QDir(folder).entryInfoList(QStringList{filter}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QStringList{ filter }, QDir::Files | QDir::Hidden, QDir::Unsorted);
     if (entries.isEmpty())
         return 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -211,7 +213,7 @@ qint64 SizeOfFiles(const QString& folder, bool recursive, bool& cancelled)
 int CopyDirWith(const QString& source, const QString& destination, QString& error, int recursive, int showProgress,
                 CopyProgress& copy);
 
-}  // namespace
+} // namespace
 
 int CopyDir(const QString& source, const QString& destination, QString& error, int recursive, int showProgress)
 {
@@ -303,8 +305,8 @@ int CopyDirWith(const QString& source, const QString& destination, QString& erro
             continue;
         }
         const QString target = dst + info.fileName();
-        if (QFileInfo::exists(target) && !QFileInfo(target).isWritable() &&
-            !QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner)) {
+        if (QFileInfo::exists(target) && !QFileInfo(target).isWritable()
+            && !QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner)) {
             error = QorFormat(QStringLiteral("unable to remove read-only status of dest file, %s"), target);
             return 0;
         }
@@ -332,4 +334,4 @@ int CopyDirWith(const QString& source, const QString& destination, QString& erro
     return 1;
 }
 
-}  // namespace
+} // namespace

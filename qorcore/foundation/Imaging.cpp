@@ -21,15 +21,14 @@ bool QorImageHelper::ConvertCImageToCDibSection(const CImage& image, CDibSection
     const int depth = image.GetBPP() <= 8 ? 24 : image.GetBPP();
     if (!section.PrepareSurface(image.Image().size(), WORD(depth)))
         return false;
-    return Dib::CopyFromImage(image.Image(), image.Image().rect(), section.GetInfo(), section.GetBits(),
-                              QPoint(0, 0));
+    return Dib::CopyFromImage(image.Image(), image.Image().rect(), section.GetInfo(), section.GetBits(), QPoint(0, 0));
 }
 
 bool QorImageHelper::ConvertCDibSectionToCImage(const CDibSection& section, CImage& image)
 {
     image.Destroy();
-    if (!section.HasSurface() || !image.Create(section.GetSize().width(), section.GetSize().height(),
-                                               section.GetDepth()))
+    if (!section.HasSurface()
+        || !image.Create(section.GetSize().width(), section.GetSize().height(), section.GetDepth()))
         return false;
     image.SetPixels(section.ToImage());
     return true;

@@ -74,15 +74,9 @@ QImage ToImage(const BITMAPINFO& info, const BYTE* bits)
                 out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
                 break;
             }
-            case 8:
-                out[x] = TableColour(info, row[x]);
-                break;
-            case 4:
-                out[x] = TableColour(info, (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F);
-                break;
-            default:
-                out[x] = TableColour(info, (row[x / 8] >> (7 - x % 8)) & 1);
-                break;
+            case 8: out[x] = TableColour(info, row[x]); break;
+            case 4: out[x] = TableColour(info, (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F); break;
+            default: out[x] = TableColour(info, (row[x / 8] >> (7 - x % 8)) & 1); break;
             }
         }
     }
@@ -155,18 +149,12 @@ namespace {
 QImage::Format FormatForDepth(int bpp)
 {
     switch (bpp) {
-    case 1:
-        return QImage::Format_Mono;
-    case 8:
-        return QImage::Format_Grayscale8;
-    case 16:
-        return QImage::Format_RGB555;
-    case 24:
-        return QImage::Format_RGB888;
-    case 32:
-        return QImage::Format_RGB32;
-    default:
-        return QImage::Format_Invalid;
+    case 1: return QImage::Format_Mono;
+    case 8: return QImage::Format_Grayscale8;
+    case 16: return QImage::Format_RGB555;
+    case 24: return QImage::Format_RGB888;
+    case 32: return QImage::Format_RGB32;
+    default: return QImage::Format_Invalid;
     }
 }
 

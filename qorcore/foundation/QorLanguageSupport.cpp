@@ -401,7 +401,7 @@ int QorLanguageSupport::ImportLanguageData(const QString& path, int merge)
             if (!it.key().isEmpty() && !it.value().isEmpty() && it.key() != it.value())
                 pairs.append({ it.key(), it.value() });
     } else {
-        return 0;   // nothing of another kind can be imported
+        return 0; // nothing of another kind can be imported
     }
 
     {
@@ -502,8 +502,7 @@ int QorLanguageSupport::LoadLanguage(const QString& path, const int& silent)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!silent)
-            Box(QorFormat(operator[](QStringLiteral("Could not open Language File:\n%s\nEnglish will be used.")),
-                          path),
+            Box(QorFormat(operator[](QStringLiteral("Could not open Language File:\n%s\nEnglish will be used.")), path),
                 Prompt::MB_OK | Prompt::MB_ICONWARNING);
         return 0;
     }
@@ -629,24 +628,24 @@ void QorLanguageSupport::OnHostLanguage(int languageKind, const QString& languag
     QString hostPath;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_hostLanguage = HostLanguage{languageKind, languageFilePath};
+        m_hostLanguage = HostLanguage{ languageKind, languageFilePath };
         if (!m_pendingMode)
             return;
         auto profile = Profile();
         if (!profile->value(kPathKey).toString().trimmed().isEmpty())
-            return;   // the user chose a language of his own
+            return; // the user chose a language of his own
         if (languageKind == 1) {
             hostPath = languageFilePath;
             if (!IsAcceptableHostLanguageFile(hostPath))
-                return;   // a path outside the stock language folder is not taken from a peer
+                return; // a path outside the stock language folder is not taken from a peer
         }
         const QString pending = profile->value(kPendingKey).toString().trimmed();
         if (hostPath.compare(pending, Qt::CaseInsensitive) == 0)
             return;
         profile->setValue(kPendingKey, hostPath);
     }
-    const QString question =
-        operator[](QStringLiteral("Application must be restarted to apply language translation changes.  Exit now?"));
+    const QString question = operator[](
+        QStringLiteral("Application must be restarted to apply language translation changes.  Exit now?"));
     if (Box(question, Prompt::MB_YESNO | Prompt::MB_ICONQUESTION) == Prompt::IDYES) {
         // A widget application closes its windows (each may still save its work); any other just quits. The
         // widget application's slot is reached by name, as this library does not link the widget module.

@@ -71,8 +71,8 @@ public:
     // Walks the pairs in map order testing the trimmed key (searchEnglish) or the trimmed translation; matches are
     // numbered from 0 and the first whose number is at least *matchNumber (0 when null or not below the pair
     // count) is given, with its number written back.
-    bool SearchTranslation(const QString& pattern, bool searchEnglish, QString& foundEnglish,
-                           QString& foundTranslation, quint64* matchNumber) const;
+    bool SearchTranslation(const QString& pattern, bool searchEnglish, QString& foundEnglish, QString& foundTranslation,
+                           quint64* matchNumber) const;
     // One CSV row (English, translation) per pair, in UTF-8 with CR LF line ends; line ends and backslashes inside
     // the texts are written as \r, \n and \\ so that every pair stays on its row. Missing phrases are not
     // exported. 1 when the file was written.

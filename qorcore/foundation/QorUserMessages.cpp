@@ -28,13 +28,13 @@ UserQuestion Question(UserQuestion::Kind kind, const QString& prompt, const QStr
 
 } // namespace
 
-int AskUser(const QString& prompt, double* value, const int& mustAnswer, AskUserCallback* callback,
-            COLORREF* colour, const QorFontDescription* font, int limitsOn, double minimum, double maximum)
+int AskUser(const QString& prompt, double* value, const int& mustAnswer, AskUserCallback* callback, COLORREF* colour,
+            const QorFontDescription* font, int limitsOn, double minimum, double maximum)
 {
     if (!value)
         return 0;
-    UserQuestion q = Question(UserQuestion::FloatingPoint, prompt, QorFormat(QStringLiteral("%f"), *value),
-                              mustAnswer, callback, colour, font);
+    UserQuestion q = Question(UserQuestion::FloatingPoint, prompt, QorFormat(QStringLiteral("%f"), *value), mustAnswer,
+                              callback, colour, font);
     q.limitsOn = limitsOn != 0;
     q.minimum = minimum;
     q.maximum = maximum;
@@ -68,8 +68,8 @@ int AskUser(const QString& prompt, int* value, const int& mustAnswer, AskUserCal
     return 1;
 }
 
-int AskUser(const QString& prompt, QString* text, const int& mustAnswer, AskUserCallback* callback,
-            COLORREF* colour, const QorFontDescription* font)
+int AskUser(const QString& prompt, QString* text, const int& mustAnswer, AskUserCallback* callback, COLORREF* colour,
+            const QorFontDescription* font)
 {
     if (!text)
         return 0;

@@ -39,7 +39,7 @@ QString ErrnoText(int code)
     return GetLastErrorString();
 }
 
-}  // namespace
+} // namespace
 
 int RobustFileCopy(const QString& source, const QString& destination, QString& error, int checkSource)
 {

@@ -9,5 +9,4 @@ std::FILE* RobustFOpen(const QString& path, const QString& mode, QString& error,
 int RobustFileDelete(const QString& path, QString& error, int checkExists);
 // Gives a complete file its final name in one step, never replacing a file that already has that name: false, with
 // the reason in error, when that cannot be done; targetExists (when given) tells whether the name was taken.
-bool RenameWithoutReplacing(const QString& source, const QString& target, QString& error,
-                            bool* targetExists = nullptr);
+bool RenameWithoutReplacing(const QString& source, const QString& target, QString& error, bool* targetExists = nullptr);

@@ -22,13 +22,13 @@ namespace {
 struct SessionRegistry
 {
     std::mutex lock;
-    std::vector<SafeModeSession*> stack;  // the newest last
+    std::vector<SafeModeSession*> stack; // the newest last
     int counter = 0;
     QString root;
     int serverTries = 24;
-    std::chrono::milliseconds serverInterval{5000};
+    std::chrono::milliseconds serverInterval{ 5000 };
     SafeModeSession::RecoveryPresenter presenter;
-    std::atomic<SafeModeProgressRunner*> runner{nullptr};
+    std::atomic<SafeModeProgressRunner*> runner{ nullptr };
 };
 
 SessionRegistry& Registry()
@@ -69,7 +69,7 @@ QString RootOf(const SessionRegistry& registry)
 bool WaitForFolder(const QString& folder)
 {
     int tries = 0;
-    std::chrono::milliseconds interval{0};
+    std::chrono::milliseconds interval{ 0 };
     {
         SessionRegistry& registry = Registry();
         std::lock_guard guard(registry.lock);
@@ -120,7 +120,7 @@ bool StoreFile(const QString& source, const QString& target)
     return out.commit();
 }
 
-}  // namespace
+} // namespace
 
 SafeModeSession::SafeModeSession(const QString& applicationName, const QString& sessionName, bool& filesSafe,
                                  bool offerRecovery, bool allowOpening)
@@ -281,8 +281,7 @@ SafeModeProgressRunner* SafeModeProgressRunner::Install(SafeModeProgressRunner* 
 
 SafeModeOperation::SafeModeOperation(SafeModeSession& session, TextFileContainer& container)
     : m_session(session), m_container(container)
-{
-}
+{}
 
 SafeModeOperation::~SafeModeOperation()
 {

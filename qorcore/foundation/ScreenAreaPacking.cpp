@@ -218,8 +218,8 @@ int CImagePacker::SaveBmpFileFromDIB(const QString& path, const BITMAPINFO* info
     if (!file.open(QIODevice::WriteOnly))
         return 0;
     const bool written = file.write(reinterpret_cast<const char*>(fileHeader), 14) == 14
-        && file.write(reinterpret_cast<const char*>(info), headerBytes) == qint64(headerBytes)
-        && file.write(reinterpret_cast<const char*>(bits), pixelBytes) == pixelBytes;
+                         && file.write(reinterpret_cast<const char*>(info), headerBytes) == qint64(headerBytes)
+                         && file.write(reinterpret_cast<const char*>(bits), pixelBytes) == pixelBytes;
     if (!written) {
         file.cancelWriting();
         return 0;

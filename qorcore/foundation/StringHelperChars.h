@@ -30,4 +30,4 @@ inline bool IsAsciiLetter(QChar c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-}  // namespace textchars
+} // namespace textchars

@@ -19,7 +19,7 @@ QString HtmlEscape(const QString& text)
     return text.toHtmlEscaped();
 }
 
-}  // namespace
+} // namespace
 
 QString StringHelper::PurifyXMLString(const QString& text)
 {
@@ -31,23 +31,12 @@ QString StringHelper::PurifyXMLString(const QString& text)
             continue;
         if (u >= 32 && u <= 127) {
             switch (u) {
-            case u'&':
-                out += QStringLiteral("&amp;");
-                break;
-            case u'<':
-                out += QStringLiteral("&lt;");
-                break;
-            case u'>':
-                out += QStringLiteral("&gt;");
-                break;
-            case u'\'':
-                out += QStringLiteral("&apos;");
-                break;
-            case u'"':
-                out += QStringLiteral("&quot;");
-                break;
-            default:
-                out.append(c);
+            case u'&': out += QStringLiteral("&amp;"); break;
+            case u'<': out += QStringLiteral("&lt;"); break;
+            case u'>': out += QStringLiteral("&gt;"); break;
+            case u'\'': out += QStringLiteral("&apos;"); break;
+            case u'"': out += QStringLiteral("&quot;"); break;
+            default: out.append(c);
             }
         } else {
             out.append(QLatin1Char('?'));

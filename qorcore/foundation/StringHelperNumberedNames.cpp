@@ -34,7 +34,7 @@ std::int64_t LeadingInt64(QStringView text)
     return negative ? static_cast<std::int64_t>(0ULL - value) : static_cast<std::int64_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 void StringHelper::MakeUpperAndRemoveSpaces(QString& text)
 {
@@ -53,8 +53,12 @@ int StringHelper::NameCompare(const QString& a, const QString& b)
 
 int StringHelper::Compare(const QString& a, const int& lastA, const QString& b, const int& lastB)
 {
-    const QString x = textchars::WithoutSpaces(QStringView(a).left(std::clamp<qsizetype>(qsizetype(lastA) + 1, 0, a.size()))).toLower();
-    const QString y = textchars::WithoutSpaces(QStringView(b).left(std::clamp<qsizetype>(qsizetype(lastB) + 1, 0, b.size()))).toLower();
+    const QString x =
+        textchars::WithoutSpaces(QStringView(a).left(std::clamp<qsizetype>(qsizetype(lastA) + 1, 0, a.size())))
+            .toLower();
+    const QString y =
+        textchars::WithoutSpaces(QStringView(b).left(std::clamp<qsizetype>(qsizetype(lastB) + 1, 0, b.size())))
+            .toLower();
     const int r = QString::compare(x, y, Qt::CaseSensitive);
     if (r < 0)
         return -100;

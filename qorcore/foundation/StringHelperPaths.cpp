@@ -61,8 +61,7 @@ int StringHelper::ComparePaths(const QString& a, const QString& b)
     if (a.isNull() || b.isNull())
         return 0;
     // File names on this system are case-sensitive, so two paths differing in case name different files.
-    return QString::compare(QDir::cleanPath(EnsureLongPath(a)), QDir::cleanPath(EnsureLongPath(b)),
-                            Qt::CaseSensitive);
+    return QString::compare(QDir::cleanPath(EnsureLongPath(a)), QDir::cleanPath(EnsureLongPath(b)), Qt::CaseSensitive);
 }
 
 QString StringHelper::GetLocalPathAsUNCPath(const QString& path)

@@ -30,8 +30,8 @@ bool StringHelper::GetCTimeFromString(const QString& text, CTime& time)
         second = 0;
     if (year >= 0 && year <= 99)
         year += year < 97 ? 2000 : 1900;
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59)
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
+        || minute > 59 || second < 0 || second > 59)
         return false;
     std::tm fieldsTm{};
     fieldsTm.tm_year = year - 1900;

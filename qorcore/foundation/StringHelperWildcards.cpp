@@ -87,7 +87,7 @@ bool WildMatch(QStringView pattern, QStringView text)
     return p == pattern.size();
 }
 
-}  // namespace
+} // namespace
 
 bool StringHelper::WildCardTest(const QString& pattern, const QString& text, bool ignoreCase, bool anywhere)
 {

@@ -28,18 +28,16 @@ QString g_programs[3];
 QString DefaultProgram(SystemProgram which)
 {
     switch (which) {
-    case SystemProgram::DesktopOpener:
-        return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    case SystemProgram::DesktopOpener: return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     case SystemProgram::Ping: {
         // ping often lives in a folder that is only on the administrator's search path.
         const QString found = QStandardPaths::findExecutable(QStringLiteral("ping"));
-        return found.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ping"),
-                                                                {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                                                                 QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+        return found.isEmpty() ? QStandardPaths::findExecutable(
+                   QStringLiteral("ping"), { QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                             QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
                                : found;
     }
-    case SystemProgram::RuntimeHost:
-        return QStandardPaths::findExecutable(QStringLiteral("dotnet"));
+    case SystemProgram::RuntimeHost: return QStandardPaths::findExecutable(QStringLiteral("dotnet"));
     }
     return {};
 }
@@ -51,8 +49,8 @@ bool IsPlainHost(const QString& host)
         return false;
     for (const QChar c : host) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                        u == u'.' || u == u'-' || u == u':' || u == u'_' || u == u'%';
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.'
+                        || u == u'-' || u == u':' || u == u'_' || u == u'%';
         if (!ok)
             return false;
     }
@@ -71,7 +69,7 @@ QString CutBeforeThirdPoint(const QString& version)
     return version.left(at);
 }
 
-}
+} // namespace
 
 void SetSystemProgram(SystemProgram which, const QString& path)
 {
@@ -95,8 +93,8 @@ QString SystemProgramPath(SystemProgram which)
 bool GetRegistryString(const QString& subKey, const QString& valueName, QString& value)
 {
     QString read;
-    if (SystemRegistry::Read(HKEY_CURRENT_USER, subKey, valueName, read) != SystemRegistry::kSuccess ||
-        read.size() > kRegistryStringChars)
+    if (SystemRegistry::Read(HKEY_CURRENT_USER, subKey, valueName, read) != SystemRegistry::kSuccess
+        || read.size() > kRegistryStringChars)
         return false;
     value = read;
     return true;
@@ -126,7 +124,7 @@ int GotoURL(const QString& file, int showCommand)
     }
     probe.close();
     const QString opener = SystemProgramPath(SystemProgram::DesktopOpener);
-    if (!opener.isEmpty() && QProcess::startDetached(opener, {file}))
+    if (!opener.isEmpty() && QProcess::startDetached(opener, { file }))
         return 1;
 
     // The program registered for web pages. Its command line is cut at the file's placeholder; the file then goes
@@ -205,8 +203,9 @@ int DoPingCommand(const QString& host, unsigned long count, unsigned long timeou
     const unsigned long seconds = std::max(1UL, (timeoutMs + 999) / 1000);
     unsigned long exitCode = 0;
     CStringArray output;
-    const QStringList command{ping, QStringLiteral("-c"), QString::number(count), QStringLiteral("-W"),
-                              QString::number(seconds), host};
+    const QStringList command{
+        ping, QStringLiteral("-c"), QString::number(count), QStringLiteral("-W"), QString::number(seconds), host
+    };
     return RunConsoleAppSilently(command, exitCode, output) && exitCode == 0 ? 1 : 0;
 }
 
@@ -220,7 +219,7 @@ void GetInstalledDotNetVersions(CStringArray& versions)
         return;
     unsigned long exitCode = 0;
     CStringArray output;
-    if (!RunConsoleAppSilently({host, QStringLiteral("--list-runtimes")}, exitCode, output) || exitCode != 0)
+    if (!RunConsoleAppSilently({ host, QStringLiteral("--list-runtimes") }, exitCode, output) || exitCode != 0)
         return;
     // Lines read "Microsoft.NETCore.App 8.0.1 [/usr/share/dotnet/shared/Microsoft.NETCore.App]"; the base runtime
     // is the one every managed program needs.

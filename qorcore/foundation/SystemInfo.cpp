@@ -101,7 +101,7 @@ QString OperatingSystemName()
     return name + (sizeof(void*) == 8 ? QStringLiteral(", 64-bit") : QStringLiteral(", 32-bit"));
 }
 
-}
+} // namespace
 
 bool ReadSystemSnapshot(SystemSnapshot& snapshot)
 {
@@ -218,7 +218,7 @@ QString ExpandVariables(const QString& text)
 
 constexpr unsigned long kStillActive = 259;
 
-}
+} // namespace
 
 CAppLauncher::CAppLauncher(int killOnDestruction) : m_killOnDestruction(killOnDestruction) {}
 
@@ -254,7 +254,7 @@ int CAppLauncher::Launch(const QString& file, const QStringList& arguments, cons
         program = SystemProgramPath(SystemProgram::DesktopOpener);
         if (program.isEmpty())
             return 0;
-        programArguments = QStringList{info.absoluteFilePath()};
+        programArguments = QStringList{ info.absoluteFilePath() };
     }
 
     if (mode != WaitForExit)
@@ -333,7 +333,7 @@ bool CanWrite(const QString& path)
     return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
 }
 
-}
+} // namespace
 
 void VersionControl::SetPrograms(const QString& checkOut, const QString& checkIn)
 {
@@ -354,7 +354,7 @@ int VersionControl::CheckOut(const QString& path)
         if (CanWrite(path))
             return 1;
         CAppLauncher launcher;
-        launcher.Launch(program, {path}, {}, 0, CAppLauncher::WaitForExit, 0);
+        launcher.Launch(program, { path }, {}, 0, CAppLauncher::WaitForExit, 0);
         if (CanWrite(path))
             return 1;
         QThread::msleep(500);
@@ -370,7 +370,7 @@ int VersionControl::CheckIn(const QString& path, const QString& comment)
         program = Tool(g_checkIn, "checkin");
     }
     CAppLauncher launcher;
-    return launcher.Launch(program, {QStringLiteral("-c:") + comment, path}, {}, 0, CAppLauncher::WaitForExit, 0);
+    return launcher.Launch(program, { QStringLiteral("-c:") + comment, path }, {}, 0, CAppLauncher::WaitForExit, 0);
 }
 
 // ---- file types ----
@@ -477,7 +477,7 @@ QString DefaultFromOptions(const QByteArray& options)
     return {};
 }
 
-}
+} // namespace
 
 void SetPrinterOptionsFile(const QString& path)
 {

@@ -11,7 +11,7 @@ struct ZeroedHeader
     std::size_t pad;
 };
 
-}  // namespace
+} // namespace
 
 void* AllocZeroed(int size)
 {

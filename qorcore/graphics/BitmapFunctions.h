@@ -16,8 +16,8 @@ void SmoothBitmap(QImage* bitmap, int passes);
 std::unique_ptr<QImage> ScaleBitmap(const QImage* bitmap, double factor);
 // A new bitmap of the destination size with the source drawn on it by the stretch and align methods, framed in
 // the border colour when border is set; null without a source or for a destination extent below 1.
-std::unique_ptr<QImage> StretchBitmap(const QImage* bitmap, int width, int height, int stretchMethod,
-                                      int alignMethod, COLORREF background, bool border, COLORREF borderColour);
+std::unique_ptr<QImage> StretchBitmap(const QImage* bitmap, int width, int height, int stretchMethod, int alignMethod,
+                                      COLORREF background, bool border, COLORREF borderColour);
 // Reads a BMP file with a 40-byte header: 1 with the header and colour table in info and the pixel bytes in bits,
 // 0 (both cleared) when the file cannot be read or does not hold together.
 int LoadBmpFile(const QString& path, std::unique_ptr<BITMAPINFO>& info, QByteArray& bits);

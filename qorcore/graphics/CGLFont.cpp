@@ -37,7 +37,6 @@ AddedFontFilesCleanup& AddedFiles()
     return cleanup;
 }
 
-
 LOGFONT FaceFont(const QString& faceName, int height, int weight)
 {
     LOGFONT lf;
@@ -75,10 +74,10 @@ void GLAPIENTRY TessEdgeFlag(GLboolean)
 {
     // Present so that only triangles come back.
 }
-void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user)
+void GLAPIENTRY TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user)
 {
     auto* t = static_cast<Tessellation*>(user);
-    t->extra.push_back({coords[0], coords[1], coords[2]});
+    t->extra.push_back({ coords[0], coords[1], coords[2] });
     *out = t->extra.back().data();
 }
 void GLAPIENTRY TessError(GLenum, void* user)
@@ -98,9 +97,7 @@ CGLFontLocalStorageBlock::~CGLFontLocalStorageBlock()
             glDeleteLists(entry.second.displayList, 1);
 }
 
-CGLFont::CGLFont() : m_storage(RUNTIME_CLASS(CGLFontLocalStorageBlock))
-{
-}
+CGLFont::CGLFont() : m_storage(RUNTIME_CLASS(CGLFontLocalStorageBlock)) {}
 
 CGLFont::~CGLFont() = default;
 
@@ -162,9 +159,9 @@ int CGLFont::CreateGDIFontFromFile(const QString& fontFilePath, const QString& f
 QString CGLFont::StringifyLOGFONT(const LOGFONT& lf)
 {
     return QorFormat(QStringLiteral("LOGFONT { %d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,\"%s\" }"), lf.lfHeight,
-                     lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight, int(lf.lfItalic),
-                     int(lf.lfUnderline), int(lf.lfStrikeOut), int(lf.lfCharSet), int(lf.lfOutPrecision),
-                     int(lf.lfClipPrecision), int(lf.lfQuality), int(lf.lfPitchAndFamily), lf.lfFaceName);
+                     lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight, int(lf.lfItalic), int(lf.lfUnderline),
+                     int(lf.lfStrikeOut), int(lf.lfCharSet), int(lf.lfOutPrecision), int(lf.lfClipPrecision),
+                     int(lf.lfQuality), int(lf.lfPitchAndFamily), lf.lfFaceName);
 }
 
 bool CGLFont::BuildList(unsigned list, const GlyphOutline& outline) const
@@ -196,7 +193,7 @@ bool CGLFont::BuildList(unsigned list, const GlyphOutline& outline) const
             for (const auto& contour : outline.contours) {
                 gluTessBeginContour(tess);
                 for (const QPointF& p : contour) {
-                    points.push_back({p.x(), p.y(), z});
+                    points.push_back({ p.x(), p.y(), z });
                     gluTessVertex(tess, points.back().data(), points.back().data());
                 }
                 gluTessEndContour(tess);

@@ -22,9 +22,9 @@ public:
     CGLFontCharInfo(const CGLFontCharInfo&) = default;
     CGLFontCharInfo& operator=(const CGLFontCharInfo&) = default;
 
-    GLYPHMETRICS gm;                 // pixels, as the raster font has them
+    GLYPHMETRICS gm; // pixels, as the raster font has them
     float gmfBlackBoxX = 0, gmfBlackBoxY = 0, gmfptGlyphOriginX = 0, gmfptGlyphOriginY = 0, gmfCellIncX = 0,
-          gmfCellIncY = 0;           // em units, as the outline has them
+          gmfCellIncY = 0; // em units, as the outline has them
     unsigned displayList = 0;
 };
 
@@ -92,8 +92,8 @@ public:
     // The face from a font file, which becomes known to this process for as long as it runs.
     int CreateFontW(const QPaintDevice* reference, const QString& fontFilePath, const QString& faceName);
     // Makes a font object of the face in the file with the given height and weight.
-    static int CreateGDIFontFromFile(const QString& fontFilePath, const QString& faceName, int height,
-                                     GdiFont& font, int weight);
+    static int CreateGDIFontFromFile(const QString& fontFilePath, const QString& faceName, int height, GdiFont& font,
+                                     int weight);
     static QString StringifyLOGFONT(const LOGFONT& lf);
     // The files added so far, each once whatever the spelling of its path.
     static QSet<QString> AddedFontFiles();
@@ -118,13 +118,13 @@ private:
 
     int m_fontType = Polygons;
     double m_fontSize = 0;
-    double m_offset[3] = {0, 0, 0};
-    double m_scale[3] = {1, 1, 1};
-    double m_rotate[3] = {0, 0, 0};
-    float m_emission[4] = {0.1f, 0.1f, 0.9f, 1.0f};
-    float m_specular[4] = {0.9f, 0.1f, 0.1f, 1.0f};
-    float m_ambient[4] = {0.1f, 0.9f, 0.1f, 1.0f};
-    float m_diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    double m_offset[3] = { 0, 0, 0 };
+    double m_scale[3] = { 1, 1, 1 };
+    double m_rotate[3] = { 0, 0, 0 };
+    float m_emission[4] = { 0.1f, 0.1f, 0.9f, 1.0f };
+    float m_specular[4] = { 0.9f, 0.1f, 0.1f, 1.0f };
+    float m_ambient[4] = { 0.1f, 0.9f, 0.1f, 1.0f };
+    float m_diffuse[4] = { 0.8f, 0.8f, 0.8f, 1.0f };
     float m_shininess = 100.0f;
     QString m_text;
     GLRCLocalStorage m_storage;

@@ -165,7 +165,7 @@ Sheets::Sheet* Sheets::FindSheet(const QString& name)
 
 Sheets::Sheet& Sheets::AddSheet(const QString& name)
 {
-    m_sheets.push_back(Sheet{name, {}, {}, {}, {}, {}});
+    m_sheets.push_back(Sheet{ name, {}, {}, {}, {}, {} });
     return m_sheets.back();
 }
 
@@ -217,9 +217,8 @@ void Sheets::AutoFitColumn(Sheet& sheet, int column)
 
 void Sheets::Unmerge(Sheet& sheet, int row, int column)
 {
-    std::erase_if(sheet.merges, [&](const Merge& m) {
-        return m.row == row && m.firstColumn <= column && column <= m.lastColumn;
-    });
+    std::erase_if(sheet.merges,
+                  [&](const Merge& m) { return m.row == row && m.firstColumn <= column && column <= m.lastColumn; });
 }
 
 bool Sheets::RunMacro(const QString& name)
@@ -285,7 +284,7 @@ bool Sheets::SaveXlsx(const QString& path, QString& message) const
         for (const auto& [column, width] : sheet.columnWidths)
             worksheet_set_column(out, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr);
         for (const Merge& merge : sheet.merges) {
-            const auto first = sheet.cells.find({merge.row, merge.firstColumn});
+            const auto first = sheet.cells.find({ merge.row, merge.firstColumn });
             const Cell none;
             const Cell& cell = first == sheet.cells.end() ? none : first->second;
             worksheet_merge_range(out, lxw_row_t(merge.row - 1), lxw_col_t(merge.firstColumn - 1),
@@ -393,8 +392,8 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
     if (!CheckWorkbook(message))
         return 0;
     const QString extension = QFileInfo(path).suffix().toLower();
-    static const QStringList kKnown{QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xltx"),
-                                    QStringLiteral("xlsm"), QStringLiteral("xltm")};
+    static const QStringList kKnown{ QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xltx"),
+                                     QStringLiteral("xlsm"), QStringLiteral("xltm") };
     if (!kKnown.contains(extension)) {
         message = QorLang[QStringLiteral("Invalid Excel File Format")];
         return 0;
@@ -421,9 +420,9 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
         QFile::remove(written);
         return 0;
     }
-    QFile::setPermissions(written, target.exists() ? target.permissions()
-                                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                         QFile::ReadOther);
+    QFile::setPermissions(written, target.exists()
+                                       ? target.permissions()
+                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // rename() replaces the old file in one step: readers see the old workbook or the new one, never neither.
     if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(written);
@@ -577,7 +576,7 @@ int Workbook::WriteAtOutput(QString& message, const std::function<void(const Ran
 int Workbook::Write(const QString& text, bool bold, COLORREF colour, int alignment, QString& message)
 {
     return WriteAtOutput(message, [&](const Range& range) {
-        Sheets::Cell& cell = range.sheet->cells[{range.row, range.column}];
+        Sheets::Cell& cell = range.sheet->cells[{ range.row, range.column }];
         cell.value = text;
         cell.bold = bold;
         cell.fontColour = colour;
@@ -593,8 +592,9 @@ int Workbook::Write(const QVariant& value, QString& message)
         bool isNumber = false;
         const double number = value.toDouble(&isNumber);
         const bool numeric = isNumber && value.typeId() != QMetaType::QString;
-        range.sheet->cells[{range.row, range.column}].value =
-            numeric ? QVariant(number) : value.isValid() ? QVariant(value.toString()) : QVariant();
+        range.sheet->cells[{ range.row, range.column }].value = numeric           ? QVariant(number)
+                                                                : value.isValid() ? QVariant(value.toString())
+                                                                                  : QVariant();
     });
 }
 
@@ -627,7 +627,7 @@ int Workbook::Write(const QImage& image, QString& message, const Vector2D* sizeI
         return 0;
     for (int r = range.row; r < range.row + rows; ++r)
         range.sheet->rowHeights[r] = kPictureRowHeight;
-    range.sheet->pictures.push_back(Sheets::Picture{range.row, range.column, png, image.size(), width, height});
+    range.sheet->pictures.push_back(Sheets::Picture{ range.row, range.column, png, image.size(), width, height });
     for (int r = 0; r < rows; ++r)
         m_output.MoveDown();
     return 1;
@@ -661,7 +661,7 @@ int Workbook::Write(GReportTable& table, qint64 maximumRows, QString& message)
         for (quint64 j = 0; j < columns; ++j, cellAddress.MoveRight()) {
             const int column = range.column + int(j);
             Sheets::Unmerge(*range.sheet, range.row, column);
-            Sheets::Cell& cell = range.sheet->cells[{range.row, column}];
+            Sheets::Cell& cell = range.sheet->cells[{ range.row, column }];
             int span = 1;
             bool outOfTol = false;
             const QString text = table.GetValueText(i, j, span, outOfTol);
@@ -693,11 +693,11 @@ int Workbook::Write(GReportTable& table, qint64 maximumRows, QString& message)
         ok = Write(text, true, 255, Centre, message) != 0;
         Range range;
         if (ok && columns > 1 && Resolve(at, range, false, message))
-            range.sheet->merges.push_back({range.row, range.column, range.column + int(columns) - 1});
+            range.sheet->merges.push_back({ range.row, range.column, range.column + int(columns) - 1 });
     }
     Range title;
     if (ok && StopNow == 0 && columns > 1 && Resolve(start, title, false, message))
-        title.sheet->merges.push_back({title.row, title.column, title.column + int(columns) - 1});
+        title.sheet->merges.push_back({ title.row, title.column, title.column + int(columns) - 1 });
     if (ok && Resolve(start, title, false, message))
         for (quint64 j = 0; j < columns; ++j)
             Sheets::AutoFitColumn(*title.sheet, title.column + int(j));
@@ -718,7 +718,7 @@ int Workbook::Read(QVariant& value, QString& message)
     Range range;
     int result = 0;
     if (Resolve(m_output, range, false, message)) {
-        const auto found = range.sheet->cells.find({range.row, range.column});
+        const auto found = range.sheet->cells.find({ range.row, range.column });
         if (found != range.sheet->cells.end())
             value = found->second.value;
         result = 1;

@@ -156,8 +156,7 @@ public:
     public:
         QorProgressListener(QorProgress& progress, int& done, int& total)
             : m_progress(progress), m_done(done), m_total(total)
-        {
-        }
+        {}
         void TableCellWritten(const WorkbookAddress& address) override;
 
     private:

@@ -44,17 +44,17 @@ QMap<QString, QString>& PrivateFiles()
 QString Alias(const QString& upperFace)
 {
     static const QMap<QString, QString> aliases = {
-        {QStringLiteral("LUCIDA SANS UNICODE"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("MICROSOFT SANS SERIF"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("MS SANS SERIF"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("MS SHELL DLG"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("MS SHELL DLG 2"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("ARIAL"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("TAHOMA"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("SEGOE UI"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("VERDANA"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("COURIER NEW"), QStringLiteral("DejaVu Sans Mono")},
-        {QStringLiteral("TIMES NEW ROMAN"), QStringLiteral("DejaVu Serif")},
+        { QStringLiteral("LUCIDA SANS UNICODE"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("MICROSOFT SANS SERIF"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("MS SANS SERIF"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("MS SHELL DLG"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("MS SHELL DLG 2"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("ARIAL"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("TAHOMA"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("SEGOE UI"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("VERDANA"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("COURIER NEW"), QStringLiteral("DejaVu Sans Mono") },
+        { QStringLiteral("TIMES NEW ROMAN"), QStringLiteral("DejaVu Serif") },
     };
     return aliases.value(upperFace);
 }
@@ -153,9 +153,7 @@ struct FontFace::Impl
     }
 };
 
-FontFace::FontFace() : d(std::make_unique<Impl>())
-{
-}
+FontFace::FontFace() : d(std::make_unique<Impl>()) {}
 
 FontFace::~FontFace() = default;
 
@@ -300,7 +298,7 @@ bool FontFace::GetGlyphOutline(char16_t code, GlyphOutline& outline) const
         return false;
     const double em = d->face->units_per_EM > 0 ? d->face->units_per_EM : 2048;
     outline = GlyphOutline();
-    OutlineWalker walker{&outline.contours, QPointF(), 1.0 / em};
+    OutlineWalker walker{ &outline.contours, QPointF(), 1.0 / em };
     FT_Outline_Funcs funcs{};
     funcs.move_to = &OutlineWalker::MoveTo;
     funcs.line_to = &OutlineWalker::LineTo;
@@ -341,7 +339,8 @@ int FontFace::Kerning(char16_t first, char16_t second) const
         return 0;
     FT_Vector delta{};
     if (FT_Get_Kerning(d->face, FT_Get_Char_Index(d->face, first), FT_Get_Char_Index(d->face, second),
-                       FT_KERNING_DEFAULT, &delta) != 0)
+                       FT_KERNING_DEFAULT, &delta)
+        != 0)
         return 0;
     return Round26_6(delta.x);
 }

@@ -75,8 +75,8 @@ void SerializeLOGFONT(LogFont& font, CArchive& archive)
     loaded.lfEscapement = escapement;
     loaded.lfOrientation = orientation;
     loaded.lfWeight = weight;
-    archive >> loaded.lfItalic >> loaded.lfUnderline >> loaded.lfStrikeOut >> loaded.lfCharSet >>
-        loaded.lfOutPrecision >> loaded.lfClipPrecision >> loaded.lfQuality >> loaded.lfPitchAndFamily;
+    archive >> loaded.lfItalic >> loaded.lfUnderline >> loaded.lfStrikeOut >> loaded.lfCharSet >> loaded.lfOutPrecision
+        >> loaded.lfClipPrecision >> loaded.lfQuality >> loaded.lfPitchAndFamily;
     QString face;
     archive >> face;
     loaded.lfFaceName = face.left(LogFont::kFaceNameLength);
@@ -135,10 +135,10 @@ QString GetFontFileFromFontFamily(const QString& family, int bold, int italic)
         return {};
     unsigned long exitCode = 0;
     CStringArray lines;
-    if (!RunConsoleAppSilently({QStringLiteral("fc-list"), QStringLiteral("--format"),
-                                QStringLiteral("%{family[0]}\t%{style[0]}\t%{file}\n")},
-                               exitCode, lines) ||
-        exitCode != 0)
+    if (!RunConsoleAppSilently({ QStringLiteral("fc-list"), QStringLiteral("--format"),
+                                 QStringLiteral("%{family[0]}\t%{style[0]}\t%{file}\n") },
+                               exitCode, lines)
+        || exitCode != 0)
         return {};
     std::vector<std::pair<QString, QString>> fonts;
     for (int i = 0; i < lines.GetSize(); ++i) {

@@ -125,17 +125,14 @@ QString GReportTableCell::GetValueText(const GReportTable& table, int& span, boo
     span = m_span;
     outOfTol = IsOutOfTolerance();
     switch (m_type) {
-    case Text:
-        return m_text;
-    case Integer:
-        return QorFormat(QStringLiteral("%d"), m_int);
+    case Text: return m_text;
+    case Integer: return QorFormat(QStringLiteral("%d"), m_int);
     case Double: {
         const int digits = m_digits < 0 ? table.GetPrecision() : m_digits;
         const QString format = outOfTol && m_bracket ? QStringLiteral("[%.*f]") : QStringLiteral("%.*f");
         return QorFormat(format, digits, AdjustDoubleForRounding(m_double));
     }
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -167,16 +164,16 @@ void GReportTableCell::Serialize(CArchive& ar)
     int textColour = int(m_textColour);
     if (ar.IsStoring()) {
         helper << kCellVersion << m_row << m_column << m_span << m_justify << m_type << m_text << m_int << m_double
-               << m_border << background << textColour << m_hasBackground << m_hasTextColour << m_bracket
-               << m_outOfTol << m_digits << BYTE(m_fontOverride);
+               << m_border << background << textColour << m_hasBackground << m_hasTextColour << m_bracket << m_outOfTol
+               << m_digits << BYTE(m_fontOverride);
         if (m_fontOverride == 1) {
             helper << m_fontSize;
             SerializeLOGFONT(m_font, helper);
         }
     } else {
         BYTE version = 0;
-        helper >> version >> m_row >> m_column >> m_span >> m_justify >> m_type >> m_text >> m_int >> m_double >>
-            m_border >> background >> textColour >> m_hasBackground >> m_hasTextColour >> m_bracket >> m_outOfTol;
+        helper >> version >> m_row >> m_column >> m_span >> m_justify >> m_type >> m_text >> m_int >> m_double
+            >> m_border >> background >> textColour >> m_hasBackground >> m_hasTextColour >> m_bracket >> m_outOfTol;
         m_background = COLORREF(background);
         m_textColour = COLORREF(textColour);
         if (version >= 1)
@@ -259,8 +256,7 @@ GReportTableCell& GReportTable::SetCell(quint64 row, quint64 column, const QStri
     return cell;
 }
 
-GReportTableCell& GReportTable::SetCell(quint64 row, quint64 column, double value, int span, bool outOfTol,
-                                        int digits)
+GReportTableCell& GReportTable::SetCell(quint64 row, quint64 column, double value, int span, bool outOfTol, int digits)
 {
     GReportTableCell& cell = AddCell(row, column);
     cell.SetValue(value);
@@ -574,16 +570,16 @@ void GReportTable::Serialize(CArchive& ar)
     GReportObject::Serialize(ar);
     QorArchiveHelper helper(ar);
     if (ar.IsStoring()) {
-        helper << kTableVersion << m_maxRows << m_headerRows << m_precision << m_widthPercent << m_title
-               << m_truncated << m_neverOptimized;
+        helper << kTableVersion << m_maxRows << m_headerRows << m_precision << m_widthPercent << m_title << m_truncated
+               << m_neverOptimized;
         m_headerMarkers.Serialize(ar);
         helper << m_autoTruncate;
         m_cells.SerializeObArray(ar);
         return;
     }
     BYTE version = 0;
-    helper >> version >> m_maxRows >> m_headerRows >> m_precision >> m_widthPercent >> m_title >> m_truncated >>
-        m_neverOptimized;
+    helper >> version >> m_maxRows >> m_headerRows >> m_precision >> m_widthPercent >> m_title >> m_truncated
+        >> m_neverOptimized;
     if (version >= 1)
         m_headerMarkers.Serialize(ar);
     if (version >= 2)

@@ -39,8 +39,16 @@ public:
     GReportTableCell& operator=(const GReportTableCell& other);
 
     void SetDefaults();
-    void SetIndices(quint64 row, quint64 column) { m_row = row; m_column = column; }
-    void GetIndices(quint64& row, quint64& column) const { row = m_row; column = m_column; }
+    void SetIndices(quint64 row, quint64 column)
+    {
+        m_row = row;
+        m_column = column;
+    }
+    void GetIndices(quint64& row, quint64& column) const
+    {
+        row = m_row;
+        column = m_column;
+    }
     quint64 GetRow() const { return m_row; }
     quint64 GetColumn() const { return m_column; }
     void SetSpan(int span) { m_span = span; }
@@ -51,19 +59,57 @@ public:
     int GetType() const { return m_type; }
     void SetBorder(int border) { m_border = border; }
     int GetBorder() const { return m_border; }
-    void SetColor(COLORREF colour) { m_background = colour; m_hasBackground = true; }
-    bool GetColor(COLORREF& colour) const { colour = m_background; return m_hasBackground; }
-    void SetTextColor(COLORREF colour) { m_textColour = colour; m_hasTextColour = true; }
-    bool GetTextColor(COLORREF& colour) const { colour = m_textColour; return m_hasTextColour; }
-    void SetFontType(const LogFont& font, int size) { m_font = font; m_fontSize = size; m_fontOverride = 1; }
-    bool GetFontType(LogFont& font, int& size) const { font = m_font; size = m_fontSize; return m_fontOverride; }
+    void SetColor(COLORREF colour)
+    {
+        m_background = colour;
+        m_hasBackground = true;
+    }
+    bool GetColor(COLORREF& colour) const
+    {
+        colour = m_background;
+        return m_hasBackground;
+    }
+    void SetTextColor(COLORREF colour)
+    {
+        m_textColour = colour;
+        m_hasTextColour = true;
+    }
+    bool GetTextColor(COLORREF& colour) const
+    {
+        colour = m_textColour;
+        return m_hasTextColour;
+    }
+    void SetFontType(const LogFont& font, int size)
+    {
+        m_font = font;
+        m_fontSize = size;
+        m_fontOverride = 1;
+    }
+    bool GetFontType(LogFont& font, int& size) const
+    {
+        font = m_font;
+        size = m_fontSize;
+        return m_fontOverride;
+    }
     bool IsFontOverride() const { return m_fontOverride != 0; }
     void SetSignificantDigits(int digits) { m_digits = digits; }
     int GetSignificantDigits() const { return m_digits; }
 
-    void SetValue(const QString& text) { m_text = text; m_type = Text; }
-    void SetValue(int value) { m_int = value; m_type = Integer; }
-    void SetValue(double value) { m_double = value; m_type = Double; }
+    void SetValue(const QString& text)
+    {
+        m_text = text;
+        m_type = Text;
+    }
+    void SetValue(int value)
+    {
+        m_int = value;
+        m_type = Integer;
+    }
+    void SetValue(double value)
+    {
+        m_double = value;
+        m_type = Double;
+    }
     bool GetValue(QString& text) const;
     bool GetValue(int& value) const;
     bool GetValue(double& value) const;

@@ -45,7 +45,6 @@ QString Normalise(const QString& face)
     return n.trimmed().toUpper();
 }
 
-
 } // namespace
 
 RenderContext2DLSB::~RenderContext2DLSB() = default;
@@ -89,8 +88,7 @@ RenderContext2D::RenderContext2D(const QWidget* window)
 
 RenderContext2D::RenderContext2D(const QRect& clientRect, int logicalPixelsPerInch)
     : m_clientRect(clientRect), m_logicalPixelsPerInch(logicalPixelsPerInch > 0 ? logicalPixelsPerInch : 96)
-{
-}
+{}
 
 RenderContext2D::~RenderContext2D() = default;
 
@@ -163,7 +161,7 @@ GLGDIFont* RenderContext2D::GetFont(int slot, const QString& requestedFace, int 
 
         LSB* lsb = GetLSB();
         if (slot == LSB::kCacheSlot) {
-            auto cached = lsb->cache.find({face, size});
+            auto cached = lsb->cache.find({ face, size });
             if (cached != lsb->cache.end())
                 return cached->second.font.get();
         }
@@ -180,7 +178,7 @@ GLGDIFont* RenderContext2D::GetFont(int slot, const QString& requestedFace, int 
             s.size = size;
             s.lastUse = QorNextUseTick();
             if (slot == LSB::kCacheSlot) {
-                lsb->cache[{face, size}] = s;
+                lsb->cache[{ face, size }] = s;
                 s = LSB::Slot();
             }
             return font.get();
@@ -198,7 +196,7 @@ GLGDIFont* RenderContext2D::GetCachedFont(const QString& requestedFace, int size
         return nullptr;
     const QString face = Normalise(requestedFace);
     LSB* lsb = GetLSB();
-    auto cached = lsb->cache.find({face, size});
+    auto cached = lsb->cache.find({ face, size });
     if (cached != lsb->cache.end())
         return cached->second.font.get();
     while (lsb->cache.size() > LSB::kCacheSize - 1) {
@@ -348,7 +346,7 @@ std::vector<QPointF> RenderContext2D::RectOutline(const QRect& r, bool rounded, 
     const double y1 = std::max(top, bottom);
     std::vector<QPointF> points;
     if (!rounded) {
-        points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        points = { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } };
         return points;
     }
     const double w = cornerSize.x();
@@ -449,8 +447,7 @@ RenderContext2DStateSaver::RenderContext2DStateSaver(RenderContext2D& context)
       m_background(context.GetBackgroundColor()), m_textColor(context.GetTextColor()), m_alpha(context.GetAlpha()),
       m_lineWidth(context.GetLineWidth()), m_position(context.GetCurrentPosition()),
       m_lineStyle(context.GetLineStyle()), m_padding(context.GetTextPadding())
-{
-}
+{}
 
 RenderContext2DStateSaver::~RenderContext2DStateSaver()
 {

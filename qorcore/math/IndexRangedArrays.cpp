@@ -20,8 +20,8 @@ T* OffsetForLow(T* block, long low)
 template <class T>
 T* BlockOf(T* offset, long low)
 {
-    return reinterpret_cast<T*>(reinterpret_cast<std::intptr_t>(offset)
-                                + std::intptr_t(low) * std::intptr_t(sizeof(T))) - 1;
+    return reinterpret_cast<T*>(reinterpret_cast<std::intptr_t>(offset) + std::intptr_t(low) * std::intptr_t(sizeof(T)))
+           - 1;
 }
 
 // Element count of a range (0 when high = low - 1), or -1 when high lies further below low or the count with its

@@ -106,14 +106,12 @@ IMPLEMENT_SERIAL(StaticProfile, Profile, 0)
 StaticProfile::StaticProfile(Length::UnitsType length, Angle::UnitsType angle, Pressure::UnitsType pressure,
                              Temperature::UnitsType temperature)
     : m_length(length), m_angle(angle), m_pressure(pressure), m_temperature(temperature)
-{
-}
+{}
 
 StaticProfile::StaticProfile(const StaticProfile& other)
     : Profile(other), m_length(other.m_length), m_angle(other.m_angle), m_pressure(other.m_pressure),
       m_temperature(other.m_temperature)
-{
-}
+{}
 
 StaticProfile& StaticProfile::operator=(const StaticProfile& other)
 {
@@ -393,10 +391,8 @@ IMPLEMENT_SERIAL(Temperature, UnitsBase, 0)
 
 Temperature::Temperature(double value, UnitsType type) : m_value(value), m_type(type) {}
 
-Temperature::Temperature(double value, const Profile& profile)
-    : m_value(value), m_type(profile.GetTemperatureUnits())
-{
-}
+Temperature::Temperature(double value, const Profile& profile) : m_value(value), m_type(profile.GetTemperatureUnits())
+{}
 
 Temperature::Temperature(const Temperature& other) : UnitsBase(other), m_value(other.m_value), m_type(other.m_type) {}
 

@@ -21,21 +21,21 @@ constexpr double kNearLock = 1e-6;
 void RotX(double degrees, Mat3 r)
 {
     const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
-    const double v[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+    const double v[3][3] = { { 1, 0, 0 }, { 0, c, -s }, { 0, s, c } };
     std::copy(&v[0][0], &v[0][0] + 9, &r[0][0]);
 }
 
 void RotY(double degrees, Mat3 r)
 {
     const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
-    const double v[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+    const double v[3][3] = { { c, 0, s }, { 0, 1, 0 }, { -s, 0, c } };
     std::copy(&v[0][0], &v[0][0] + 9, &r[0][0]);
 }
 
 void RotZ(double degrees, Mat3 r)
 {
     const double c = std::cos(degrees * DTR), s = std::sin(degrees * DTR);
-    const double v[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+    const double v[3][3] = { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } };
     std::copy(&v[0][0], &v[0][0] + 9, &r[0][0]);
 }
 
@@ -158,7 +158,7 @@ void Transform::Serialize(CArchive& ar)
     ar >> first;
     if (first == kMarker) {
         BYTE version = 0;
-        ar >> version;  // every version so far has this layout
+        ar >> version; // every version so far has this layout
         double rows[3][4];
         for (auto& row : rows)
             for (double& v : row)
@@ -185,8 +185,8 @@ void Transform::SetIdentity()
 
 int Transform::IsIdentity() const
 {
-    return m[0][0] > 0.999999 && m[1][1] > 0.999999 && m[2][2] > 0.999999 && std::fabs(m[0][3]) < 1e-8 &&
-           std::fabs(m[1][3]) < 1e-8 && std::fabs(m[2][3]) < 1e-8;
+    return m[0][0] > 0.999999 && m[1][1] > 0.999999 && m[2][2] > 0.999999 && std::fabs(m[0][3]) < 1e-8
+           && std::fabs(m[1][3]) < 1e-8 && std::fabs(m[2][3]) < 1e-8;
 }
 
 void Transform::Set(const Transform& other)
@@ -546,11 +546,11 @@ void Transform::GetRotation(Vector* axis, double* angle) const
     // term; the skew part, while it still has one, only chooses the sign.
     if (u.Length() < 1e-6) {
         const double k = 1.0 - cosine;
-        const double d[3] = {(m[0][0] - cosine) / k, (m[1][1] - cosine) / k, (m[2][2] - cosine) / k};
+        const double d[3] = { (m[0][0] - cosine) / k, (m[1][1] - cosine) / k, (m[2][2] - cosine) / k };
         const int i = int(std::max_element(d, d + 3) - d);
         const double ui = std::sqrt(std::max(d[i], 0.0));
         Vector w;
-        double* c[3] = {&w.x, &w.y, &w.z};
+        double* c[3] = { &w.x, &w.y, &w.z };
         for (int j = 0; j < 3; ++j)
             *c[j] = j == i ? ui : (m[i][j] + m[j][i]) / (2.0 * k * ui);
         if (w.Dot(u) < 0.0)
@@ -620,10 +620,10 @@ void Transform::SetHayatiRoberts(const double& p1, const double& p2, const doubl
 {
     const double a = p1 * DTR, b = p2 * DTR;
     const double s = SafeSqrt(1.0 - a * a - b * b);
-    const double h[4][4] = {{1.0 - a * a / (1.0 + s), -a * b / (1.0 + s), a, p3},
-                            {-a * b / (1.0 + s), 1.0 - b * b / (1.0 + s), b, p4},
-                            {-a, -b, s, 0.0},
-                            {0.0, 0.0, 0.0, 1.0}};
+    const double h[4][4] = { { 1.0 - a * a / (1.0 + s), -a * b / (1.0 + s), a, p3 },
+                             { -a * b / (1.0 + s), 1.0 - b * b / (1.0 + s), b, p4 },
+                             { -a, -b, s, 0.0 },
+                             { 0.0, 0.0, 0.0, 1.0 } };
     Transform turn;
     turn.SetRotation(Vector(0.0, 0.0, p5));
     Multiply(Transform(h), turn);
@@ -652,7 +652,7 @@ void Transform::SetOrigPtXAxisPtXYPlanePt(const Vector& origin, const Vector& xP
     Vector z, y;
     z.Cross(x, planePt - origin);
     y.Cross(z, x);
-    SetAxes(x, y, z);  // writes the columns and normalises
+    SetAxes(x, y, z); // writes the columns and normalises
     SetTranslation(origin);
 }
 
@@ -826,7 +826,7 @@ void Transform::MultiplyNormalized(const Transform& a, const Transform& b)
         return;
     }
     const double r01 = product(0, 1), r02 = product(0, 2), r11 = product(1, 1), r12 = product(1, 2);
-    const double r[3][4] = {{r00, r01, r02, t0}, {r10, r11, r12, t1}, {r20, r21, r22, t2}};
+    const double r[3][4] = { { r00, r01, r02, t0 }, { r10, r11, r12, t1 }, { r20, r21, r22, t2 } };
     std::copy(&r[0][0], &r[0][0] + 12, &m[0][0]);
     NormalizeThroughAngleValues();
 }

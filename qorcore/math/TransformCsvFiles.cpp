@@ -41,7 +41,7 @@ bool Transform::SaveToCSVFile(const QString& path) const
     const Vector t = GetTranslation();
     const Vector r = GetRotation();
     TextFileContainer file;
-    file.AddLine(PreciseRow({t.x, t.y, t.z, r.x, r.y, r.z}));
+    file.AddLine(PreciseRow({ t.x, t.y, t.z, r.x, r.y, r.z }));
     return file.SaveToFile(path);
 }
 
@@ -63,7 +63,7 @@ bool Transform::SaveMatrixToCSVFile(const QString& path) const
 {
     TextFileContainer file;
     for (const auto& row : m)
-        file.AddLine(PreciseRow({row[0], row[1], row[2], row[3]}));
+        file.AddLine(PreciseRow({ row[0], row[1], row[2], row[3] }));
     return file.SaveToFile(path);
 }
 

@@ -65,9 +65,8 @@ int CColorBox::SelectColor()
     // The dialog is modal to this button's window, so the window cannot be closed under it; the guard covers a
     // button deleted by other means while the dialog ran.
     QPointer<CColorBox> self(this);
-    const std::optional<COLORREF> chosen =
-        m_picker ? m_picker(window(), m_swatchColor, m_customColors)
-                 : AskWithColourDialog(window(), m_swatchColor, m_customColors);
+    const std::optional<COLORREF> chosen = m_picker ? m_picker(window(), m_swatchColor, m_customColors)
+                                                    : AskWithColourDialog(window(), m_swatchColor, m_customColors);
     if (!self || !chosen || *chosen == m_swatchColor)
         return 0;
     SetColor(*chosen);
@@ -184,13 +183,12 @@ void ColorListBox::ApplyColours()
 
 ControlColours::ControlColours(const QWidget& control)
     : background(ColorRefFrom(control.palette().color(QPalette::Button)))
-{
-}
+{}
 
 void ControlColours::ApplyTo(QWidget& control) const
 {
     QPalette colours = control.palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         colours.setColor(group, QPalette::Base, dialogkit::ColourFrom(background));
         colours.setColor(group, QPalette::Window, dialogkit::ColourFrom(background));
         colours.setColor(group, QPalette::Text, dialogkit::ColourFrom(text));
@@ -229,8 +227,7 @@ NewColorStatic::NewColorStatic(QWidget* parent) : NewColorStatic(QString(), pare
 
 NewColorStatic::NewColorStatic(const QString& text, QWidget* parent)
     : QLabel(text, parent), m_colours(*this), m_defaultBackground(m_colours.background)
-{
-}
+{}
 
 void NewColorStatic::SetTextColor(COLORREF colour)
 {
@@ -270,6 +267,6 @@ void NewColorStatic::paintEvent(QPaintEvent*)
     int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
     if (wordWrap())
         flags |= Qt::TextWordWrap;
-    style()->drawItemText(&painter, contentsRect().adjusted(margin(), margin(), -margin(), -margin()), flags,
-                          colours, isEnabled(), text(), QPalette::WindowText);
+    style()->drawItemText(&painter, contentsRect().adjusted(margin(), margin(), -margin(), -margin()), flags, colours,
+                          isEnabled(), text(), QPalette::WindowText);
 }

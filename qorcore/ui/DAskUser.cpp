@@ -136,9 +136,9 @@ void DAskUser::OnInitDialog()
     // The layout grows the dialog to whatever the caller's font needs.
     if (m_font) {
         const QFont font = dialogkit::FontFrom(*m_font, this->font());
-        for (QWidget* control : { static_cast<QWidget*>(m_questionLabel), static_cast<QWidget*>(m_edit),
-                                  static_cast<QWidget*>(m_browse), static_cast<QWidget*>(m_ok),
-                                  static_cast<QWidget*>(m_apply), static_cast<QWidget*>(m_cancel) })
+        for (QWidget* control :
+             { static_cast<QWidget*>(m_questionLabel), static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_browse),
+               static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_apply), static_cast<QWidget*>(m_cancel) })
             control->setFont(font);
         adjustSize();
     }
@@ -222,8 +222,8 @@ void DAskUser::accept()
 void DAskUser::reject()
 {
     // What was tried with Apply is undone, so that Cancel leaves the caller's value as it was at opening.
-    if (m_callback && m_callback->WantCancelToReApplyInitialAnswer() && m_applyWanted && m_applied &&
-        m_lastApplied != m_initialAnswer) {
+    if (m_callback && m_callback->WantCancelToReApplyInitialAnswer() && m_applyWanted && m_applied
+        && m_lastApplied != m_initialAnswer) {
         m_answer = m_initialAnswer;
         UpdateData(false);
         if (m_callback->AskUserCallback_OnApply(m_answer)) {
@@ -265,14 +265,14 @@ void DAskUserPullDown::setVisible(bool visible)
         const QSignalBlocker quiet(m_combo);
         m_combo->clear();
         m_combo->addItems(m_choices);
-        m_combo->setCurrentIndex(-1);   // the user picks; nothing is chosen for him
+        m_combo->setCurrentIndex(-1); // the user picks; nothing is chosen for him
         if (m_noCancel) {
             dialogkit::RemoveSystemMenu(*this);
             m_cancel->hide();
         }
         PersistentWnd::RestoreWndRect(PersistentWnd::WindowsSection(), QStringLiteral("AskUserPullDown"), *this,
-                                      PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
-                                          PersistentWnd::CheckMonitors);
+                                      PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState
+                                          | PersistentWnd::CheckMonitors);
     }
     QDialog::setVisible(visible);
 }
@@ -280,8 +280,8 @@ void DAskUserPullDown::setVisible(bool visible)
 void DAskUserPullDown::done(int result)
 {
     PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("AskUserPullDown"), *this,
-                               PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
-                                   PersistentWnd::CheckMonitors);
+                               PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState
+                                   | PersistentWnd::CheckMonitors);
     QDialog::done(result);
 }
 

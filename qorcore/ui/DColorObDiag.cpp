@@ -78,8 +78,8 @@ QGroupBox* DColorObDiag::createMethodGroup()
     auto* methods = new QGroupBox(QStringLiteral("Color Ranging Method"), this);
     auto* methodLayout = new QVBoxLayout(methods);
     for (int method = 0; method < 5; ++method) {
-        auto* radio = WithId(new QRadioButton(QString::fromLatin1(kMethodTexts[method]), methods),
-                             kMethodButtons[method]);
+        auto* radio =
+            WithId(new QRadioButton(QString::fromLatin1(kMethodTexts[method]), methods), kMethodButtons[method]);
         methodLayout->addWidget(radio);
         connect(radio, &QRadioButton::clicked, this,
                 [this] { CallHandler(lcQorEventLoop, "Color Key: applying the method", [this] { OnApply(); }); });
@@ -96,14 +96,12 @@ QVBoxLayout* DColorObDiag::createCommandButtons()
     for (QPushButton* button : { baseColors, autoRange, apply })
         buttons->addWidget(button);
     buttons->addStretch(1);
-    connect(baseColors, &QPushButton::clicked, this,
-            [this] {
-                CallHandler(lcQorEventLoop, "Color Key: changing the base colours", [this] { OnChangeBaseColors(); });
-            });
-    connect(autoRange, &QPushButton::clicked, this,
-            [this] {
-                CallHandler(lcQorEventLoop, "Color Key: setting the limits from the data", [this] { OnAutoRange(); });
-            });
+    connect(baseColors, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Color Key: changing the base colours", [this] { OnChangeBaseColors(); });
+    });
+    connect(autoRange, &QPushButton::clicked, this, [this] {
+        CallHandler(lcQorEventLoop, "Color Key: setting the limits from the data", [this] { OnAutoRange(); });
+    });
     connect(apply, &QPushButton::clicked, this,
             [this] { CallHandler(lcQorEventLoop, "Color Key: applying", [this] { OnApply(); }); });
     // Hidden buttons keep their place, so the dialog does not jump when the method changes.
@@ -162,14 +160,10 @@ void DColorObDiag::RangeCheck(double satHigh, double tolHigh, double tolLow, dou
 DColorObDiag::Visible DColorObDiag::VisibleFor(int method)
 {
     switch (method) {
-    case ColorObOpt::kGoNoGo:
-        return { false, true, false };
-    case ColorObOpt::kTolerancedGraded:
-        return { true, true, true };
-    case ColorObOpt::kSpecificRange:
-        return { true, false, true };
-    default:
-        return { false, false, false };
+    case ColorObOpt::kGoNoGo: return { false, true, false };
+    case ColorObOpt::kTolerancedGraded: return { true, true, true };
+    case ColorObOpt::kSpecificRange: return { true, false, true };
+    default: return { false, false, false };
     }
 }
 
@@ -349,14 +343,10 @@ int DBaseColors::ChoiceOf(const Vector& colour, int fallback)
 Vector DBaseColors::PureColour(int choice)
 {
     switch (choice) {
-    case kRed:
-        return Vector(1, 0, 0);
-    case kGreen:
-        return Vector(0, 1, 0);
-    case kBlue:
-        return Vector(0, 0, 1);
-    default:
-        return Vector(0, 0, 0);
+    case kRed: return Vector(1, 0, 0);
+    case kGreen: return Vector(0, 1, 0);
+    case kBlue: return Vector(0, 0, 1);
+    default: return Vector(0, 0, 0);
     }
 }
 

@@ -37,7 +37,7 @@ struct PureBase
     QOR_CRASH_TEST_OPAQUE PureBase()
     {
         g_underConstruction = this;
-        CallPureOf(g_underConstruction);   // only the base part exists: the call lands on the pure function
+        CallPureOf(g_underConstruction); // only the base part exists: the call lands on the pure function
     }
     virtual ~PureBase() = default;
     virtual void Pure() = 0;
@@ -73,8 +73,7 @@ void RaiseInThisThread(int signal)
 }
 } // namespace
 
-DCrashTest::DCrashTest(QWidget* parent)
-    : QDialog(parent)
+DCrashTest::DCrashTest(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DCrashTest"));
     setWindowTitle(QStringLiteral("Crash Test"));
@@ -105,9 +104,20 @@ DCrashTest::DCrashTest(QWidget* parent)
 
 QString DCrashTest::ButtonText(CrashType type)
 {
-    static const char* const texts[] = {"SEH exception", "terminate", "unexpected", "pure virtual method call",
-                                        "invalid parameter", "new operator fault", "SIGABRT", "SIGFPE", "SIGILL",
-                                        "SIGINT", "SIGSEGV", "SIGTERM", "RaiseException", "CPP typed exception"};
+    static const char* const texts[] = { "SEH exception",
+                                         "terminate",
+                                         "unexpected",
+                                         "pure virtual method call",
+                                         "invalid parameter",
+                                         "new operator fault",
+                                         "SIGABRT",
+                                         "SIGFPE",
+                                         "SIGILL",
+                                         "SIGINT",
+                                         "SIGSEGV",
+                                         "SIGTERM",
+                                         "RaiseException",
+                                         "CPP typed exception" };
     if (type < SehException || type > CppTypedException)
         return {};
     return QString::fromLatin1(texts[type - 1]);
@@ -161,11 +171,8 @@ void DCrashTest::DoTestInternal(CrashType type)
         *nowhere = 0;
         break;
     }
-    case Terminate:
-        std::terminate();
-    case Unexpected:
-        BreakPromise();
-        break;
+    case Terminate: std::terminate();
+    case Unexpected: BreakPromise(); break;
     case PureVirtualCall: {
         crash_test_detail::PureDerived object;
         break;
@@ -187,36 +194,26 @@ void DCrashTest::DoTestInternal(CrashType type)
         for (;;)
             blocks.push_back(new char[2147483644]);
     }
-    case SigAbrt:
-        std::abort();
+    case SigAbrt: std::abort();
     case SigFpe:
         // Unmasks invalid operation, denormal, divide by zero, overflow and underflow for this thread; a later
         // floating-point fault in it raises SIGFPE.
         std::feclearexcept(FE_ALL_EXCEPT);
         feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
-        _mm_setcsr(_mm_getcsr() & ~(_MM_MASK_INVALID | _MM_MASK_DENORM | _MM_MASK_DIV_ZERO | _MM_MASK_OVERFLOW
-                                    | _MM_MASK_UNDERFLOW));
+        _mm_setcsr(
+            _mm_getcsr()
+            & ~(_MM_MASK_INVALID | _MM_MASK_DENORM | _MM_MASK_DIV_ZERO | _MM_MASK_OVERFLOW | _MM_MASK_UNDERFLOW));
         break;
-    case SigIll:
-        RaiseInThisThread(SIGILL);
-        break;
-    case SigInt:
-        RaiseInThisThread(SIGINT);
-        break;
-    case SigSegv:
-        RaiseInThisThread(SIGSEGV);
-        break;
-    case SigTerm:
-        RaiseInThisThread(SIGTERM);
-        break;
+    case SigIll: RaiseInThisThread(SIGILL); break;
+    case SigInt: RaiseInThisThread(SIGINT); break;
+    case SigSegv: RaiseInThisThread(SIGSEGV); break;
+    case SigTerm: RaiseInThisThread(SIGTERM); break;
     case RaiseException:
         // A bus error stands for an exception of the system's own: it has no signal hook of the runtime's and
         // reaches the unhandled-fault hook.
         RaiseInThisThread(SIGBUS);
         break;
-    case CppTypedException:
-        throw 13;
-    default:
-        break;
+    case CppTypedException: throw 13;
+    default: break;
     }
 }

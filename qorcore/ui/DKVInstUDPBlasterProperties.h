@@ -13,9 +13,20 @@ class DKVInstUDPBlasterProperties : public QDialog
     Q_OBJECT
 public:
     enum {
-        IDD = 21036, IDC_POINTS = 8126, IDC_FRAMES = 8127, IDC_INSTRUMENT = 8129, IDC_WORKING = 8130,
-        IDC_WORLD = 8131, IDC_HOST = 8132, IDC_PORT = 8141, IDC_TIME_STAMP = 8154, IDC_BROADCAST = 8159,
-        IDC_SINGLE = 8160, IDC_SEND_TO_LABEL = 8161, IDC_HOST_LABEL = 8162, IDC_PORT_LABEL = 8163
+        IDD = 21036,
+        IDC_POINTS = 8126,
+        IDC_FRAMES = 8127,
+        IDC_INSTRUMENT = 8129,
+        IDC_WORKING = 8130,
+        IDC_WORLD = 8131,
+        IDC_HOST = 8132,
+        IDC_PORT = 8141,
+        IDC_TIME_STAMP = 8154,
+        IDC_BROADCAST = 8159,
+        IDC_SINGLE = 8160,
+        IDC_SEND_TO_LABEL = 8161,
+        IDC_HOST_LABEL = 8162,
+        IDC_PORT_LABEL = 8163
     };
 
     explicit DKVInstUDPBlasterProperties(QWidget* parent = nullptr);

@@ -70,8 +70,8 @@ void LogReportListCtrl::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (QTreeWidgetItem* item = itemAt(pos); item && columnAt(pos.x()) == kTime) {
         // The icon sits at the left edge of the time cell, after the item's margin.
-        const int icon = iconSize().isValid() ? iconSize().width()
-                                              : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        const int icon =
+            iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
         const int offset = pos.x() - header()->sectionViewportPosition(kTime);
         if (offset >= 0 && offset <= icon + 6)
             m_report.OnClickExpansionBox(indexOfTopLevelItem(item));
@@ -152,7 +152,8 @@ QVBoxLayout* DLogReport::createButtonColumn()
     auto* search = new QPushButton(QorLang[QStringLiteral("Search")], this);
     auto* trim = new QPushButton(QorLang[QStringLiteral("Trim Log")], this);
     const std::pair<QPushButton*, int> ids[] = {
-        { m_copy, IDC_COPY }, { m_export, IDC_EXPORT }, { search, IDC_SEARCH }, { trim, IDC_TRIM } };
+        { m_copy, IDC_COPY }, { m_export, IDC_EXPORT }, { search, IDC_SEARCH }, { trim, IDC_TRIM }
+    };
     for (const auto& [button, id] : ids) {
         QorDataExchange::SetControlId(*button, id);
         button->setAutoDefault(false);
@@ -224,8 +225,7 @@ const DLogReport::ListItemData* DLogReport::Record(DWORD row) const
     return row < m_records.size() ? &m_records[row] : nullptr;
 }
 
-int DLogReport::AddRow(int item, const ListItemData& record, const QString& time, const QString& description,
-                       int icon)
+int DLogReport::AddRow(int item, const ListItemData& record, const QString& time, const QString& description, int icon)
 {
     const DWORD row = DWORD(m_records.size());
     m_records.push_back(record);
@@ -268,8 +268,8 @@ void DLogReport::FillList(bool withDetails)
         previous = time;
         first = false;
         const int icon = !entry->CheckDetails() ? kNoDetails : withDetails ? kDetailsShown : kDetailsHidden;
-        AddRow(m_list->GetItemCount(), { index, -1, false }, time.Format(QStringLiteral("%I:%M %p")),
-               entry->Summary(), icon);
+        AddRow(m_list->GetItemCount(), { index, -1, false }, time.Format(QStringLiteral("%I:%M %p")), entry->Summary(),
+               icon);
         if (withDetails)
             InsertDetailRows(m_list->GetItemCount(), index);
     }
@@ -294,8 +294,7 @@ void DLogReport::OnClickExpansionBox(int item)
         return;
     const auto isDetailOfEntry = [this, entry](int at) {
         const ListItemData* below = Record(m_list->GetItemData(at));
-        return at < m_list->GetItemCount() && below && !below->dayHeader && below->entry == entry
-               && below->detail >= 0;
+        return at < m_list->GetItemCount() && below && !below->dayHeader && below->entry == entry && below->detail >= 0;
     };
     if (isDetailOfEntry(item + 1)) {
         while (item + 1 < m_list->GetItemCount() && isDetailOfEntry(item + 1))
@@ -365,8 +364,8 @@ void DLogReport::OnTrimLog()
 void DLogReport::OnExport()
 {
     QString path;
-    if (!ChooseTextFileToSave(QorLang[QStringLiteral("Export Entire Log as Text File")],
-                              QStringLiteral("LogFile.txt"), path))
+    if (!ChooseTextFileToSave(QorLang[QStringLiteral("Export Entire Log as Text File")], QStringLiteral("LogFile.txt"),
+                              path))
         return;
     if (m_log.WriteToTextFile(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));

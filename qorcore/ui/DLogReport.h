@@ -62,7 +62,7 @@ public:
     struct ListItemData
     {
         int entry = -1;
-        int detail = -1;     // -1 on the entry's own row
+        int detail = -1; // -1 on the entry's own row
         bool dayHeader = false;
     };
     struct DrawSpecs

@@ -47,10 +47,8 @@ std::map<const JobAggregator*, Registration>& Registry()
 
 } // namespace
 
-DParallelJobProgress::DParallelJobProgress(JobAggregator& aggregator, ModelessDialogTracker& tracker,
-                                           QWidget* parent)
-    : QDialog(parent), ModelessDialogHelper(tracker, this),
-      m_link(std::make_shared<AggregatorLink>(&aggregator))
+DParallelJobProgress::DParallelJobProgress(JobAggregator& aggregator, ModelessDialogTracker& tracker, QWidget* parent)
+    : QDialog(parent), ModelessDialogHelper(tracker, this), m_link(std::make_shared<AggregatorLink>(&aggregator))
 {
     setModal(false);
     setWindowTitle(QorLang[QStringLiteral("Parallel progress")]);
@@ -227,7 +225,8 @@ void DParallelJobProgress::CloseFor(JobAggregator& aggregator)
     // Windows belong to the application's thread: the window is closed there.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         auto* tracker = registration.tracker.release();
-        QMetaObject::invokeMethod(app, [tracker] { delete tracker; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [tracker] { delete tracker; }, Qt::QueuedConnection);
     }
 }
 

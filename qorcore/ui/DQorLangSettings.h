@@ -15,9 +15,19 @@ class DQorLangSettings : public QDialog
     Q_OBJECT
 public:
     enum {
-        IDD = 21016, IDC_BROWSE = 8039, IDC_CLEAR = 8040, IDC_STANDARD = 8041, IDC_EXPANDED = 8042,
-        IDC_EDIT_FILE = 8043, IDC_NEW = 8044, IDC_FONT_NAME = 8045, IDC_FONT_SIZE = 8046, IDC_CURRENT = 8047,
-        IDM_NEW_MENU = 21043, ID_EMPTY_LANGUAGE = 24003, ID_FIRST_STOCK_LANGUAGE = 24004
+        IDD = 21016,
+        IDC_BROWSE = 8039,
+        IDC_CLEAR = 8040,
+        IDC_STANDARD = 8041,
+        IDC_EXPANDED = 8042,
+        IDC_EDIT_FILE = 8043,
+        IDC_NEW = 8044,
+        IDC_FONT_NAME = 8045,
+        IDC_FONT_SIZE = 8046,
+        IDC_CURRENT = 8047,
+        IDM_NEW_MENU = 21043,
+        ID_EMPTY_LANGUAGE = 24003,
+        ID_FIRST_STOCK_LANGUAGE = 24004
     };
     explicit DQorLangSettings(QorLanguageSupport& table, QWidget* parent = nullptr);
 

@@ -43,9 +43,7 @@ QPushButton* IconButton(QWidget* parent, int controlId, const QString& tip)
 
 } // namespace
 
-DQorLanguageEditor::MissingFancyList::MissingFancyList(DQorLanguageEditor& editor) : m_editor(editor)
-{
-}
+DQorLanguageEditor::MissingFancyList::MissingFancyList(DQorLanguageEditor& editor) : m_editor(editor) {}
 
 int DQorLanguageEditor::MissingFancyList::SortCompareOperator(int column, DWORD row1, DWORD row2, bool ascending)
 {
@@ -57,9 +55,7 @@ int DQorLanguageEditor::MissingFancyList::SortCompareOperator(int column, DWORD 
     return ascending ? result : -result;
 }
 
-DQorLanguageEditor::TransFancyList::TransFancyList(DQorLanguageEditor& editor) : m_editor(editor)
-{
-}
+DQorLanguageEditor::TransFancyList::TransFancyList(DQorLanguageEditor& editor) : m_editor(editor) {}
 
 void DQorLanguageEditor::TransFancyList::Fill(const QMap<QString, QString>& table)
 {
@@ -277,8 +273,8 @@ void DQorLanguageEditor::closeEvent(QCloseEvent* event)
 {
     m_timer.stop();
     PersistentWnd::SaveWndRect(PersistentWnd::WindowsSection(), QStringLiteral("DQorLanguageEditor"), *this,
-                               PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
-                                   PersistentWnd::CheckMonitors);
+                               PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState
+                                   | PersistentWnd::CheckMonitors);
     QDialog::closeEvent(event);
 }
 
@@ -466,7 +462,8 @@ void DQorLanguageEditor::OnImport()
     if (!m_table.GetTranslations().isEmpty())
         merge = dialogkit::Message(QStringLiteral("Merge imported data into existing language?  (Responding No will "
                                                   "replace the current data)"),
-                                   Prompt::MB_YESNO | Prompt::MB_ICONQUESTION) == Prompt::IDYES;
+                                   Prompt::MB_YESNO | Prompt::MB_ICONQUESTION)
+                == Prompt::IDYES;
     m_table.ImportLanguageData(chosen.first(), merge);
     FillTranslations();
 }

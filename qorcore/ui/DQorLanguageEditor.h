@@ -20,12 +20,32 @@ class DQorLanguageEditor : public QDialog
     Q_OBJECT
 public:
     enum {
-        IDD = 21014, IDC_PATH = 8050, IDC_NAME_LABEL = 8051, IDC_MISSING_LIST = 8052, IDC_NAME = 8053,
-        IDC_MISSING_SEARCH = 8054, IDC_ENGLISH_SEARCH = 8055, IDC_FOREIGN_SEARCH = 8056, IDC_TRANS_LIST = 8057,
-        IDC_ADD = 8058, IDC_EDIT = 8059, IDC_DELETE = 8060, IDC_SAVE = 8061, IDC_APPLY = 8062,
-        IDC_MISSING_COUNT = 8063, IDC_TRANS_COUNT = 8064, IDC_NEXT_MISSING = 8099, IDC_NEXT_ENGLISH = 8100,
-        IDC_NEXT_FOREIGN = 8101, IDC_EXPORT = 8142, IDC_IMPORT = 8143, IDC_TAG_ON = 8149, IDC_TAG = 8150,
-        IDC_CLEAR = 8185, IDC_FILE_GROUP = 8191, kPendingTimer = 101
+        IDD = 21014,
+        IDC_PATH = 8050,
+        IDC_NAME_LABEL = 8051,
+        IDC_MISSING_LIST = 8052,
+        IDC_NAME = 8053,
+        IDC_MISSING_SEARCH = 8054,
+        IDC_ENGLISH_SEARCH = 8055,
+        IDC_FOREIGN_SEARCH = 8056,
+        IDC_TRANS_LIST = 8057,
+        IDC_ADD = 8058,
+        IDC_EDIT = 8059,
+        IDC_DELETE = 8060,
+        IDC_SAVE = 8061,
+        IDC_APPLY = 8062,
+        IDC_MISSING_COUNT = 8063,
+        IDC_TRANS_COUNT = 8064,
+        IDC_NEXT_MISSING = 8099,
+        IDC_NEXT_ENGLISH = 8100,
+        IDC_NEXT_FOREIGN = 8101,
+        IDC_EXPORT = 8142,
+        IDC_IMPORT = 8143,
+        IDC_TAG_ON = 8149,
+        IDC_TAG = 8150,
+        IDC_CLEAR = 8185,
+        IDC_FILE_GROUP = 8191,
+        kPendingTimer = 101
     };
 
     class MissingFancyList : public FancyList
@@ -120,7 +140,7 @@ private:
     std::mutex m_pendingLock;
     std::vector<PendingMissingMapEntry> m_pending;
     bool m_takingPending = false;
-    QStringList m_missing;   // the untranslated phrases as listed, by row
+    QStringList m_missing; // the untranslated phrases as listed, by row
     MissingFancyList* m_missingList = nullptr;
     TransFancyList* m_transList = nullptr;
     QLineEdit* m_name = nullptr;

@@ -114,7 +114,8 @@ void DQorLanguagePicker::Refresh()
             m_list->addItems(wanted);
             m_list->setUpdatesEnabled(true);
         }
-        const int selection = kind == QorLanguageSupport::NoLanguage ? 0 : int(wanted.indexOf(languagefiles::BaseName(path)));
+        const int selection =
+            kind == QorLanguageSupport::NoLanguage ? 0 : int(wanted.indexOf(languagefiles::BaseName(path)));
         if (selection != m_shownSelection || refill) {
             m_list->setCurrentRow(selection);
             m_shownSelection = selection;
@@ -130,22 +131,22 @@ void DQorLanguagePicker::OnSelectionChanged()
     const int entry = m_list->currentRow();
     if (entry < 0)
         return;
-    for (QWidget* control : { static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_properties),
-                              static_cast<QWidget*>(m_close) })
+    for (QWidget* control :
+         { static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_properties), static_cast<QWidget*>(m_close) })
         control->setEnabled(false);
     {
         WaitCursor wait;
         if (entry == 0) {
             m_table.OnNewFile();
         } else {
-            m_table.LoadLanguage(languagefiles::WithTrailingSeparator(m_table.GetStockLangDir()) + m_list->item(entry)->text() +
-                                     QStringLiteral(".lan"),
+            m_table.LoadLanguage(languagefiles::WithTrailingSeparator(m_table.GetStockLangDir())
+                                     + m_list->item(entry)->text() + QStringLiteral(".lan"),
                                  0);
         }
         m_table.WriteSettingsToRegistry();
     }
     m_shownSelection = entry;
-    for (QWidget* control : { static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_properties),
-                              static_cast<QWidget*>(m_close) })
+    for (QWidget* control :
+         { static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_properties), static_cast<QWidget*>(m_close) })
         control->setEnabled(true);
 }

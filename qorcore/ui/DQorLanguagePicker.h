@@ -14,8 +14,13 @@ class DQorLanguagePicker : public QDialog
     Q_OBJECT
 public:
     enum {
-        IDD = 21042, IDC_LIST = 8186, IDC_CUSTOM_TITLE = 8187, IDC_CUSTOM_FILE = 8189, IDC_PROPERTIES = 8188,
-        IDC_CLOSE = 8190, kRefreshTimer = 101
+        IDD = 21042,
+        IDC_LIST = 8186,
+        IDC_CUSTOM_TITLE = 8187,
+        IDC_CUSTOM_FILE = 8189,
+        IDC_PROPERTIES = 8188,
+        IDC_CLOSE = 8190,
+        kRefreshTimer = 101
     };
     explicit DQorLanguagePicker(QorLanguageSupport& table, QWidget* parent = nullptr);
 

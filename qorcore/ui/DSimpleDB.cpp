@@ -33,7 +33,7 @@ DSimpleDB::DSimpleDB(SimpleDB& store, bool selectMode, int value, QWidget* paren
     auto* removeAll = dialogkit::Button(this, IDC_DELETE_ALL, QStringLiteral("Delete All"));
     auto* done = dialogkit::Button(this, dialogkit::IDCANCEL, QStringLiteral("Done"));
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {add, edit, copy, m_select, remove, removeAll})
+    for (QPushButton* button : { add, edit, copy, m_select, remove, removeAll })
         buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(done);

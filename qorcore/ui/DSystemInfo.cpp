@@ -35,7 +35,7 @@ QLabel* Caption(QWidget* owner, const char* english)
     return new QLabel(Translated(english), owner);
 }
 
-}
+} // namespace
 
 DSystemInfo::DSystemInfo(ModelessDialogTracker& tracker, QWidget* parent)
     : QDialog(parent), ModelessDialogHelper(tracker, this)
@@ -129,10 +129,12 @@ QGroupBox* DSystemInfo::createResourcesGroup()
     resourceGrid->addWidget(Caption(resources, "Physical Memory Usage"), 0, 0);
     resourceGrid->addWidget(createBar(resources, IDC_PHYSICAL_BAR), 0, 1, 1, 2);
     resourceGrid->addWidget(createValue(resources, IDC_PHYSICAL_PERCENT), 0, 3);
-    const std::pair<const char*, int> memory[] = {
-        {"Used", IDC_PHYSICAL_USED}, {"Avail", IDC_PHYSICAL_AVAIL}, {"Total", IDC_PHYSICAL_TOTAL}};
-    const std::pair<const char*, int> counts[] = {
-        {"# Processes", IDC_PROCESSES}, {"# Threads", IDC_THREADS}, {"# Handles", IDC_HANDLES}};
+    const std::pair<const char*, int> memory[] = { { "Used", IDC_PHYSICAL_USED },
+                                                   { "Avail", IDC_PHYSICAL_AVAIL },
+                                                   { "Total", IDC_PHYSICAL_TOTAL } };
+    const std::pair<const char*, int> counts[] = { { "# Processes", IDC_PROCESSES },
+                                                   { "# Threads", IDC_THREADS },
+                                                   { "# Handles", IDC_HANDLES } };
     for (int row = 0; row < 3; ++row) {
         resourceGrid->addWidget(Caption(resources, memory[row].first), row + 1, 0);
         resourceGrid->addWidget(createValue(resources, memory[row].second), row + 1, 1);
@@ -147,8 +149,9 @@ QGroupBox* DSystemInfo::createMachineGroup()
     auto* machine = new QGroupBox(Translated("Machine Configuration"), this);
     QorDataExchange::SetControlId(*machine, IDC_MACHINE);
     auto* machineGrid = new QGridLayout(machine);
-    const std::pair<const char*, int> configuration[] = {
-        {"Operating System", IDC_OPERATING_SYSTEM}, {"OS Version", IDC_OS_VERSION}, {"Processor", IDC_PROCESSOR}};
+    const std::pair<const char*, int> configuration[] = { { "Operating System", IDC_OPERATING_SYSTEM },
+                                                          { "OS Version", IDC_OS_VERSION },
+                                                          { "Processor", IDC_PROCESSOR } };
     for (int row = 0; row < 3; ++row) {
         machineGrid->addWidget(Caption(machine, configuration[row].first), row, 0);
         machineGrid->addWidget(createValue(machine, configuration[row].second), row, 1);

@@ -81,7 +81,7 @@ private:
     State m_state = Expanded;
     QFont m_boldFont;
     std::map<int, QWidget*> m_controls;
-    QGroupBox* m_lowerGroups[2] = {nullptr, nullptr};
+    QGroupBox* m_lowerGroups[2] = { nullptr, nullptr };
     QPushButton* m_expand = nullptr;
     bool m_placementRestored = false;
 };

@@ -13,9 +13,9 @@
 namespace {
 
 const QString kSearchKey = QStringLiteral("DWildSearchDialog");
-constexpr unsigned kSearchPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors;  // type 9
+constexpr unsigned kSearchPlacement = PersistentWnd::Position | PersistentWnd::CheckMonitors; // type 9
 
-}  // namespace
+} // namespace
 
 DWildSearchDialog::DWildSearchDialog(ModelessDialogTracker& tracker, WildSearchWrapper& target, QWidget* parent)
     : QDialog(parent), ModelessDialogHelper(tracker, this), m_target(target), m_pattern(new QLineEdit(this))

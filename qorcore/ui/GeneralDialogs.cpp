@@ -22,7 +22,6 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-
 // ---- DSevereWarning ----
 
 DSevereWarning::DSevereWarning(QWidget* parent) : QDialog(parent)
@@ -140,8 +139,8 @@ DWarnOnce::DWarnOnce(const QString& key, QWidget* parent) : QDialog(parent), m_k
     m_text = dialogkit::WithId(new QPlainTextEdit(this), IDC_MESSAGE);
     m_text->setReadOnly(true);
     m_text->setMinimumSize(460, 100);
-    m_check = dialogkit::WithId(new QCheckBox(QStringLiteral("Display this message each time"), this),
-                                IDC_DISPLAY_EACH_TIME);
+    m_check =
+        dialogkit::WithId(new QCheckBox(QStringLiteral("Display this message each time"), this), IDC_DISPLAY_EACH_TIME);
     auto* ok = dialogkit::Button(this, dialogkit::IDOK, QStringLiteral("OK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &DWarnOnce::accept);

@@ -25,8 +25,8 @@ namespace {
 
 constexpr double kFahrenheitPerCelsius = 1.8;
 constexpr int kDecimals = 12;
-constexpr unsigned kMaterialPlacement = PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState |
-                                PersistentWnd::CheckMonitors;
+constexpr unsigned kMaterialPlacement =
+    PersistentWnd::Position | PersistentWnd::Size | PersistentWnd::ShowState | PersistentWnd::CheckMonitors;
 
 QString CoefficientText(double perFahrenheit, bool celsius)
 {
@@ -124,7 +124,8 @@ bool PromptForUserDefinedCTE(CTEMaterialList& list, bool celsius, CTEMaterial& m
         if (!list.FindMaterial(material.GetName(), index))
             return list.AddMaterial(material);
         if (dialogkit::Message(QStringLiteral("Material name must be unique.  Enter again?"),
-                               Prompt::MB_YESNO | Prompt::MB_ICONQUESTION) != Prompt::IDYES)
+                               Prompt::MB_YESNO | Prompt::MB_ICONQUESTION)
+            != Prompt::IDYES)
             return false;
     }
 }
@@ -138,9 +139,7 @@ bool PopMaterialEditor(CTEMaterialList& list, const QString& path, bool celsius)
 
 // ---- DCTEFileEditor ----
 
-DCTEFileEditor::MaterialFancyList::MaterialFancyList(DCTEFileEditor& editor) : m_editor(editor)
-{
-}
+DCTEFileEditor::MaterialFancyList::MaterialFancyList(DCTEFileEditor& editor) : m_editor(editor) {}
 
 int DCTEFileEditor::MaterialFancyList::SortCompareOperator(int column, DWORD row1, DWORD row2, bool ascending)
 {
@@ -194,8 +193,9 @@ void DCTEFileEditor::showEvent(QShowEvent* event)
         m_initialised = true;
         QorWidgetTranslation::Translate(this, 1);
         m_list->InsertColumn(0, QorLang[QStringLiteral("Material Name")]);
-        m_list->InsertColumn(1, QorLang[m_celsius ? QStringLiteral("Coefficient: (1/deg C)")
-                                                  : QStringLiteral("Coefficient: (1/deg F)")]);
+        m_list->InsertColumn(
+            1,
+            QorLang[m_celsius ? QStringLiteral("Coefficient: (1/deg C)") : QStringLiteral("Coefficient: (1/deg F)")]);
         m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
         FillRows();
         m_list->header()->resizeSections(QHeaderView::ResizeToContents);
@@ -253,8 +253,8 @@ void DCTEFileEditor::OnEdit()
         return;
     }
     size_t existing = 0;
-    if (StringHelper::NameCompare(copy.GetName(), m_materials[row].GetName()) == 0 ||
-        !m_materials.FindMaterial(copy.GetName(), existing)) {
+    if (StringHelper::NameCompare(copy.GetName(), m_materials[row].GetName()) == 0
+        || !m_materials.FindMaterial(copy.GetName(), existing)) {
         m_materials[row] = copy;
         FillRows();
         m_materials.SaveMaterialsToFile(m_path);
@@ -271,10 +271,9 @@ void DCTEFileEditor::OnRemove()
     DWORD row = 0;
     if (!m_list->GetSingleSelection(row) || row >= m_materials.GetSize())
         return;
-    const QString question = QorFormat(QStringLiteral("%s %s (%.*f). %s"), QorLang[QStringLiteral("Delete")],
-                                       m_materials[row].GetName(), kDecimals,
-                                       AdjustDoubleForRounding(m_materials[row].GetCTE()),
-                                       QorLang[QStringLiteral("Are you sure?")]);
+    const QString question = QorFormat(
+        QStringLiteral("%s %s (%.*f). %s"), QorLang[QStringLiteral("Delete")], m_materials[row].GetName(), kDecimals,
+        AdjustDoubleForRounding(m_materials[row].GetCTE()), QorLang[QStringLiteral("Are you sure?")]);
     if (dialogkit::MessageText(question, Prompt::MB_YESNO | Prompt::MB_ICONERROR) != Prompt::IDYES)
         return;
     m_materials.RemoveMaterial(row);

@@ -209,8 +209,8 @@ std::optional<QPoint> CQorComboBox::DropListPosition(const QRect& workArea, cons
     const int bottom = workArea.y() + workArea.height();
     if (right - clientOrigin.x() >= dropWidth)
         return std::nullopt;
-    const int y = bottom - clientOrigin.y() < listHeight ? clientOrigin.y() - listHeight - 2
-                                                         : clientOrigin.y() + clientHeight;
+    const int y =
+        bottom - clientOrigin.y() < listHeight ? clientOrigin.y() - listHeight - 2 : clientOrigin.y() + clientHeight;
     return QPoint(right - dropWidth, y);
 }
 
@@ -309,8 +309,7 @@ bool CQorComboBox::eventFilter(QObject* watched, QEvent* event)
             if (Shared().shownFor == this)
                 HideTooltip();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QComboBox::eventFilter(watched, event);

@@ -25,8 +25,8 @@ namespace {
 
 bool OnWidgetThread()
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
+    return qobject_cast<QApplication*>(QCoreApplication::instance())
+           && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 class DialogProgressRunner : public SafeModeProgressRunner
@@ -48,15 +48,12 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 DTextFileContainerModalProgress::DTextFileContainerModalProgress(SafeModeOperation& operation, QWidget* parent)
-    : QDialog(parent),
-      m_operation(operation),
-      m_bar(new QProgressBar(this)),
+    : QDialog(parent), m_operation(operation), m_bar(new QProgressBar(this)),
       m_message(new QLabel(QorLang[QStringLiteral("Operation Pending...")], this)),
-      m_cancel(new QPushButton(QorLang[QStringLiteral("Cancel")], this)),
-      m_barTimer(new QTimer(this)),
+      m_cancel(new QPushButton(QorLang[QStringLiteral("Cancel")], this)), m_barTimer(new QTimer(this)),
       m_pollTimer(new QTimer(this))
 {
     setWindowTitle(QorLang[QStringLiteral("Please Wait...")]);
@@ -77,9 +74,9 @@ DTextFileContainerModalProgress::DTextFileContainerModalProgress(SafeModeOperati
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this,
             GuardedSlot(this, &DTextFileContainerModalProgress::OnCancel, "DTextFileContainerModalProgress: OnCancel"));
-    connect(m_barTimer, &QTimer::timeout, this,
-            GuardedSlot(this, &DTextFileContainerModalProgress::OnBarTimer,
-                        "DTextFileContainerModalProgress: OnBarTimer"));
+    connect(
+        m_barTimer, &QTimer::timeout, this,
+        GuardedSlot(this, &DTextFileContainerModalProgress::OnBarTimer, "DTextFileContainerModalProgress: OnBarTimer"));
     connect(m_pollTimer, &QTimer::timeout, this,
             GuardedSlot(this, &DTextFileContainerModalProgress::OnPoll, "DTextFileContainerModalProgress: OnPoll"));
 }
@@ -139,11 +136,8 @@ void DTextFileContainerModalProgress::OnPoll()
     }
 }
 
-DFileRecovery::DFileRecovery(const QString& sessionFolder, const QStringList& files, bool allowOpening,
-                             QWidget* parent)
-    : QDialog(parent),
-      m_sessionFolder(sessionFolder),
-      m_list(new QListWidget(this)),
+DFileRecovery::DFileRecovery(const QString& sessionFolder, const QStringList& files, bool allowOpening, QWidget* parent)
+    : QDialog(parent), m_sessionFolder(sessionFolder), m_list(new QListWidget(this)),
       m_open(new QPushButton(QorLang[QStringLiteral("Open Selected File")], this))
 {
     setWindowTitle(QorLang[QStringLiteral("File Recovery")]);
@@ -220,8 +214,7 @@ void InstallSafeModeDialogs()
     SafeModeSession::SetRecoveryPresenter([](const SafeModeSession& session, const QStringList& files) {
         if (!OnWidgetThread())
             return;
-        DFileRecovery dialog(session.GetSessionDir(), files, session.AllowsOpening(),
-                             QApplication::activeWindow());
+        DFileRecovery dialog(session.GetSessionDir(), files, session.AllowsOpening(), QApplication::activeWindow());
         DlgFontCode::PreModalWithFont(dialog, DFileRecovery::IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
         dialog.exec();
     });

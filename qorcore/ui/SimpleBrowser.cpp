@@ -307,20 +307,30 @@ int SimpleBrowser::SendNotify(BrowserNotify notify)
 bool SimpleBrowser::OnBeforeNavigate2(const QString& url, const QString& frame, const QByteArray& postData,
                                       const QString& headers)
 {
-    return SendNotify({ .code = BrowserNotify::BeforeNavigate, .targetUrl = url, .targetFrame = frame,
-                        .postData = postData, .requestHeaders = headers }) != 0;
+    return SendNotify({ .code = BrowserNotify::BeforeNavigate,
+                        .targetUrl = url,
+                        .targetFrame = frame,
+                        .postData = postData,
+                        .requestHeaders = headers })
+           != 0;
 }
 
 void SimpleBrowser::OnDocumentComplete(const QString& url)
 {
     SendNotify({ .code = BrowserNotify::DocumentComplete, .targetUrl = url });
 }
-void SimpleBrowser::OnDownloadBegin() { SendNotify({ .code = BrowserNotify::DownloadBegin }); }
+void SimpleBrowser::OnDownloadBegin()
+{
+    SendNotify({ .code = BrowserNotify::DownloadBegin });
+}
 void SimpleBrowser::OnProgressChange(int progress, int maximum)
 {
     SendNotify({ .code = BrowserNotify::ProgressChange, .progressNow = progress, .progressMax = maximum });
 }
-void SimpleBrowser::OnDownloadComplete() { SendNotify({ .code = BrowserNotify::DownloadComplete }); }
+void SimpleBrowser::OnDownloadComplete()
+{
+    SendNotify({ .code = BrowserNotify::DownloadComplete });
+}
 void SimpleBrowser::OnNavigateComplete2(const QString& url)
 {
     SendNotify({ .code = BrowserNotify::NavigateComplete, .targetUrl = url });
@@ -337,7 +347,10 @@ void SimpleBrowser::OnPrintTemplateInstantiation()
 {
     SendNotify({ .code = BrowserNotify::PrintTemplateInstantiation });
 }
-void SimpleBrowser::OnPrintTemplateTeardown() { SendNotify({ .code = BrowserNotify::PrintTemplateTeardown }); }
+void SimpleBrowser::OnPrintTemplateTeardown()
+{
+    SendNotify({ .code = BrowserNotify::PrintTemplateTeardown });
+}
 
 bool SimpleBrowser::BeforeNavigate(bool topFrame, const QString& url, const QString& targetFrame,
                                    const QByteArray& postData, const QString& headers)

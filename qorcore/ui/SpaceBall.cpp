@@ -164,7 +164,8 @@ bool SpaceBallMaster::event(QEvent* event)
     Dispatch(record);
     --m_dispatchDepth;
     if (m_dispatchDepth == 0 && m_retireWhenIdle)
-        QMetaObject::invokeMethod(this, [this] { Retire(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Retire(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -192,10 +193,7 @@ void SpaceBallMaster::Dispatch(const SiEventRecord& record)
         forEach([&](SpaceBall* ball) { ball->OnSpaceBallTransform(transform, zoom); });
         break;
     }
-    case SiEventRecord::Zero:
-        forEach([&](SpaceBall* ball) { ball->OnSpaceBallZeroEvent(); });
-        break;
-    default:
-        break;
+    case SiEventRecord::Zero: forEach([&](SpaceBall* ball) { ball->OnSpaceBallZeroEvent(); }); break;
+    default: break;
     }
 }

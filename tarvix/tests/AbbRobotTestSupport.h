@@ -54,13 +54,13 @@ public:
     explicit RecordingRobInterface(RobInterfaceServices& services) : RobInterface(services) {}
 
     std::vector<std::string> calls;
-    bool ok = true;            // result of the bool services
-    int refineResult = 0;      // result code of RefineTargetPoint
-    bool throwOnCall = false;  // every service throws
-    Vector frameT{10, 20, 30}; // frames handed out: translation and rotation (Rx, Ry, Rz)
-    Vector frameR{1, 2, 3};
+    bool ok = true;              // result of the bool services
+    int refineResult = 0;        // result code of RefineTargetPoint
+    bool throwOnCall = false;    // every service throws
+    Vector frameT{ 10, 20, 30 }; // frames handed out: translation and rotation (Rx, Ry, Rz)
+    Vector frameR{ 1, 2, 3 };
     int polarity = 5;
-    std::vector<double> refinedJoints{10, 20, 30, 45, 90, 60};
+    std::vector<double> refinedJoints{ 10, 20, 30, 45, 90, 60 };
 
     void Record(std::string call)
     {
@@ -91,8 +91,8 @@ public:
                             double C, double a1, double a2, double a3, double a4, double a5, double a6,
                             int tcpMode) override
     {
-        Record("RequestMeasurement(" +
-               Args(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode) + ")");
+        Record("RequestMeasurement(" + Args(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode)
+               + ")");
         return ok;
     }
     bool GetToolFrame(int calId, int toolNo, ZKToolData& td, SixDOFVector& v) override
@@ -131,8 +131,8 @@ public:
         momentPolarity = polarity;
         return ok;
     }
-    bool SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
-                               double a6, Vector& t, Vector& r) override
+    bool SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5, double a6,
+                               Vector& t, Vector& r) override
     {
         Record("SetRefinedFlangeFrame(" + Args(calId, toolNo, a1, a2, a3, a4, a5, a6) + ")");
         t = frameT;
@@ -256,7 +256,7 @@ protected:
 
     QTemporaryDir m_settingsDir;
     RobServicesStandIn services;
-    RecordingRobInterface robIf { services };
+    RecordingRobInterface robIf{ services };
     std::unique_ptr<AbbRobot> robot;
     abbsim::AbbController controller;
     bool connectedOk = false;

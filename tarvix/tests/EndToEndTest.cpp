@@ -82,8 +82,8 @@ GenVec Joints(const AbbMessage& m)
 // The newest solve archive of the calibration, read back.
 bool ReadArchive(const QString& folder, ZKCalibration& cal, QString& name)
 {
-    QStringList archives = QDir(folder).entryList({ QStringLiteral("CAL_*_ID-%1-*.rcal").arg(kCalId) }, QDir::Files,
-                                                   QDir::Name);
+    QStringList archives =
+        QDir(folder).entryList({ QStringLiteral("CAL_*_ID-%1-*.rcal").arg(kCalId) }, QDir::Files, QDir::Name);
     if (archives.isEmpty())
         return false;
     name = archives.last();
@@ -122,7 +122,7 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
 
     // The refined tool frame is the true tool (its translation: points say nothing of its orientation).
     const Vector trueTool = rig.Truth().GetTrue().GetTool().nominalValues.Translation
-        + rig.Truth().GetTrue().GetTool().offsetValues.Translation;
+                            + rig.Truth().GetTrue().GetTool().offsetValues.Translation;
     const Vector tool(outcome.toolFrame.Float(AbbMessage::kX), outcome.toolFrame.Float(AbbMessage::kY),
                       outcome.toolFrame.Float(AbbMessage::kZ));
     EXPECT_LT((tool - trueTool).Length(), 0.05) << tool.x << " " << tool.y << " " << tool.z;

@@ -73,10 +73,10 @@ public:
 
     // Runs at each save: what a save would write is what the test sees then.
     std::function<void()> onSave;
-    std::atomic<int> saves { 0 };
-    std::atomic<int> solveStarts { 0 };
+    std::atomic<int> saves{ 0 };
+    std::atomic<int> solveStarts{ 0 };
     QStringList statusTexts;
-    std::atomic<bool> quitting { false };
+    std::atomic<bool> quitting{ false };
 
 private:
     QTemporaryDir m_logFolder;

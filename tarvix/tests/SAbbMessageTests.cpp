@@ -17,12 +17,12 @@ TEST(SAbbMessage, FieldsAtTheirOffsetsLittleEndian)
     m.SetJoint(5, 0.125f);
     m.SetFloat(SAbbMessage::kValue2, 1.5f);
     m.SetInt(SAbbMessage::kStatus, -1);
-    const QByteArray expected = AbbTest::Bytes({{0, "1c000000 64000000 04030201 16fcffff"},
-                                                {24, "0000c842"},
-                                                {44, "0000b4c2"},
-                                                {72, "0000003e"},
-                                                {80, "0000c03f"},
-                                                {96, "ffffffff"}});
+    const QByteArray expected = AbbTest::Bytes({ { 0, "1c000000 64000000 04030201 16fcffff" },
+                                                 { 24, "0000c842" },
+                                                 { 44, "0000b4c2" },
+                                                 { 72, "0000003e" },
+                                                 { 80, "0000c03f" },
+                                                 { 96, "ffffffff" } });
     EXPECT_EQ(QByteArray(m.data(), 100).toHex(' '), expected.toHex(' '));
     EXPECT_EQ(m.Type(), 28);
     EXPECT_EQ(m.Counter(), 0x01020304);

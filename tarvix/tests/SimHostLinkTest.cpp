@@ -64,8 +64,8 @@ TEST_F(SimHostOverInstrumentLink, PosesAreTheTrueRobotsAndARestartedHostIsAskedA
             request.m_jointValues[j] = 7.0 * (j + 1) - 3.0 * pose;
         ASSERT_TRUE(link.RequestMeasurement(request));
         ASSERT_TRUE(WaitUntil([&] { return cal.poses.GetSize() == quint64(pose); }))
-            << "pose " << pose << ", restarts " << peer.Run([&] { return host->GetRestartCount(); })
-            << ", measured " << peer.Run([&] { return host->GetMeasurementCount(); });
+            << "pose " << pose << ", restarts " << peer.Run([&] { return host->GetRestartCount(); }) << ", measured "
+            << peer.Run([&] { return host->GetMeasurementCount(); });
 
         const ZKMeasurementResult expected = reference.Measure(request);
         const ManipCalPose& added = cal.poses.Get(quint64(pose - 1));

@@ -30,9 +30,9 @@ TEST_F(TarvixStartup, MakesTheDataFolderTheLogAndKeepsTheNewestTwentyLogs)
     QDir().mkpath(dataFolder());
     // 25 logs of earlier runs, made out of name order; and files the purge must not touch.
     for (int i = 24; i >= 0; --i)
-        ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("Tarvix Log 2020.01.01_00.00.%1.txt")
-                                                           .arg(i, 2, 10, QLatin1Char('0')),
-                                        "old"));
+        ASSERT_TRUE(TestFiles::WriteAll(
+            dataFolder() + QStringLiteral("Tarvix Log 2020.01.01_00.00.%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+            "old"));
     ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("Tarvix.spd"), "x"));
     ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("Tarvix Log notes.doc"), "x"));
 
@@ -231,7 +231,7 @@ TEST_F(TarvixContext, TheRobotInterfaceSavesAndReportsThroughTheApplication)
     app.SetRobotStatusHandler([&statusTexts](const QString& text) { statusTexts << text; });
 
     EXPECT_FALSE(ri.SetRobotTypeAndEstablish(RobInterface::Kuka));
-    EXPECT_EQ(statusTexts, QStringList { QStringLiteral("The Kuka robot driver is not available.") });
+    EXPECT_EQ(statusTexts, QStringList{ QStringLiteral("The Kuka robot driver is not available.") });
 
     ASSERT_FALSE(QFile::exists(app.ContextFile()));
     ri.SolutionComplete(false);
@@ -390,7 +390,7 @@ public:
     }
 
 private:
-    rlimit m_saved {};
+    rlimit m_saved{};
     void (*m_previousHandler)(int) = nullptr;
 };
 
@@ -426,8 +426,8 @@ TEST_F(TarvixArchive, NamesCarryStampIdValidityAndTheFirstFreeSerial)
     app.ArchiveCalibration();
     app.ArchiveCalibration();
     EXPECT_EQ(dataFiles(QStringLiteral("CAL_*.rcal")),
-              (QStringList { QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal"),
-                             QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-01.rcal") }));
+              (QStringList{ QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal"),
+                            QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-01.rcal") }));
     // The content is the calibration's stored form, no header.
     EXPECT_EQ(TestFiles::ReadAll(dataFolder() + QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal")),
               TestBytes::StoreObject(map.ActiveCal()));
@@ -444,11 +444,11 @@ TEST_F(TarvixArchive, PurgeKeepsTwoHundredBeforeEachNewArchive)
 {
     CTarvixApp& app = startApp();
     for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(TestFiles::WriteAll(
-            dataFolder() + QStringLiteral("CAL_2013-01-01_00-%1-%2_ID-1-Valid-00.rcal")
-                               .arg(i / 60, 2, 10, QLatin1Char('0'))
-                               .arg(i % 60, 2, 10, QLatin1Char('0')),
-            "x"));
+        ASSERT_TRUE(TestFiles::WriteAll(dataFolder()
+                                            + QStringLiteral("CAL_2013-01-01_00-%1-%2_ID-1-Valid-00.rcal")
+                                                  .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                                  .arg(i % 60, 2, 10, QLatin1Char('0')),
+                                        "x"));
     app.CalDataMap()->ActiveCal().m_timestamp = { 2015, 1, 0, 1, 0, 0, 0, 0 };
     app.ArchiveCalibration();
     QStringList archives = dataFiles(QStringLiteral("CAL_*.rcal"));
@@ -476,11 +476,11 @@ TEST_F(TarvixArchive, AWriteCutShortLeavesNoArchiveAndTheNextOneTakesTheFirstSer
     EXPECT_TRUE(dataFiles(QStringLiteral("CAL_*")).isEmpty());
 
     // What a kill inside a write leaves goes with the next archive.
-    ASSERT_TRUE(TestFiles::WriteAll(dataFolder() + QStringLiteral("CAL_2020-01-01_00-00-00_ID-7-Valid.rcal.part-42"),
-                                    "short"));
+    ASSERT_TRUE(
+        TestFiles::WriteAll(dataFolder() + QStringLiteral("CAL_2020-01-01_00-00-00_ID-7-Valid.rcal.part-42"), "short"));
     app.ArchiveCalibration();
     EXPECT_EQ(dataFiles(QStringLiteral("CAL_*")),
-              QStringList { QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal") });
+              QStringList{ QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal") });
     EXPECT_EQ(TestFiles::ReadAll(dataFolder() + QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal")),
               whole);
 }
@@ -496,8 +496,7 @@ public:
               m_received.push_back({ message, wParam });
               m_loop.quit();
           })
-    {
-    }
+    {}
 
     // Runs the event loop until a message arrived; the time-out only ends a test that would otherwise hang.
     bool WaitForMessage()
@@ -530,8 +529,7 @@ struct OutlierCase
 };
 
 class TarvixSolve : public AppFixture, public ::testing::WithParamInterface<OutlierCase>
-{
-};
+{};
 
 using TarvixSolveThread = AppFixture;
 
@@ -569,24 +567,25 @@ TEST_P(TarvixSolve, OutlierLoopRunsRemovesAndPostsAsConfigured)
     }
     EXPECT_TRUE(solved.showProgress);
     EXPECT_EQ(dataFiles(QStringLiteral("CAL_*.rcal")),
-              QStringList { QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal") });
+              QStringList{ QStringLiteral("CAL_0000-00-00_00-00-00_ID-7-Not Valid-00.rcal") });
     app.SetMainWindow(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TarvixSolve,
-    ::testing::Values(
-        // Both tolerances 0 (the engine's defaults): one run, its result stands.
-        OutlierCase { "NoTestConfigured", 0.0, 0.0, 3, 0.5, -1, 1, 0, true },
-        // An allowance of 0 switches the test off too.
-        OutlierCase { "NoAllowance", 0.001, 0.001, 0, 0.5, -1, 1, 0, true },
-        // A test that never passes: three removals, four runs, failure.
-        OutlierCase { "NeverPasses", 0.001, 0.001, 3, 0.5, -1, 4, 3, false },
-        // A gross error on pose 7: the second run passes.
-        OutlierCase { "PassesAfterOneRemoval", 0.05, 0.02, 2, 0.0, 6, 2, 1, true },
-        // A negative allowance counts as configured and fails at the first failed test.
-        OutlierCase { "NegativeAllowance", 0.001, 0.001, -1, 0.5, -1, 1, 0, false }),
-    [](const ::testing::TestParamInfo<OutlierCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TarvixSolve,
+                         ::testing::Values(
+                             // Both tolerances 0 (the engine's defaults): one run, its result stands.
+                             OutlierCase{ "NoTestConfigured", 0.0, 0.0, 3, 0.5, -1, 1, 0, true },
+                             // An allowance of 0 switches the test off too.
+                             OutlierCase{ "NoAllowance", 0.001, 0.001, 0, 0.5, -1, 1, 0, true },
+                             // A test that never passes: three removals, four runs, failure.
+                             OutlierCase{ "NeverPasses", 0.001, 0.001, 3, 0.5, -1, 4, 3, false },
+                             // A gross error on pose 7: the second run passes.
+                             OutlierCase{ "PassesAfterOneRemoval", 0.05, 0.02, 2, 0.0, 6, 2, 1, true },
+                             // A negative allowance counts as configured and fails at the first failed test.
+                             OutlierCase{ "NegativeAllowance", 0.001, 0.001, -1, 0.5, -1, 1, 0, false }),
+                         [](const ::testing::TestParamInfo<OutlierCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(TarvixSolveThread, CleanUpJoinsASolveStillWaitingForTheLock)
 {
@@ -597,7 +596,7 @@ TEST_F(TarvixSolveThread, CleanUpJoinsASolveStillWaitingForTheLock)
     app.CalDataMap()->SetActiveCal(7);
 
     // Another user holds the calibration lock until the exit has begun.
-    std::atomic<bool> held { false };
+    std::atomic<bool> held{ false };
     std::thread holder([&] {
         CriticalSectionLock lock(app.CalLock());
         held = true;

@@ -163,15 +163,29 @@ TEST_F(TarvixDlgTest, DeveloperSwitchesShowTheSimulationBoxAndEnableTheCrashItem
 TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
 {
     auto dialog = Opened();
-    const struct { int id; const char* popup; const char* text; bool enabled; } items[] = {
-        { 32777, "File", "Load Model", false }, { 32793, "File", "Save Model", false },
-        { 32790, "File", "Save Context As ...", false }, { 32791, "File", "Load Context", false },
-        { 32779, "File", "Save Calibration", false }, { 32778, "File", "Load Calibration", false },
-        { 32804, "File", "Import Weighted Poses", false }, { 32803, "File", "Export Weighted Poses", false },
-        { 32771, "File", "Exit", true }, { 32784, "Communications", "Connect Robot", true },
-        { 32773, "Calibration", "Calibrate", false }, { 32787, "Calibration", "Select Calibration", false },
-        { 32774, "Diagnostics", "Dump Model", false }, { 32789, "Diagnostics", "Show Hidden Features", true },
-        { 32798, "Diagnostics", "Test Moments", false }, { 32799, "Diagnostics", "Start Solve Thread", true },
+    const struct
+    {
+        int id;
+        const char* popup;
+        const char* text;
+        bool enabled;
+    } items[] = {
+        { 32777, "File", "Load Model", false },
+        { 32793, "File", "Save Model", false },
+        { 32790, "File", "Save Context As ...", false },
+        { 32791, "File", "Load Context", false },
+        { 32779, "File", "Save Calibration", false },
+        { 32778, "File", "Load Calibration", false },
+        { 32804, "File", "Import Weighted Poses", false },
+        { 32803, "File", "Export Weighted Poses", false },
+        { 32771, "File", "Exit", true },
+        { 32784, "Communications", "Connect Robot", true },
+        { 32773, "Calibration", "Calibrate", false },
+        { 32787, "Calibration", "Select Calibration", false },
+        { 32774, "Diagnostics", "Dump Model", false },
+        { 32789, "Diagnostics", "Show Hidden Features", true },
+        { 32798, "Diagnostics", "Test Moments", false },
+        { 32799, "Diagnostics", "Start Solve Thread", true },
         { 32800, "Diagnostics", "Export KV Formatted Data", false },
         { 32801, "Diagnostics", "Run Simulated Trajectory", false },
         { 32797, "Diagnostics", "Generate Crash Dump", false },

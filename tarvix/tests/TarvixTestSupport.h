@@ -81,7 +81,7 @@ protected:
 
     QStringList dataFiles(const QString& pattern) const
     {
-        QStringList names = QDir(dataFolder()).entryList(QStringList { pattern }, QDir::Files);
+        QStringList names = QDir(dataFolder()).entryList(QStringList{ pattern }, QDir::Files);
         names.sort();
         return names;
     }

@@ -56,9 +56,9 @@ TEST_F(ZKCalDataMapTest, StoredFormHeaderThenCalibrationsInIdOrderThenDefaultAnd
     ZKCalibration saved = map.m_savedCal;
     // One archive for the whole map, as the models' links are written with class tags that later ones refer to.
     const QByteArray expected = TestBytes::Store([&](CArchive& ar) {
-        const QByteArray header = Hex("01"        // version
-                                      "01000000"  // robot type ABB
-                                      "04000000"  // active id
+        const QByteArray header = Hex("01"         // version
+                                      "01000000"   // robot type ABB
+                                      "04000000"   // active id
                                       "02000000"); // two calibrations
         ar.Write(header.constData(), header.size());
         two.Serialize(ar);

@@ -46,12 +46,12 @@ TEST(ZKCalibration, StoredFormAddsTheApplicationTrailerAfterTheEnginePart)
 {
     ZKCalibration cal = makeCalibration();
     cal.Model().SetGravityVectorInPart(Vector(0.0, -1.0, 0.0));
-    const QByteArray expected = enginePart(cal) +
-                                Hex("02"              // version
-                                    "0500 0100"       // calibration id 5, tool id 1
-                                    "01"              // valid
-                                    "de07 0600 1b00"  // 2014-06-27 (day of week not stored)
-                                    "0d00 0500 0900") // 13:05:09 (milliseconds not stored)
+    const QByteArray expected = enginePart(cal)
+                                + Hex("02"                                 // version
+                                      "0500 0100"                          // calibration id 5, tool id 1
+                                      "01"                                 // valid
+                                      "de07 0600 1b00"                     // 2014-06-27 (day of week not stored)
+                                      "0d00 0500 0900")                    // 13:05:09 (milliseconds not stored)
                                 + Double(0.0) + Double(-1.0) + Double(0.0) // gravity in the part
                                 + Hex("00 00000000");                      // no tools
     EXPECT_EQ(TestBytes::StoreObject(cal).toHex(), expected.toHex());
@@ -61,7 +61,7 @@ TEST(ZKCalibration, StoredFormAddsTheApplicationTrailerAfterTheEnginePart)
     EXPECT_EQ(loaded.m_calibrationId, 5);
     EXPECT_EQ(loaded.m_toolId, 1);
     EXPECT_TRUE(loaded.IsValid());
-    EXPECT_EQ(loaded.m_timestamp, (ZKTimeStamp { 2014, 6, 0, 27, 13, 5, 9, 0 }));
+    EXPECT_EQ(loaded.m_timestamp, (ZKTimeStamp{ 2014, 6, 0, 27, 13, 5, 9, 0 }));
     EXPECT_EQ(loaded.Model().GetGravityVectorInPart(), Vector(0.0, -1.0, 0.0));
     EXPECT_FALSE(loaded.IsOpen());
 }
@@ -76,7 +76,7 @@ TEST(ZKCalibration, OlderVersionsLoadWithDownwardGravityAndVersionZeroAsValidNow
     ASSERT_TRUE(TestBytes::LoadObject(engine + Hex("01 0800 0200 00 dd07 0100 0200 0300 0400 0500 00 00000000"), v1));
     EXPECT_EQ(v1.m_calibrationId, 8);
     EXPECT_FALSE(v1.IsValid());
-    EXPECT_EQ(v1.m_timestamp, (ZKTimeStamp { 2013, 1, 0, 2, 3, 4, 5, 0 }));
+    EXPECT_EQ(v1.m_timestamp, (ZKTimeStamp{ 2013, 1, 0, 2, 3, 4, 5, 0 }));
     EXPECT_EQ(v1.Model().GetGravityVectorInPart(), Vector(0.0, 0.0, -1.0));
 
     ZKCalibration v0;
@@ -95,12 +95,12 @@ TEST(ZKCalibration, StoredGravityIsRefusedWhenItHasNoDirectionAndNormalisedOnlyW
     ZKCalibration source = makeCalibration();
     const QByteArray engine = enginePart(source);
     const auto stored = [&](const Vector& gravity) {
-        return engine + Hex("02 0500 0100 01 de07 0600 1b00 0d00 0500 0900") + Double(gravity.x)
-               + Double(gravity.y) + Double(gravity.z) + Hex("00 00000000");
+        return engine + Hex("02 0500 0100 01 de07 0600 1b00 0d00 0500 0900") + Double(gravity.x) + Double(gravity.y)
+               + Double(gravity.z) + Hex("00 00000000");
     };
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Vector& refused : { Vector(0.0, 0.0, 0.0), Vector(std::nan(""), 0.0, -1.0), Vector(0.0, inf, 0.0),
-                                   Vector(-inf, 1.0, 0.0) }) {
+    for (const Vector& refused :
+         { Vector(0.0, 0.0, 0.0), Vector(std::nan(""), 0.0, -1.0), Vector(0.0, inf, 0.0), Vector(-inf, 1.0, 0.0) }) {
         ZKCalibration loaded;
         EXPECT_THROW(TestBytes::LoadDamaged(stored(refused), loaded), CArchiveException)
             << refused.x << " " << refused.y << " " << refused.z;

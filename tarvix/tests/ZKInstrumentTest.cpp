@@ -51,7 +51,7 @@ protected:
     void Listen(const QStringList& allowedPeers = {})
     {
         link().SetListenSettings({ QHostAddress(QHostAddress::LocalHost), 0, allowedPeers });
-        QStringList info { QStringLiteral("old line") };
+        QStringList info{ QStringLiteral("old line") };
         ASSERT_TRUE(ri->ConnectInstrument(info));
         ASSERT_NE(link().ListeningPort(), 0);
         EXPECT_EQ(info, QStringList({ QStringLiteral("Listening at 127.0.0.1:%1").arg(link().ListeningPort()) }));

@@ -22,8 +22,7 @@ class Device : public CBrowseableDevice
 public:
     Device(quint32 port, quint32 answerPort, const UdpSettings& settings, qint16 type, qint16 version, QString name)
         : CBrowseableDevice(port, answerPort, settings), m_type(type), m_version(version), m_name(std::move(name))
-    {
-    }
+    {}
 
     void GetDeviceInfo(qint16& type, qint16& version, QString& name, qint32& tcpPort, quint8& unavailable,
                        QString& extra) override

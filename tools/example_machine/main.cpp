@@ -17,7 +17,8 @@
 
 namespace {
 
-class SimulatedMachine : public KVMachineBase {
+class SimulatedMachine : public KVMachineBase
+{
 public:
     SimulatedMachine()
     {

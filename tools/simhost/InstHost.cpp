@@ -185,19 +185,24 @@ void InstHost::OnBatch(PacketBatch& batch)
                          .arg(ij->m_frame.GetTranslation().x));
         } else if (auto* crib = dynamic_cast<KVIPCribSheet*>(&o)) {
             m_report(QStringLiteral("GOT KVIPCribSheet %1 %2 %3 %4")
-                         .arg(crib->m_target.m_collectionName, crib->m_target.m_groupName,
-                              crib->m_target.m_targetName, crib->m_measMode.m_modeName));
+                         .arg(crib->m_target.m_collectionName, crib->m_target.m_groupName, crib->m_target.m_targetName,
+                              crib->m_measMode.m_modeName));
         } else if (auto* done = dynamic_cast<KVIPOnMeasDone*>(&o)) {
             m_report(QStringLiteral("GOT KVIPOnMeasDone %1 %2 %3")
-                         .arg(done->m_status).arg(done->m_firstId).arg(done->m_secondId));
+                         .arg(done->m_status)
+                         .arg(done->m_firstId)
+                         .arg(done->m_secondId));
         } else if (auto* mp = dynamic_cast<MPResult*>(&o)) {
             m_report(QStringLiteral("GOT MPResult %1 %2").arg(mp->m_id).arg(mp->m_status));
         } else if (auto* init = dynamic_cast<KVIRCInitialization*>(&o)) {
             m_report(QStringLiteral("GOT KVIRCInitialization %1 %2")
-                         .arg(init->m_firstCapability).arg(init->m_secondCapability));
+                         .arg(init->m_firstCapability)
+                         .arg(init->m_secondCapability));
         } else if (auto* vis = dynamic_cast<KVIRCVisibility*>(&o)) {
             m_report(QStringLiteral("GOT KVIRCVisibility %1 %2 %3")
-                         .arg(vis->m_toolbarVisible).arg(vis->m_apply).arg(vis->m_visible));
+                         .arg(vis->m_toolbarVisible)
+                         .arg(vis->m_apply)
+                         .arg(vis->m_visible));
         } else if (auto* busy = dynamic_cast<KVIRCBusy*>(&o)) {
             m_report(QStringLiteral("GOT KVIRCBusy %1").arg(int(busy->m_busy)));
         } else if (auto* naming = dynamic_cast<KVIRCNaming*>(&o)) {

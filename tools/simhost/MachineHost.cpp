@@ -32,8 +32,7 @@ Transform frameFrom(const QStringList& v)
 
 MachineHost::MachineHost(QuickSock& sock, std::function<void(const QString&)> report)
     : m_sock(sock), m_report(std::move(report))
-{
-}
+{}
 
 bool MachineHost::Command(const QStringList& words, const SockAddress* machine)
 {

@@ -92,8 +92,9 @@ int Setup(const QCommandLineParser& args)
     const std::unique_ptr<QSettings> profile =
         QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
     QSettings& settings = *profile;
-    const std::pair<const char*, const char*> keys[] = {
-        { "bind", "IP Address" }, { "robot-port", "Robot Port" }, { "instrument-port", "Instrument Port" } };
+    const std::pair<const char*, const char*> keys[] = { { "bind", "IP Address" },
+                                                         { "robot-port", "Robot Port" },
+                                                         { "instrument-port", "Instrument Port" } };
     for (const auto& [option, key] : keys) {
         if (args.isSet(QString::fromLatin1(option)))
             settings.setValue(QString::fromLatin1(key), args.value(QString::fromLatin1(option)));
@@ -131,7 +132,7 @@ int Report(const QCommandLineParser& args)
     nominal.GetTool().nominalValues.Translation = Vector(tool[0], tool[1], tool[2]);
 
     const QString contextFile = args.isSet(QStringLiteral("context")) ? args.value(QStringLiteral("context"))
-                                                                       : DataFolder() + QStringLiteral("Tarvix.spd");
+                                                                      : DataFolder() + QStringLiteral("Tarvix.spd");
     CTarvixApp app; // the calibrations' stored form reaches the application's log
     ZKCalDataMap map;
     if (!TarvixSetup::ReadContext(contextFile, map, &reason))
@@ -144,8 +145,7 @@ int Report(const QCommandLineParser& args)
         active += cal.poses.Get(i).Active ? 1 : 0;
     std::printf("Calibration %d (%s): %d of %llu poses used, RMS %.4f mm, %d equations, %d variables\n",
                 int(cal.m_calibrationId), cal.m_valid ? "valid" : "not valid", active,
-                static_cast<unsigned long long>(cal.poses.GetSize()), cal.posRMS, cal.equationCount,
-                cal.variableCount);
+                static_cast<unsigned long long>(cal.poses.GetSize()), cal.posRMS, cal.equationCount, cal.variableCount);
 
     std::printf("Link parameter errors (true - model), before -> after the calibration:\n");
     const char* names[] = { "alpha", "a", "d", "theta" };
@@ -158,8 +158,7 @@ int Report(const QCommandLineParser& args)
         const double truthValues[] = { e.alpha, e.a, e.d, e.theta };
         const double offsets[] = { dh->offsetValues.Alpha, dh->offsetValues.A, dh->offsetValues.D,
                                    dh->offsetValues.Theta };
-        const bool flags[] = { dh->fullCalFlags.Alpha, dh->fullCalFlags.A, dh->fullCalFlags.D,
-                               dh->fullCalFlags.Theta };
+        const bool flags[] = { dh->fullCalFlags.Alpha, dh->fullCalFlags.A, dh->fullCalFlags.D, dh->fullCalFlags.Theta };
         for (int p = 0; p < 4; ++p) {
             if (!flags[p] && truthValues[p] == 0.0)
                 continue;

@@ -7,9 +7,7 @@
 
 #include <QTimer>
 
-SimHost::SimHost(TrueRobot& robot) : m_robot(robot)
-{
-}
+SimHost::SimHost(TrueRobot& robot) : m_robot(robot) {}
 
 SimHost::~SimHost() = default;
 
@@ -56,8 +54,7 @@ void SimHost::OnZKRequestFrame(const ZKRequestFrame& request)
     Vector t;
     Vector r;
     request.m_frame.GetTranslationRotation(t, r);
-    Report(QStringLiteral("frame received: %1 %2 %3 / %4 %5 %6")
-               .arg(t.x).arg(t.y).arg(t.z).arg(r.x).arg(r.y).arg(r.z));
+    Report(QStringLiteral("frame received: %1 %2 %3 / %4 %5 %6").arg(t.x).arg(t.y).arg(t.z).arg(r.x).arg(r.y).arg(r.z));
 }
 
 void SimHost::OnHeartbeatStopped()

@@ -91,8 +91,8 @@ bool TrueRobotErrors::Load(const QString& path, TrueRobotErrors& errors, QString
         if (!settings.contains(key))
             continue;
         const QVariant value = settings.value(key);
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                       : value.toString();
+        const QString text =
+            value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
         if (!ParseNumbers(text, 6, v))
             return fail(QorFormat(QStringLiteral("%s needs six numbers"), key));
         *pose = Pose{ v[0], v[1], v[2], v[3], v[4], v[5] };
@@ -102,8 +102,8 @@ bool TrueRobotErrors::Load(const QString& path, TrueRobotErrors& errors, QString
         bool ok = false;
         const int index = key.toInt(&ok);
         const QVariant value = settings.value(key);
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                       : value.toString();
+        const QString text =
+            value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
         if (!ok || index < 1 || !ParseNumbers(text, 4, v))
             return fail(QorFormat(QStringLiteral("Links/%s needs a link index and four numbers"), key));
         loaded.links[index] = Link{ v[0], v[1], v[2], v[3] };

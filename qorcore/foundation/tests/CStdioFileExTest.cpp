@@ -33,15 +33,20 @@ TEST(CStdioFileExTest, Utf16TextWithItsMark)
         file.WriteString("A\r\n");
         file.WriteString("B\r\n");
     }
-    EXPECT_EQ(QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0\r\0\n\0", 14), TestFiles::ReadAll(path));
+    EXPECT_EQ(QByteArray("\xFF\xFE"
+                         "A\0\r\0\n\0B\0\r\0\n\0",
+                         14),
+              TestFiles::ReadAll(path));
 
-    TestFiles::WriteAll(path, QByteArray("\xFF\xFE" "A\0\r\0\n\0B\0", 10));
+    TestFiles::WriteAll(path, QByteArray("\xFF\xFE"
+                                         "A\0\r\0\n\0B\0",
+                                         10));
     EXPECT_TRUE(CStdioFileEx::IsFileUnicode(path));
     CStdioFileEx file;
     ASSERT_TRUE(file.Open(path, CStdioFileEx::modeRead));
     EXPECT_TRUE(file.IsFileUnicodeText());
     EXPECT_EQ(4, file.GetCharCount());
-    EXPECT_EQ(QStringList({"A", "B"}), ReadLines(file));
+    EXPECT_EQ(QStringList({ "A", "B" }), ReadLines(file));
     QString line = "x";
     EXPECT_FALSE(file.ReadString(line));
     EXPECT_TRUE(line.isEmpty());
@@ -69,7 +74,7 @@ TEST(CStdioFileExTest, Utf8MarkIsWrittenAndSkippedOnlyWhenPresent)
     }
     EXPECT_EQ(QByteArray("abcdef\r\n"), TestFiles::ReadAll(without));
 
-    for (const QString& path : {with, without}) {
+    for (const QString& path : { with, without }) {
         CStdioFileEx file;
         file.SetCodePage(CStdioFileEx::kUtf8CodePage);
         ASSERT_TRUE(file.Open(path, CStdioFileEx::modeRead));
@@ -138,16 +143,16 @@ TEST(BOMHandlerTest, DetectsMarksAndReadsAfterThem)
         qint64 skipped;
     };
     const Row rows[] = {
-        {QByteArray("\xFF\xFE", 2), BOMHandler::UTF_16_LE, 2},
-        {QByteArray("\xFF\xFE\x00\x00", 4), BOMHandler::UTF_32_LE, 4},
-        {QByteArray("\xFF\xFE\x41\x00", 4), BOMHandler::UTF_16_LE, 2},
-        {QByteArray("\xEF\xBB\xBF\x41", 4), BOMHandler::UTF_8, 3},
-        {QByteArray("\x00\x00\xFE\xFF", 4), BOMHandler::UTF_32_BE, 4},
-        {QByteArray("\x2B\x2F\x76\x38", 4), BOMHandler::UTF_7, 4},
-        {QByteArray("\xFB\xEE\x28\xFF", 4), BOMHandler::BOCU_1, 4},
-        {QByteArray("\xFB\xEE\x28\x41", 4), BOMHandler::BOCU_1, 3},
-        {QByteArray("\x84\x31\x95\x33", 4), BOMHandler::GB_18030, 4},
-        {QByteArray("AB", 2), BOMHandler::NONE, 0},
+        { QByteArray("\xFF\xFE", 2), BOMHandler::UTF_16_LE, 2 },
+        { QByteArray("\xFF\xFE\x00\x00", 4), BOMHandler::UTF_32_LE, 4 },
+        { QByteArray("\xFF\xFE\x41\x00", 4), BOMHandler::UTF_16_LE, 2 },
+        { QByteArray("\xEF\xBB\xBF\x41", 4), BOMHandler::UTF_8, 3 },
+        { QByteArray("\x00\x00\xFE\xFF", 4), BOMHandler::UTF_32_BE, 4 },
+        { QByteArray("\x2B\x2F\x76\x38", 4), BOMHandler::UTF_7, 4 },
+        { QByteArray("\xFB\xEE\x28\xFF", 4), BOMHandler::BOCU_1, 4 },
+        { QByteArray("\xFB\xEE\x28\x41", 4), BOMHandler::BOCU_1, 3 },
+        { QByteArray("\x84\x31\x95\x33", 4), BOMHandler::GB_18030, 4 },
+        { QByteArray("AB", 2), BOMHandler::NONE, 0 },
     };
     for (const Row& r : rows) {
         QByteArray bytes = r.bytes;
@@ -160,7 +165,8 @@ TEST(BOMHandlerTest, DetectsMarksAndReadsAfterThem)
     EXPECT_EQ("UNKNOWN", BOMHandler::ToString(static_cast<BOMHandler::EncodingType>(12)));
     EXPECT_EQ("UTF-16 (LE)", BOMHandler::ToString(BOMHandler::UTF_16_LE));
 
-    QByteArray utf8("\xEF\xBB\xBF" "A\xC3\xA9\r\n\nz");
+    QByteArray utf8("\xEF\xBB\xBF"
+                    "A\xC3\xA9\r\n\nz");
     QBuffer buffer(&utf8);
     buffer.open(QIODevice::ReadOnly);
     BOMHandler handler(buffer);
@@ -205,9 +211,9 @@ TEST(CTempFileTest, NamesAreUniqueFilesAreMadeAndRemoved)
     EXPECT_TRUE(QFileInfo(kept.GetPathName()).fileName().startsWith("TMP-"));
     EXPECT_TRUE(kept.GetPathName().endsWith(".tmp"));
     EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner,
-              QFile::permissions(kept.GetPathName()) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                        QFile::ReadOther));
+              QFile::permissions(kept.GetPathName())
+                  & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     QFile::remove(kept.GetPathName());
 }
 
-}  // namespace
+} // namespace

@@ -164,4 +164,4 @@ TEST(ReleaseOutputTest, WritesOnlyWhileActive)
     EXPECT_FALSE(ro.IsActive());
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ namespace {
 // A safety net only: every wait below ends as soon as the awaited report arrives.
 constexpr int kPatienceMs = 20000;
 
-using Report = std::pair<QString, int>;  // name, kind
+using Report = std::pair<QString, int>; // name, kind
 
 class RecordingWatcherCallback : public DirectoryWatcher::Callback
 {
@@ -38,9 +38,8 @@ public:
     std::vector<Report> WaitFor(const Report& wanted)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] {
-            return std::find(m_reports.begin(), m_reports.end(), wanted) != m_reports.end();
-        });
+        m_changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs),
+                           [&] { return std::find(m_reports.begin(), m_reports.end(), wanted) != m_reports.end(); });
         return m_reports;
     }
     std::vector<Report> TakeAll()
@@ -69,25 +68,24 @@ TEST(DirectoryWatcherTest, ReportsWritesRenamesAndDeletesInTheFolderAndItsSubfol
     QTemporaryDir dir;
     RecordingWatcherCallback callback;
     DirectoryWatcher watcher(callback, dir.path(), 1);
-    callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_AVAILABLE});
+    callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_AVAILABLE });
 
     ASSERT_TRUE(TestFiles::WriteAll(dir.filePath("a.txt"), "one"));
     ASSERT_TRUE(QFile::rename(dir.filePath("a.txt"), dir.filePath("b.txt")));
     ASSERT_TRUE(QFile::remove(dir.filePath("b.txt")));
-    const auto reports = callback.WaitFor({"b.txt", DirectoryWatcher::FET_REMOVED});
-    const std::vector<Report> expected = {{"", 7},       {"a.txt", 1}, {"a.txt", 4},
-                                          {"b.txt", 5},  {"b.txt", 2}};
+    const auto reports = callback.WaitFor({ "b.txt", DirectoryWatcher::FET_REMOVED });
+    const std::vector<Report> expected = { { "", 7 }, { "a.txt", 1 }, { "a.txt", 4 }, { "b.txt", 5 }, { "b.txt", 2 } };
     // Writing may be announced more than once; names, renames and removals come exactly once and in order.
-    EXPECT_EQ(expected, Only(reports, {1, 2, 4, 5, 6, 7}));
-    EXPECT_FALSE(Only(reports, {3}).empty());
+    EXPECT_EQ(expected, Only(reports, { 1, 2, 4, 5, 6, 7 }));
+    EXPECT_FALSE(Only(reports, { 3 }).empty());
 
     // A folder made while watching is watched too; its changes are named relative to the watched folder.
     callback.TakeAll();
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
-    callback.WaitFor({"sub", DirectoryWatcher::FET_ADDED});
+    callback.WaitFor({ "sub", DirectoryWatcher::FET_ADDED });
     ASSERT_TRUE(TestFiles::WriteAll(dir.filePath("sub/c.txt"), "two"));
-    const auto inSub = callback.WaitFor({"sub/c.txt", DirectoryWatcher::FET_ADDED});
-    EXPECT_NE(inSub.end(), std::find(inSub.begin(), inSub.end(), Report{"sub/c.txt", 1}));
+    const auto inSub = callback.WaitFor({ "sub/c.txt", DirectoryWatcher::FET_ADDED });
+    EXPECT_NE(inSub.end(), std::find(inSub.begin(), inSub.end(), Report{ "sub/c.txt", 1 }));
 }
 
 TEST(DirectoryWatcherTest, FolderThatIsMissingOrVanishesIsPickedUpWhenItComes)
@@ -96,7 +94,7 @@ TEST(DirectoryWatcherTest, FolderThatIsMissingOrVanishesIsPickedUpWhenItComes)
     const QString folder = parent.filePath("later");
     RecordingWatcherCallback callback;
     DirectoryWatcher watcher(callback, folder, 0, std::chrono::milliseconds(10));
-    callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE});
+    callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE });
     ASSERT_TRUE(QDir(parent.path()).mkdir("later"));
     // However many times it was tried meanwhile, the missing folder is reported once.
     EXPECT_EQ((std::vector<Report>{ { "", 6 }, { "", 7 } }),
@@ -104,12 +102,12 @@ TEST(DirectoryWatcherTest, FolderThatIsMissingOrVanishesIsPickedUpWhenItComes)
 
     callback.TakeAll();
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE});
+    callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE });
     ASSERT_TRUE(QDir(parent.path()).mkdir("later"));
-    callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_AVAILABLE});
+    callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_AVAILABLE });
     ASSERT_TRUE(TestFiles::WriteAll(folder + "/back.txt", "x"));
-    const auto reports = callback.WaitFor({"back.txt", DirectoryWatcher::FET_ADDED});
-    EXPECT_EQ((std::vector<Report>{{"", 6}, {"", 7}, {"back.txt", 1}}), Only(reports, {1, 6, 7}));
+    const auto reports = callback.WaitFor({ "back.txt", DirectoryWatcher::FET_ADDED });
+    EXPECT_EQ((std::vector<Report>{ { "", 6 }, { "", 7 }, { "back.txt", 1 } }), Only(reports, { 1, 6, 7 }));
 }
 
 TEST(DirectoryWatcherTest, DestructionEndsAWorkerThatIsWaitingForChanges)
@@ -118,22 +116,27 @@ TEST(DirectoryWatcherTest, DestructionEndsAWorkerThatIsWaitingForChanges)
     RecordingWatcherCallback callback;
     {
         DirectoryWatcher watcher(callback, dir.path(), 0);
-        callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_AVAILABLE});
+        callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_AVAILABLE });
     }
     {
         // Also while it waits out the retry interval after a failed opening.
         DirectoryWatcher watcher(callback, dir.filePath("missing"), 0, std::chrono::hours(1));
-        callback.WaitFor({QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE});
+        callback.WaitFor({ QString(), DirectoryWatcher::FET_DIR_UNAVAILABLE });
     }
     ASSERT_TRUE(TestFiles::WriteAll(dir.filePath("after.txt"), "x"));
-    EXPECT_EQ((std::vector<Report>{{"", 7}, {"", 6}}), callback.TakeAll());
+    EXPECT_EQ((std::vector<Report>{ { "", 7 }, { "", 6 } }), callback.TakeAll());
 }
 
 TEST(DirectoryWatcherTest, EventTypeTexts)
 {
-    const char* texts[] = {"FET_NONE",           "FET_ADDED",           "FET_REMOVED",
-                           "FET_MODIFIED",       "FET_RENAMED_OLDNAME", "FET_RENAMED_NEWNAME",
-                           "FET_DIR_UNAVAILABLE", "FET_DIR_AVAILABLE"};
+    const char* texts[] = { "FET_NONE",
+                            "FET_ADDED",
+                            "FET_REMOVED",
+                            "FET_MODIFIED",
+                            "FET_RENAMED_OLDNAME",
+                            "FET_RENAMED_NEWNAME",
+                            "FET_DIR_UNAVAILABLE",
+                            "FET_DIR_AVAILABLE" };
     for (int kind = 0; kind < 8; ++kind)
         EXPECT_EQ(texts[kind], DirectoryWatcher::GetFileEventTypeString(DirectoryWatcher::FileEventType(kind)));
     EXPECT_EQ("UNKNOWN", DirectoryWatcher::GetFileEventTypeString(DirectoryWatcher::FileEventType(8)));
@@ -172,8 +175,8 @@ public:
 bool SetWriteTime(const QString& path, qint64 secondsSinceEpoch)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadWrite) &&
-           file.setFileTime(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch), QFileDevice::FileModificationTime);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch), QFileDevice::FileModificationTime);
 }
 
 TEST(FileChangeEventTest, ReportsChangesUntilResetThenRemovalAndCreation)
@@ -206,7 +209,7 @@ TEST(FileChangeEventTest, ReportsChangesUntilResetThenRemovalAndCreation)
     // One write can arrive as several notifications, so runs of the same report count once.
     std::vector<int> runs = tracker.seen;
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
-    EXPECT_EQ((std::vector<int>{FileChangeEvent::kChanged, FileChangeEvent::kRemoved, FileChangeEvent::kCreated}),
+    EXPECT_EQ((std::vector<int>{ FileChangeEvent::kChanged, FileChangeEvent::kRemoved, FileChangeEvent::kCreated }),
               std::vector<int>(runs.begin(), runs.begin() + std::min<size_t>(3, runs.size())));
 
     // Nothing arrives once tracking has stopped.
@@ -225,11 +228,11 @@ TEST(FileChangeEventTest, TracksTheEndOfAProcessAndCanKillIt)
     EXPECT_FALSE(tracker.KillTrackedProcess());
 
     QProcess editor;
-    editor.start("sleep", {"600"});
+    editor.start("sleep", { "600" });
     ASSERT_TRUE(editor.waitForStarted());
     tracker.InitiateFileAndProcessTracking(dir.filePath("edited.txt"), pid_t(editor.processId()));
     EXPECT_TRUE(tracker.KillTrackedProcess());
-    EXPECT_EQ(std::vector<int>{FileChangeEvent::kProcessEnded}, tracker.WaitForCount(1));
+    EXPECT_EQ(std::vector<int>{ FileChangeEvent::kProcessEnded }, tracker.WaitForCount(1));
     editor.waitForFinished();
 }
 
@@ -252,15 +255,16 @@ TEST(DirWalkerTest, ShowsFoldersWithTheirSubtreesBeforeFilesAndStopsAtOnce)
     QTemporaryDir dir;
     QDir root(dir.path());
     ASSERT_TRUE(root.mkpath("A/B"));
-    ASSERT_TRUE(TestFiles::WriteAll(dir.filePath("A/B/b1"), "") && TestFiles::WriteAll(dir.filePath("A/a1"), "") &&
-                TestFiles::WriteAll(dir.filePath("r1"), ""));
+    ASSERT_TRUE(TestFiles::WriteAll(dir.filePath("A/B/b1"), "") && TestFiles::WriteAll(dir.filePath("A/a1"), "")
+                && TestFiles::WriteAll(dir.filePath("r1"), ""));
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("A/loop")));
 
     RecordingWalk all;
     all.root = dir.path();
     DirWalker::Walk(dir.path() + "/", all);
-    std::vector<std::tuple<QString, QString, int>> expected = {
-        {"", "A", 2}, {"/A", "B", 2}, {"/A/B", "b1", 1}, {"/A", "a1", 1}, {"/A", "loop", 1}, {"", "r1", 1}};
+    std::vector<std::tuple<QString, QString, int>> expected = { { "", "A", 2 },      { "/A", "B", 2 },
+                                                                { "/A/B", "b1", 1 }, { "/A", "a1", 1 },
+                                                                { "/A", "loop", 1 }, { "", "r1", 1 } };
     // The two files of A come in the system's order.
     auto visits = all.visits;
     if (visits.size() == expected.size() && std::get<1>(visits[3]) == "loop")
@@ -275,4 +279,4 @@ TEST(DirWalkerTest, ShowsFoldersWithTheirSubtreesBeforeFilesAndStopsAtOnce)
     EXPECT_EQ(expected, stopped.visits);
 }
 
-}  // namespace
+} // namespace

@@ -20,10 +20,10 @@ struct RunLog
 {
     std::mutex lock;
     std::vector<int> started;
-    std::atomic<int> running{0};
-    std::atomic<int> peak{0};
-    std::atomic<int> finished{0};
-    std::atomic<int> cancelled{0};
+    std::atomic<int> running{ 0 };
+    std::atomic<int> peak{ 0 };
+    std::atomic<int> finished{ 0 };
+    std::atomic<int> cancelled{ 0 };
 };
 
 class SleepyJob : public JobTrackedByAggregator
@@ -38,8 +38,7 @@ public:
         }
         const int now = ++m_log.running;
         int peak = m_log.peak.load();
-        while (now > peak && !m_log.peak.compare_exchange_weak(peak, now)) {
-        }
+        while (now > peak && !m_log.peak.compare_exchange_weak(peak, now)) {}
         for (int i = 0; i < m_steps; ++i) {
             if (StopNow.load() || StopRequested()) {
                 ++m_log.cancelled;
@@ -80,7 +79,7 @@ private:
 
 TEST(JobAggregatorTest, RunsEveryJobWithinTheParallelLimit)
 {
-    for (quint64 workers : {1u, 2u, 8u}) {
+    for (quint64 workers : { 1u, 2u, 8u }) {
         RunLog log;
         JobAggregator aggregator;
         aggregator.SetParallelProcessLimit(workers);
@@ -119,7 +118,7 @@ public:
             return;
         }
         while (StopNow.load() == 0 && !StopRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling only: the cancel decides
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polling only: the cancel decides
         ++m_log.cancelled;
     }
 
@@ -131,7 +130,7 @@ private:
 
 TEST(JobAggregatorTest, CancelInTheMiddleStopsTheRestAndReportsFailure)
 {
-    for (quint64 workers : {1u, 2u, 8u}) {
+    for (quint64 workers : { 1u, 2u, 8u }) {
         StopNowReset reset;
         RunLog log;
         JobAggregator aggregator;
@@ -216,7 +215,7 @@ TEST(JobAggregatorTest, StatusDialogIsOpenedAndClosedThroughTheInstalledHooks)
         aggregator.PopStatusDialog(QStringLiteral("Searching"));
     }
     JobAggregator::SetStatusDialogOpener({}, {});
-    EXPECT_EQ((std::vector<QString>{"open Searching", "close"}), calls);
+    EXPECT_EQ((std::vector<QString>{ "open Searching", "close" }), calls);
 }
 
 class ReportingJob : public Job
@@ -254,11 +253,11 @@ TEST(JobTest, RunsOnItsOwnThreadAndReportsThroughTheIsolation)
 {
     ReportingJob job;
     Job::State state = Job::Finished;
-    EXPECT_TRUE(job.isRunning(&state));  // never started: state 0 counts as running
+    EXPECT_TRUE(job.isRunning(&state)); // never started: state 0 counts as running
     EXPECT_EQ(Job::NotStarted, state);
     quint64 done = 99, total = 99;
     QString text;
-    job.sendJobProgress(5, 3, QStringLiteral("x"));  // no callback: nothing stored
+    job.sendJobProgress(5, 3, QStringLiteral("x")); // no callback: nothing stored
     job.GetProgress(done, total, text);
     EXPECT_EQ(0u, done);
     EXPECT_EQ(10u, total);
@@ -273,10 +272,10 @@ TEST(JobTest, RunsOnItsOwnThreadAndReportsThroughTheIsolation)
     EXPECT_EQ(4u, done);
     EXPECT_EQ("last", text);
 
-    EXPECT_TRUE(isolation.states.empty());  // nothing arrives before this thread's loop runs
+    EXPECT_TRUE(isolation.states.empty()); // nothing arrives before this thread's loop runs
     QCoreApplication::processEvents();
-    EXPECT_EQ((std::vector<Job::State>{Job::Running, Job::Finished}), isolation.states);
-    EXPECT_EQ((std::vector<QString>{"1/4 first", "4/4 last"}), isolation.progress);
+    EXPECT_EQ((std::vector<Job::State>{ Job::Running, Job::Finished }), isolation.states);
+    EXPECT_EQ((std::vector<QString>{ "1/4 first", "4/4 last" }), isolation.progress);
     for (auto id : isolation.threads)
         EXPECT_EQ(std::this_thread::get_id(), id);
 }
@@ -310,8 +309,8 @@ public:
     }
     EventWrapper stopped;
     EventWrapper release;
-    std::atomic<bool> restarted{true};
-    std::atomic<bool> sawStop{false};
+    std::atomic<bool> restarted{ true };
+    std::atomic<bool> sawStop{ false };
 };
 
 TEST(JobTest, AJobThatStopsItselfIsJoinedByItsOwnerNeverDetached)
@@ -319,7 +318,7 @@ TEST(JobTest, AJobThatStopsItselfIsJoinedByItsOwnerNeverDetached)
     SelfStoppingJob job;
     ASSERT_TRUE(job.start());
     job.stopped.Wait();
-    EXPECT_TRUE(job.hasThread());  // the thread still belongs to the owner
+    EXPECT_TRUE(job.hasThread()); // the thread still belongs to the owner
     EXPECT_FALSE(job.restarted.load());
     job.release.Trigger();
     job.stop();
@@ -360,9 +359,9 @@ TEST(JobDeathTest, AJobDestroyedWithItsThreadUnjoinedEndsTheProcess)
             auto job = std::make_unique<UntilStoppedJob>(running);
             job->start();
             running.Wait();
-            job.reset();  // no stop() first: the derived part goes while the body still runs
+            job.reset(); // no stop() first: the derived part goes while the body still runs
         },
         "destroyed before its thread was stopped and joined");
 }
 
-}  // namespace
+} // namespace

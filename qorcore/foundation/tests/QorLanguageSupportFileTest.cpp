@@ -38,8 +38,8 @@ const QByteArray kInt7 = QByteArray::fromHex("07000000");
 // CRC-32 of those 64 bytes (0x6CBDD399, little-endian).
 QByteArray Version4Body()
 {
-    return S("Deutsch") + QByteArray::fromHex("01000000") + S("t") + kCount1 + S("Yes") + S("Ja") + kCount1 +
-           S("Later") + QByteArray::fromHex("99d3bd6c");
+    return S("Deutsch") + QByteArray::fromHex("01000000") + S("t") + kCount1 + S("Yes") + S("Ja") + kCount1 + S("Later")
+           + QByteArray::fromHex("99d3bd6c");
 }
 
 QByteArray Version4File()
@@ -48,7 +48,8 @@ QByteArray Version4File()
     const QByteArray plain = Version4Body();
     body.Write(plain.constData(), plain.size());
     QorArchiver().ConvertMemFile(body, 1);
-    QByteArray file = QByteArray::fromHex("04" "01000000");
+    QByteArray file = QByteArray::fromHex("04"
+                                          "01000000");
     const quint32 n = quint32(body.GetLength());
     file.append(char(n & 0xFF)).append(char(n >> 8 & 0xFF)).append(char(n >> 16 & 0xFF)).append(char(n >> 24));
     return file + body.Data();
@@ -101,7 +102,11 @@ protected:
 TEST_F(LanguageFileTest, ReadsEveryClearVersion)
 {
     const QByteArray pairsAndPhrases = kCount1 + S("Yes") + S("Ja") + kCount1 + S("Later");
-    const struct { const char* name; QByteArray bytes; } files[] = {
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
         { "v0.lan", QByteArray(1, '\0') + S("Deutsch") + pairsAndPhrases },
         { "v1.lan", QByteArray(1, '\1') + S("Deutsch") + kInt7 + pairsAndPhrases },
         { "v2.lan", QByteArray(1, '\2') + S("Deutsch") + pairsAndPhrases },
@@ -142,9 +147,15 @@ TEST_F(LanguageFileTest, DamagedOrForeignFileReportsTheErrorAndKeepsTheTableInUs
     QByteArray flipped = Version4File();
     flipped[30] = char(flipped[30] ^ 0x01);
     // A huge pair count in a clear file must be refused before anything is allocated for it.
-    const QByteArray hugeCount = QByteArray(1, '\0') + S("X") + QByteArray::fromHex("ffff" "ffffff7f") + S("a");
+    const QByteArray hugeCount = QByteArray(1, '\0') + S("X")
+                                 + QByteArray::fromHex("ffff"
+                                                       "ffffff7f")
+                                 + S("a");
     const QByteArray cases[] = { flipped, hugeCount, QByteArray("PK\3\4 not a language file"),
-                                 QByteArray::fromHex("04" "01000000" "02000000" "abcd") };
+                                 QByteArray::fromHex("04"
+                                                     "01000000"
+                                                     "02000000"
+                                                     "abcd") };
     int n = 0;
     for (const QByteArray& bytes : cases) {
         m_prompts->clear();
@@ -174,7 +185,7 @@ TEST_F(LanguageFileTest, UserLanguageCollectsMissingPhrasesOnceAndSavesThemAtExi
     ASSERT_EQ(table.LoadLanguage(path, 0), 1);
     table.AddMap(QStringLiteral("Blank"), QStringLiteral("  "));
     EXPECT_EQ(table[QStringLiteral("Blank")], QStringLiteral("Blank"));
-    EXPECT_EQ(table.SaveMissingIfNeeded(), 0);   // nothing new yet
+    EXPECT_EQ(table.SaveMissingIfNeeded(), 0); // nothing new yet
 
     EXPECT_EQ(table[QStringLiteral("Open")], QStringLiteral("Open"));
     EXPECT_EQ(table[QStringLiteral("Open")], QStringLiteral("Open"));
@@ -256,17 +267,16 @@ TEST_F(LanguageFileTest, HostSignOnPathIsTakenOnlyFromTheStockFolder)
     const QString elsewhere = Write(QStringLiteral("user/de.lan"), Version4File());
     QorLanguageSupport table;
     table.SetStockLangDir(m_dir.filePath(QStringLiteral("stock")));
-    EXPECT_FALSE(table.LoadLanguage());   // no language chosen: pending mode
+    EXPECT_FALSE(table.LoadLanguage()); // no language chosen: pending mode
 
     KVIPSignOn signOn;
     signOn.languageFlag = 1;
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("stock/folder.lan")));
     ASSERT_TRUE(QFile::link(elsewhere, m_dir.filePath(QStringLiteral("stock/link.lan"))));
-    for (const QString& refused : { elsewhere, m_dir.filePath(QStringLiteral("stock/../user/de.lan")),
-                                    m_dir.filePath(QStringLiteral("stock/notes.txt")),
-                                    m_dir.filePath(QStringLiteral("stock/folder.lan")),
-                                    m_dir.filePath(QStringLiteral("stock/link.lan")),
-                                    m_dir.filePath(QStringLiteral("stock/missing.lan")) }) {
+    for (const QString& refused :
+         { elsewhere, m_dir.filePath(QStringLiteral("stock/../user/de.lan")),
+           m_dir.filePath(QStringLiteral("stock/notes.txt")), m_dir.filePath(QStringLiteral("stock/folder.lan")),
+           m_dir.filePath(QStringLiteral("stock/link.lan")), m_dir.filePath(QStringLiteral("stock/missing.lan")) }) {
         signOn.languageFile = refused;
         table.OnKVIPSignOn(signOn);
         EXPECT_TRUE(Profile().value(QStringLiteral("PendingLanguageFile")).toString().isEmpty())
@@ -281,7 +291,7 @@ TEST_F(LanguageFileTest, HostSignOnPathIsTakenOnlyFromTheStockFolder)
     ASSERT_EQ(m_prompts->shown().size(), 1u);
     EXPECT_EQ(m_prompts->shown()[0].text,
               QStringLiteral("Application must be restarted to apply language translation changes.  Exit now?"));
-    table.OnKVIPSignOn(signOn);   // the same language again asks nothing
+    table.OnKVIPSignOn(signOn); // the same language again asks nothing
     EXPECT_EQ(m_prompts->shown().size(), 1u);
 
     // The next start uses the pending stock language, which is not stored as the user's own.
@@ -343,9 +353,9 @@ TEST_F(LanguageFileTest, WildcardSearchesOfPhrasesAndPairs)
     EXPECT_EQ(index, 1u);
     EXPECT_TRUE(table.SearchMissing(QStringLiteral("file"), index, 2));
     EXPECT_EQ(index, 3u);
-    EXPECT_TRUE(table.SearchMissing(QStringLiteral("file"), index, 40));   // past the end: from the start
+    EXPECT_TRUE(table.SearchMissing(QStringLiteral("file"), index, 40)); // past the end: from the start
     EXPECT_EQ(index, 0u);
-    EXPECT_FALSE(table.SearchMissing(QStringLiteral("Close"), index, 3));   // no wrap-around
+    EXPECT_FALSE(table.SearchMissing(QStringLiteral("Close"), index, 3)); // no wrap-around
 
     table.AddMap(QStringLiteral("Apple"), QStringLiteral("Apfel"));
     table.AddMap(QStringLiteral("Pineapple"), QStringLiteral("Ananas"));
@@ -355,7 +365,7 @@ TEST_F(LanguageFileTest, WildcardSearchesOfPhrasesAndPairs)
     EXPECT_TRUE(table.SearchTranslation(QStringLiteral("apple"), true, english, translation, &match));
     EXPECT_EQ(english, QStringLiteral("Pineapple"));
     EXPECT_EQ(match, 1u);
-    match = 7;   // not below the count: from the first match
+    match = 7; // not below the count: from the first match
     EXPECT_TRUE(table.SearchTranslation(QStringLiteral("apple"), true, english, translation, &match));
     EXPECT_EQ(english, QStringLiteral("Apple"));
     EXPECT_EQ(match, 0u);
@@ -372,7 +382,11 @@ class FakeDialogs : public QorLanguageDialogs
 public:
     void ShowEditor(QorLanguageSupport&) override { calls << QStringLiteral("editor"); }
     void ShowPicker(QorLanguageSupport&) override { calls << QStringLiteral("picker"); }
-    bool RunSettings(QorLanguageSupport&) override { calls << QStringLiteral("settings"); return true; }
+    bool RunSettings(QorLanguageSupport&) override
+    {
+        calls << QStringLiteral("settings");
+        return true;
+    }
     void OnMissingPhraseAdded(const QString& english, qsizetype index) override
     {
         calls << QStringLiteral("missing %1 %2").arg(english).arg(index);
@@ -403,8 +417,8 @@ TEST_F(LanguageFileTest, DialogsAreReachedThroughTheInstalledInterface)
 
 TEST_F(LanguageFileTest, MutatedAndCutFilesNeverBreakTheReader)
 {
-    const QByteArray clear = QByteArray(1, '\3') + S("Deutsch") + kInt7 + QByteArray::fromHex("0200") + S("Yes") +
-                             S("Ja") + S("No") + S("Nein") + kCount1 + S("Later");
+    const QByteArray clear = QByteArray(1, '\3') + S("Deutsch") + kInt7 + QByteArray::fromHex("0200") + S("Yes")
+                             + S("Ja") + S("No") + S("Nein") + kCount1 + S("Later");
     const QByteArray samples[] = { clear, Version4File() };
     std::mt19937 rng(20261216);
     QorLanguageSupport table;
@@ -429,7 +443,7 @@ TEST_F(LanguageFileTest, MutatedAndCutFilesNeverBreakTheReader)
         }
     }
     EXPECT_LT(loaded, 1500);
-    EXPECT_TRUE(m_prompts->shown().empty());   // silent loads
+    EXPECT_TRUE(m_prompts->shown().empty()); // silent loads
 }
 
 } // namespace

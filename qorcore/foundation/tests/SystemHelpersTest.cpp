@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         QorPrompts::Install(std::move(m_previous));
-        for (SystemProgram which : {SystemProgram::DesktopOpener, SystemProgram::Ping, SystemProgram::RuntimeHost})
+        for (SystemProgram which : { SystemProgram::DesktopOpener, SystemProgram::Ping, SystemProgram::RuntimeHost })
             SetSystemProgram(which, QString());
     }
     ScriptedPrompts& Prompts() { return static_cast<ScriptedPrompts&>(QorPrompts::Instance()); }
@@ -113,7 +113,7 @@ TEST_F(SystemHelpersTest, GotoURLPassesThePathAsOneArgument)
     const QString opener = WriteFakeProgram(m_dir, "opener", 0);
     SetSystemProgram(SystemProgram::DesktopOpener, opener);
     EXPECT_EQ(1, GotoURL(page, 1));
-    EXPECT_EQ(QStringList{page}, WaitForArguments(opener));
+    EXPECT_EQ(QStringList{ page }, WaitForArguments(opener));
 
     // Without a desktop opener the program registered for web pages opens it, the placeholder replaced by the
     // file as a single argument however many blanks its path holds.
@@ -123,7 +123,7 @@ TEST_F(SystemHelpersTest, GotoURLPassesThePathAsOneArgument)
     SystemRegistry::Write(HKEY_CLASSES_ROOT, "webpage\\shell\\open\\command", "",
                           "\"" + browser + "\" --new-window \"%1\" --more");
     EXPECT_EQ(1, GotoURL(page, 1));
-    EXPECT_EQ((QStringList{"--new-window", page}), WaitForArguments(browser));
+    EXPECT_EQ((QStringList{ "--new-window", page }), WaitForArguments(browser));
     EXPECT_TRUE(Prompts().shown().empty());
 }
 
@@ -132,10 +132,10 @@ TEST_F(SystemHelpersTest, PingRunsWithAnArgumentVectorAndRefusesOptionLikeHosts)
     const QString answering = WriteFakeProgram(m_dir, "ping-ok", 0);
     SetSystemProgram(SystemProgram::Ping, answering);
     EXPECT_EQ(1, DoPingCommand("fileserver.local", 3, 1500));
-    EXPECT_EQ((QStringList{"-c", "3", "-W", "2", "fileserver.local"}), RecordedArguments(answering));
+    EXPECT_EQ((QStringList{ "-c", "3", "-W", "2", "fileserver.local" }), RecordedArguments(answering));
 
     QFile::remove(answering + ".args");
-    for (const char* host : {"", "-f", "-c1", "host name", "a;reboot", "$(id)", "a\nb"})
+    for (const char* host : { "", "-f", "-c1", "host name", "a;reboot", "$(id)", "a\nb" })
         EXPECT_EQ(0, DoPingCommand(QString::fromLatin1(host), 1, 1000)) << host;
     EXPECT_EQ(0, DoPingCommand("fileserver.local", 0, 1000));
     EXPECT_FALSE(QFileInfo::exists(answering + ".args"));
@@ -184,4 +184,4 @@ TEST_F(SystemHelpersTest, HostName)
     EXPECT_EQ(QSysInfo::machineHostName(), GetMyHostname());
 }
 
-}
+} // namespace

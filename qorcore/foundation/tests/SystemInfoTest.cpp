@@ -19,9 +19,9 @@ namespace {
 TEST(SystemInfoTest, FormatNumBytesAtEachBoundary)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},          {1023, "1023 bytes"},     {1024, "1 kB"},          {1535, "1 kB"},
-        {1536, "2 kB"},          {1048575, "1024 kB"},     {1048576, "1 MB"},       {1073741823, "1024 MB"},
-        {1073741824, "1.0 GB"},  {5905580032ULL, "5.5 GB"},
+        { 0, "0 bytes" },         { 1023, "1023 bytes" },      { 1024, "1 kB" },    { 1535, "1 kB" },
+        { 1536, "2 kB" },         { 1048575, "1024 kB" },      { 1048576, "1 MB" }, { 1073741823, "1024 MB" },
+        { 1073741824, "1.0 GB" }, { 5905580032ULL, "5.5 GB" },
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(QString::fromLatin1(text), FormatNumBytes(bytes)) << bytes;
@@ -38,7 +38,7 @@ TEST(SystemInfoTest, SnapshotIsConsistent)
     EXPECT_GT(snapshot.workingSet, 0u);
     EXPECT_GT(snapshot.processes, 0);
     EXPECT_GE(snapshot.threads, snapshot.processes);
-    EXPECT_GT(snapshot.appHandles, 2);  // at least the standard streams
+    EXPECT_GT(snapshot.appHandles, 2); // at least the standard streams
     EXPECT_TRUE(snapshot.operatingSystem.endsWith(sizeof(void*) == 8 ? ", 64-bit" : ", 32-bit"));
     EXPECT_TRUE(snapshot.osVersion.contains(" (build ")) << snapshot.osVersion.toStdString();
     EXPECT_TRUE(snapshot.processor.endsWith(" processors"));
@@ -64,7 +64,7 @@ TEST(SystemInfoTest, InstalledSoftwareReadsInstalledPackagesOnly)
                "\n\n"
                "Status: install ok installed\n"
                "Package: libqt6core6\n"
-               "Version: 6.4.2\n");  // the last stanza without a blank line after it
+               "Version: 6.4.2\n"); // the last stanza without a blank line after it
     file.close();
 
     InstalledSoftware software(status);
@@ -73,7 +73,7 @@ TEST(SystemInfoTest, InstalledSoftwareReadsInstalledPackagesOnly)
     EXPECT_EQ("libqt6core6", software.Names()[1]);
     EXPECT_EQ(software.Names().GetSize(), software.Folders().GetSize());
     EXPECT_TRUE(software.BuildList());
-    EXPECT_EQ(2, software.Names().GetSize());  // built again, not added to
+    EXPECT_EQ(2, software.Names().GetSize()); // built again, not added to
 
     InstalledSoftware missing(dir.filePath("none"));
     EXPECT_FALSE(missing.BuildList());
@@ -107,10 +107,10 @@ TEST_F(LauncherTest, WaitsForTheProgramAndPassesArgumentsUnsplit)
     CAppLauncher launcher;
     EXPECT_EQ(0, launcher.Launch(""));
     EXPECT_EQ(0, launcher.Launch(m_dir.filePath("missing-program"), {}, {}, 1, CAppLauncher::WaitForExit));
-    for (int pump : {0, 1}) {
+    for (int pump : { 0, 1 }) {
         QFile::remove(out);
         // The variable in the program's name is expanded; no argument is ever read by a shell.
-        EXPECT_EQ(1, launcher.Launch("${QOR_TEST_TOOLS}/record", {"two words", "$(id)", "'; rm x"}, {}, 1,
+        EXPECT_EQ(1, launcher.Launch("${QOR_TEST_TOOLS}/record", { "two words", "$(id)", "'; rm x" }, {}, 1,
                                      CAppLauncher::WaitForExit, pump));
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -160,7 +160,7 @@ TEST_F(LauncherTest, VersionControlPassesTheCommentAsOneArgument)
     EXPECT_EQ(1, VersionControl::CheckOut(target));
     EXPECT_TRUE(QFileInfo(target).isWritable());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ("kept", file.readAll());  // checking writability must not empty the file
+    EXPECT_EQ("kept", file.readAll()); // checking writability must not empty the file
     file.close();
 
     EXPECT_EQ(1, VersionControl::CheckIn(target, "fixed \"quote\" handling"));
@@ -173,10 +173,7 @@ TEST_F(LauncherTest, VersionControlPassesTheCommentAsOneArgument)
 class FileTypeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("profile"));
-    }
+    void SetUp() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("profile")); }
     QString Read(const QString& key)
     {
         QString value;
@@ -189,7 +186,7 @@ protected:
 TEST_F(FileTypeTest, RegistersExtensionAndDocumentClass)
 {
     CGCFileTypeAccess access;
-    EXPECT_EQ(1, access.RegSetExtension());  // nothing to write without an extension
+    EXPECT_EQ(1, access.RegSetExtension()); // nothing to write without an extension
     EXPECT_FALSE(SystemRegistry::KeyExists(HKEY_CLASSES_ROOT, "."));
 
     EXPECT_EQ(1, CGCFileTypeAccess::AddFileTypeAssociation("qcal", "Quorvane.Calibration"));
@@ -199,7 +196,7 @@ TEST_F(FileTypeTest, RegistersExtensionAndDocumentClass)
     EXPECT_EQ(command, Read("Quorvane.Calibration\\shell\\open\\command"));
     EXPECT_EQ(QCoreApplication::applicationFilePath() + ",0", Read("Quorvane.Calibration\\DefaultIcon"));
     EXPECT_TRUE(SystemRegistry::KeyExists(HKEY_CLASSES_ROOT, "Quorvane.Calibration"));
-    EXPECT_EQ("", Read("Quorvane.Calibration"));  // the description stays empty
+    EXPECT_EQ("", Read("Quorvane.Calibration")); // the description stays empty
 
     access.SetExtension("x");
     access.ClearAllData();
@@ -219,7 +216,7 @@ TEST_F(FileTypeTest, AFailedWriteIsReported)
     EXPECT_EQ(0, access.RegSetAllInfo());
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -233,7 +230,7 @@ TEST(DefaultPrinterTest, SizeRuleAndOptionsKept)
 
     QString name = "unchanged";
     unsigned long size = 64;
-    EXPECT_EQ(0, DPGetDefaultPrinter(name, &size));  // no options file yet
+    EXPECT_EQ(0, DPGetDefaultPrinter(name, &size)); // no options file yet
     EXPECT_EQ(0, DPSetDefaultPrinter(""));
     EXPECT_EQ(0, DPSetDefaultPrinter("two words"));
 
@@ -247,7 +244,7 @@ TEST(DefaultPrinterTest, SizeRuleAndOptionsKept)
     EXPECT_EQ("Default Lab media=a4\nDest Office sides=two-sided-long-edge\n", file.readAll());
     file.close();
 
-    size = 3;  // "Lab" needs four with its terminating zero
+    size = 3; // "Lab" needs four with its terminating zero
     EXPECT_EQ(0, DPGetDefaultPrinter(name, &size));
     EXPECT_EQ(4u, size);
     EXPECT_EQ("unchanged", name);
@@ -259,4 +256,4 @@ TEST(DefaultPrinterTest, SizeRuleAndOptionsKept)
         qputenv("PRINTER", printerVariable);
 }
 
-}
+} // namespace

@@ -18,7 +18,11 @@ public:
         messages.Add(QStringLiteral("numEle == 3"));
         return 1;
     }
-    int TestRun(CStringArray&, QString&) override { g_calls << QStringLiteral("pass run"); return 1; }
+    int TestRun(CStringArray&, QString&) override
+    {
+        g_calls << QStringLiteral("pass run");
+        return 1;
+    }
 };
 
 class SelfTestRunFails : public UnitTest
@@ -43,8 +47,16 @@ class SelfTestSetupFails : public UnitTest
 {
 public:
     int TestSetup(CStringArray&, QString&) override { throw std::runtime_error("no data"); }
-    int TestRun(CStringArray&, QString&) override { g_calls << QStringLiteral("never run"); return 1; }
-    int TestTearDown(CStringArray&, QString&) override { g_calls << QStringLiteral("never torn down"); return 1; }
+    int TestRun(CStringArray&, QString&) override
+    {
+        g_calls << QStringLiteral("never run");
+        return 1;
+    }
+    int TestTearDown(CStringArray&, QString&) override
+    {
+        g_calls << QStringLiteral("never torn down");
+        return 1;
+    }
 };
 
 QOR_REGISTER_UNIT_TEST(SelfTestPasses)

@@ -36,7 +36,7 @@ std::vector<Chunk> Walk(const QByteArray& file, qint64 from, qint64 to)
 {
     std::vector<Chunk> chunks;
     for (qint64 at = from; at + 8 <= to;) {
-        Chunk c{file.mid(at, 4), at + 8, U32(file, at + 4)};
+        Chunk c{ file.mid(at, 4), at + 8, U32(file, at + 4) };
         EXPECT_LE(c.data + c.size, to) << c.code.constData() << " runs past its parent";
         chunks.push_back(c);
         at = c.data + c.size + (c.size & 1);
@@ -135,10 +135,10 @@ TEST(CAVIFile, WritesARiffAviThatReadsBackFrameByFrame)
     const std::vector<Chunk> headers = Walk(file, hdrl.data + 4, hdrl.data + hdrl.size);
     const Chunk& avih = Find(headers, file, "avih");
     ASSERT_EQ(avih.size, 56u);
-    EXPECT_EQ(U32(file, avih.data), 40000u);      // microseconds per frame
-    EXPECT_EQ(U32(file, avih.data + 12), 0x10u);  // has an index
-    EXPECT_EQ(U32(file, avih.data + 16), 3u);     // frames
-    EXPECT_EQ(U32(file, avih.data + 24), 1u);     // streams
+    EXPECT_EQ(U32(file, avih.data), 40000u);     // microseconds per frame
+    EXPECT_EQ(U32(file, avih.data + 12), 0x10u); // has an index
+    EXPECT_EQ(U32(file, avih.data + 16), 3u);    // frames
+    EXPECT_EQ(U32(file, avih.data + 24), 1u);    // streams
     EXPECT_EQ(U32(file, avih.data + 32), quint32(width));
     EXPECT_EQ(U32(file, avih.data + 36), quint32(height));
 
@@ -157,7 +157,7 @@ TEST(CAVIFile, WritesARiffAviThatReadsBackFrameByFrame)
     EXPECT_EQ(U32(file, strf.data + 8), quint32(height));
     EXPECT_EQ(U16(file, strf.data + 12), 1u);
     EXPECT_EQ(U16(file, strf.data + 14), 24u);
-    EXPECT_EQ(U32(file, strf.data + 16), 0u);  // BI_RGB
+    EXPECT_EQ(U32(file, strf.data + 16), 0u); // BI_RGB
     EXPECT_EQ(U32(file, strf.data + 20), 48u);
 
     const Chunk& movi = Find(top, file, "LIST", "movi");
@@ -185,7 +185,7 @@ TEST(CAVIFile, WritesARiffAviThatReadsBackFrameByFrame)
     for (std::size_t f = 0; f < 3; ++f) {
         const qint64 entry = idx1.data + qint64(f) * 16;
         EXPECT_EQ(file.mid(entry, 4), QByteArray("00db"));
-        EXPECT_EQ(U32(file, entry + 4), 0x10u); // key frame
+        EXPECT_EQ(U32(file, entry + 4), 0x10u);                                  // key frame
         EXPECT_EQ(qint64(U32(file, entry + 8)), frames[f].data - 8 - movi.data); // from the 'movi' code
         EXPECT_EQ(U32(file, entry + 12), 48u);
     }
@@ -195,9 +195,9 @@ TEST(CAVIFile, WritesARiffAviThatReadsBackFrameByFrame)
     if (ffprobe.isEmpty())
         return;
     QProcess probe;
-    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                          QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames,width,height"),
-                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    probe.start(ffprobe, { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                           QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames,width,height"),
+                           QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().constData();
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("5,3,3"));

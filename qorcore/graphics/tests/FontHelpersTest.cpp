@@ -53,9 +53,22 @@ LogFont Load(const QByteArray& bytes)
 TEST(FontHelpers, StoredFormIsVersionFiveIntegersEightBytesAndWideFaceName)
 {
     const QByteArray expected = QByteArray::fromHex("00"
-                                                    "f3ffffff" "00000000" "01000000" "02000000" "bc020000"
-                                                    "01" "00" "01" "a1" "03" "02" "05" "22"
-                                                    "fffeff" "02" "41006200");
+                                                    "f3ffffff"
+                                                    "00000000"
+                                                    "01000000"
+                                                    "02000000"
+                                                    "bc020000"
+                                                    "01"
+                                                    "00"
+                                                    "01"
+                                                    "a1"
+                                                    "03"
+                                                    "02"
+                                                    "05"
+                                                    "22"
+                                                    "fffeff"
+                                                    "02"
+                                                    "41006200");
     EXPECT_EQ(Store(Sample()).toHex(), expected.toHex());
     EXPECT_EQ(Load(expected), Sample());
 }
@@ -88,22 +101,29 @@ TEST(FontHelpers, ScalingMultipliesThenDividesAndRounds)
 TEST(FontHelpers, FontFileChoiceFollowsTheAskedStyle)
 {
     const std::vector<std::pair<QString, QString>> fonts = {
-        {QStringLiteral("Other Sans Bold"), QStringLiteral("other-b.ttf")},
-        {QStringLiteral("Demo Sans Bold Italic"), QStringLiteral("demo-bi.ttf")},
-        {QStringLiteral("Demo Sans Italic"), QStringLiteral("demo-i.ttf")},
-        {QStringLiteral("Demo Sans Bold"), QStringLiteral("demo-b.ttf")},
-        {QStringLiteral("Demo Sans"), QStringLiteral("demo.ttf")},
+        { QStringLiteral("Other Sans Bold"), QStringLiteral("other-b.ttf") },
+        { QStringLiteral("Demo Sans Bold Italic"), QStringLiteral("demo-bi.ttf") },
+        { QStringLiteral("Demo Sans Italic"), QStringLiteral("demo-i.ttf") },
+        { QStringLiteral("Demo Sans Bold"), QStringLiteral("demo-b.ttf") },
+        { QStringLiteral("Demo Sans"), QStringLiteral("demo.ttf") },
     };
-    const struct { int bold, italic; const char* file; } cases[] = {
-        {0, 0, "demo.ttf"}, {1, 0, "demo-bi.ttf"}, {0, 1, "demo-bi.ttf"}, {1, 1, "demo-bi.ttf"},
+    const struct
+    {
+        int bold, italic;
+        const char* file;
+    } cases[] = {
+        { 0, 0, "demo.ttf" },
+        { 1, 0, "demo-bi.ttf" },
+        { 0, 1, "demo-bi.ttf" },
+        { 1, 1, "demo-bi.ttf" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseFontFile(fonts, QStringLiteral(" demo sans "), c.bold, c.italic), QLatin1String(c.file))
             << c.bold << c.italic;
     // Bold alone takes the first name holding "BOLD", which may be the bold-italic one: the rule of the list.
     const std::vector<std::pair<QString, QString>> plainFirst = {
-        {QStringLiteral("Demo Sans Bold"), QStringLiteral("demo-b.ttf")},
-        {QStringLiteral("Demo Sans Bold Italic"), QStringLiteral("demo-bi.ttf")},
+        { QStringLiteral("Demo Sans Bold"), QStringLiteral("demo-b.ttf") },
+        { QStringLiteral("Demo Sans Bold Italic"), QStringLiteral("demo-bi.ttf") },
     };
     EXPECT_EQ(ChooseFontFile(plainFirst, QStringLiteral("Demo Sans"), 1, 0), QStringLiteral("demo-b.ttf"));
     EXPECT_EQ(ChooseFontFile(plainFirst, QStringLiteral("Demo Sans"), 0, 0), QString()); // no plain file

@@ -75,9 +75,8 @@ QByteArray BmpFile(const QByteArray& header, const QByteArray& table, const QByt
 
 QByteArray Header(int width, int height, int bits, quint32 sizeImage, quint32 used = 0, quint32 size = 40)
 {
-    return Le32(size) + Le32(quint32(width)) + Le32(quint32(height)) + Hex("0100")
-        + QByteArray(1, char(bits)) + QByteArray(1, '\0') + Le32(0) + Le32(sizeImage) + Le32(0) + Le32(0)
-        + Le32(used) + Le32(0);
+    return Le32(size) + Le32(quint32(width)) + Le32(quint32(height)) + Hex("0100") + QByteArray(1, char(bits))
+           + QByteArray(1, '\0') + Le32(0) + Le32(sizeImage) + Le32(0) + Le32(0) + Le32(used) + Le32(0);
 }
 
 } // namespace
@@ -106,9 +105,8 @@ TEST(Imaging, ImagesTravelAsACompleteFileBehindItsLength)
 
         CImage back;
         bool loaded = false;
-        ASSERT_TRUE(TestBytes::Load(bytes, [&](CArchive& ar) {
-            loaded = QorImageHelper::SerializeCImage(ar, back, QorImageHelper::JPEG);
-        }));
+        ASSERT_TRUE(TestBytes::Load(
+            bytes, [&](CArchive& ar) { loaded = QorImageHelper::SerializeCImage(ar, back, QorImageHelper::JPEG); }));
         EXPECT_TRUE(loaded);
         EXPECT_EQ(back.Image().size(), QSize(2, 1));
         if (c.lossless) {
@@ -124,9 +122,8 @@ TEST(Imaging, AnImageReadAndStoredAgainKeepsItsBytesUntilItChanges)
     CImage image = RedGreenImage();
     const QByteArray first = StoreImage(image, QorImageHelper::JPEG);
     CImage back;
-    ASSERT_TRUE(TestBytes::Load(first, [&](CArchive& ar) {
-        QorImageHelper::SerializeCImage(ar, back, QorImageHelper::JPEG);
-    }));
+    ASSERT_TRUE(
+        TestBytes::Load(first, [&](CArchive& ar) { QorImageHelper::SerializeCImage(ar, back, QorImageHelper::JPEG); }));
     EXPECT_EQ(StoreImage(back, QorImageHelper::JPEG), first);
 
     // Asked for the other format, or once its pixels change, the picture is encoded afresh.
@@ -180,9 +177,8 @@ TEST(Imaging, DamagedImageBytesAreRefusedAndLeaveTheImageAlone)
         SCOPED_TRACE(c.what);
         CImage kept = RedGreenImage();
         try {
-            TestBytes::LoadDamaged(c.bytes, [&](CArchive& ar) {
-                QorImageHelper::SerializeCImage(ar, kept, QorImageHelper::PNG);
-            });
+            TestBytes::LoadDamaged(
+                c.bytes, [&](CArchive& ar) { QorImageHelper::SerializeCImage(ar, kept, QorImageHelper::PNG); });
             ADD_FAILURE() << "no exception";
         } catch (const CArchiveException& e) {
             EXPECT_EQ(e.cause(), c.cause);

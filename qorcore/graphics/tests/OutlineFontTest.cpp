@@ -36,7 +36,7 @@ TEST_F(GLTest, GLDCSelectsOneOutlineFontPerDescription)
     dc.SelectObject(&c);
     EXPECT_NE(dc.SelectedFont(), selected);
     EXPECT_EQ(dc.FontCount(), 2u);
-    for (const GdiFont* none : {static_cast<const GdiFont*>(nullptr), dc.DefaultFont()}) {
+    for (const GdiFont* none : { static_cast<const GdiFont*>(nullptr), dc.DefaultFont() }) {
         dc.SelectObject(&a);
         dc.SelectObject(none);
         EXPECT_EQ(dc.SelectedFont(), nullptr);
@@ -54,7 +54,7 @@ TEST_F(GLTest, GLDCTextIsDrawnRedAtThePixelPositionAndLeavesTheColourCacheTrue)
     dc.SetReferenceDC(&reference);
     const GdiFont font(Sans(-24));
     dc.SelectObject(&font);
-    const float white[4] = {1, 1, 1, 1};
+    const float white[4] = { 1, 1, 1, 1 };
     OpenGL::glColor4fv(white);
     BeginFrame(120, 60);
     {
@@ -81,12 +81,12 @@ TEST_F(GLTest, OutlineTextDrawsNothingWithoutTextOrWithAZeroScale)
     QImage reference(4, 4, QImage::Format_ARGB32);
     CGLFont font;
     ASSERT_EQ(font.CreateFontW(&reference, QStringLiteral("DejaVu Sans")), 1);
-    font.SetEmission(std::array<float, 4>{1, 1, 1, 1}.data());
+    font.SetEmission(std::array<float, 4>{ 1, 1, 1, 1 }.data());
     glEnable(GL_LIGHTING);
     BeginFrame(60, 60);
     glScalef(40, 40, 1);
     glTranslatef(0.2f, 0.2f, 0);
-    for (double xScale : {0.0, 1.0}) {
+    for (double xScale : { 0.0, 1.0 }) {
         font.SetXScale(xScale);
         font.SetText(xScale == 0 ? QStringLiteral("H") : QString());
         font.GLDrawText(0);
@@ -131,8 +131,8 @@ TEST(CGLFontFiles, AFontFileIsRecordedOnceWhateverThePathSpelling)
     const QString file = FontFace::ResolveFile(QStringLiteral("DejaVu Sans"));
     ASSERT_FALSE(file.isEmpty());
     const QFileInfo info(file);
-    const QString roundabout = info.absolutePath() + QStringLiteral("/../") + info.dir().dirName() + QLatin1Char('/')
-                               + info.fileName();
+    const QString roundabout =
+        info.absolutePath() + QStringLiteral("/../") + info.dir().dirName() + QLatin1Char('/') + info.fileName();
     QImage reference(4, 4, QImage::Format_ARGB32);
     CGLFont a, b;
     EXPECT_EQ(a.CreateFontW(&reference, file, QStringLiteral("DejaVu Sans")), 1);

@@ -71,11 +71,11 @@ TEST(RenderContext2DText, DrawTextMeasuresWrappedLinesAndRefusesOtherFlags)
         unsigned flags;
         int bottom; // expected r.bottom afterwards (unchanged: 40)
     } cases[] = {
-        {QStringLiteral("a b\n"), 0x400 | 0x10 | 0x800, 10 + 2 * h - 1},
-        {QStringLiteral("a b"), 0x400 | 0x10 | 0x800, 10 + h - 1},
-        {QStringLiteral("a b\n"), 0x400 | 0x10, 40},               // without the no-prefix flag
-        {QStringLiteral("a b\n"), 0x400 | 0x10 | 0x800 | 0x4, 40}, // vertical centring is not offered
-        {QStringLiteral("a b\n"), 0x400 | 0x10 | 0x20 | 0x800, 40},
+        { QStringLiteral("a b\n"), 0x400 | 0x10 | 0x800, 10 + 2 * h - 1 },
+        { QStringLiteral("a b"), 0x400 | 0x10 | 0x800, 10 + h - 1 },
+        { QStringLiteral("a b\n"), 0x400 | 0x10, 40 },               // without the no-prefix flag
+        { QStringLiteral("a b\n"), 0x400 | 0x10 | 0x800 | 0x4, 40 }, // vertical centring is not offered
+        { QStringLiteral("a b\n"), 0x400 | 0x10 | 0x20 | 0x800, 40 },
     };
     for (const Case& c : cases) {
         QRect r(QPoint(0, 10), QPoint(150, 40));
@@ -133,7 +133,7 @@ TEST_F(GLTest, LinesDrawFromThePositionAndPolyLineKeepsIt)
     rc.MoveTo(QPoint(5, 5));
     rc.PolyLine(&single, 1);
     EXPECT_EQ(rc.GetCurrentPosition(), QPoint(5, 5));
-    const QPoint path[] = {{10, 20}, {100, 20}, {100, 80}};
+    const QPoint path[] = { { 10, 20 }, { 100, 20 }, { 100, 80 } };
     rc.PolyLine(path, 3);
     EXPECT_EQ(rc.GetCurrentPosition(), QPoint(5, 5));
     rc.LineTo(QPoint(5, 90));
@@ -164,7 +164,7 @@ TEST_F(GLTest, CacheEvictsTheLeastRecentlyDrawnFontAndKeepsCurrentOnesAlive)
     for (int size = 8; size < 13; ++size)
         fonts.push_back(rc.GetCachedFont(QStringLiteral("DejaVu Sans"), size));
     BeginFrame(kW, kH);
-    for (int i : {0, 2, 3, 4}) { // size 9 (index 1) is drawn least recently... never
+    for (int i : { 0, 2, 3, 4 }) { // size 9 (index 1) is drawn least recently... never
         rc.SetFont(fonts[i]);
         rc.TextOutW(0, 0, QStringLiteral("x"));
     }
@@ -172,8 +172,8 @@ TEST_F(GLTest, CacheEvictsTheLeastRecentlyDrawnFontAndKeepsCurrentOnesAlive)
     rc.GetCachedFont(QStringLiteral("DejaVu Sans"), 20);
     RenderContext2D::LSB* lsb = RenderContext2D::GetLSB();
     EXPECT_EQ(lsb->cache.size(), 5u);
-    EXPECT_EQ(lsb->cache.count({QStringLiteral("DEJAVU SANS"), 9}), 0u);
-    EXPECT_EQ(lsb->cache.count({QStringLiteral("DEJAVU SANS"), 8}), 1u);
+    EXPECT_EQ(lsb->cache.count({ QStringLiteral("DEJAVU SANS"), 9 }), 0u);
+    EXPECT_EQ(lsb->cache.count({ QStringLiteral("DEJAVU SANS"), 8 }), 1u);
     // The evicted font is still current in rc: it must still draw.
     ASSERT_TRUE(fonts[1]->IsInitialised());
     glClear(GL_COLOR_BUFFER_BIT);

@@ -54,8 +54,7 @@ QByteArray PackedForm(const char* header, const char* imageLength, const char* p
 TEST(ScreenAreaPacking, StoredFormsAndRoundTrips)
 {
     TestBytes::ExpectStoredForms({
-        { "empty packer: version and packed 0", [] { return std::make_unique<CImagePacker>(); },
-          Hex("00 00000000") },
+        { "empty packer: version and packed 0", [] { return std::make_unique<CImagePacker>(); }, Hex("00 00000000") },
         { "2 x 1 area: header length 1064, the header with a zero colour table, the image length and the rows",
           [] { return PackedRedGreen(); }, PackedForm(kHeader2x1, "08000000", kPixels2x1) },
         { "empty DIB section", [] { return std::make_unique<CDibSection>(); }, Hex("00 00") },
@@ -155,9 +154,9 @@ TEST(ScreenAreaPacking, DamagedStreamsAreRefusedAndLeaveNoImage)
 TEST(ScreenAreaPacking, AnnouncedPixelsAreNotSetAsideBeforeTheyArrive)
 {
     // 8192 x 8192 at 24 bits announces 192 MiB; three bytes follow, through a pipe that cannot tell what remains.
-    TestBytes::SequentialBytes pipe(PackedForm(
-        "28000000 00200000 00200000 0100 1800 00000000 0000000c 00000000 00000000 00000000 00000000", "0000000c",
-        "010203"));
+    TestBytes::SequentialBytes pipe(
+        PackedForm("28000000 00200000 00200000 0100 1800 00000000 0000000c 00000000 00000000 00000000 00000000",
+                   "0000000c", "010203"));
     CArchive ar(&pipe, CArchive::load);
     CImagePacker packer;
     AddressSpaceCap cap(quint64(64) << 20);
@@ -227,8 +226,8 @@ TEST(ScreenAreaPacking, BmpFilesHaveTheirHeadersWorkedOutFromTheDib)
     QFile file24(path24);
     ASSERT_TRUE(file24.open(QIODevice::ReadOnly));
     // "BM", size 14 + 40 + 8 = 62, two reserved zeros, pixels at 54; the header; the rows.
-    EXPECT_EQ(file24.readAll().toHex(' '), (Hex("424d 3e000000 0000 0000 36000000") + Hex(kHeader2x1)
-                                            + Hex(kPixels2x1)).toHex(' '));
+    EXPECT_EQ(file24.readAll().toHex(' '),
+              (Hex("424d 3e000000 0000 0000 36000000") + Hex(kHeader2x1) + Hex(kPixels2x1)).toHex(' '));
 
     // 8 bits with no used-colour count: a full table of 256 entries, pixels at 14 + 40 + 1024 = 1078.
     BITMAPINFO info;

@@ -31,11 +31,11 @@ public:
 
     QString m_name;
     double m_closestHit = kNoHit;
-    bool m_measured = false;          // stored as a 32-bit integer
+    bool m_measured = false; // stored as a 32-bit integer
     double m_lastSignedDistance = 0.0;
     Vector m_point;
 
 private:
-    bool m_hasDirection = false;      // stored as a 32-bit integer
+    bool m_hasDirection = false; // stored as a 32-bit integer
     Vector m_direction;
 };

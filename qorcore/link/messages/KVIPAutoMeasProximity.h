@@ -26,10 +26,10 @@ public:
         double closestDistance = 0.0; // distance to the nearest nominal point examined
         double threshold = 0.0;       // the threshold of that kind of nominal
         Vector nominalPoint;
-        Vector nominalDirection;      // zero for a nominal point
-        Vector lateralPoint;          // the result with its component along the axis removed
-        Vector resultPoint;           // the measured point, moved back by the offset (and projected when asked)
-        bool positiveSide = true;     // the result lies on the side the direction points to
+        Vector nominalDirection;  // zero for a nominal point
+        Vector lateralPoint;      // the result with its component along the axis removed
+        Vector resultPoint;       // the measured point, moved back by the offset (and projected when asked)
+        bool positiveSide = true; // the result lies on the side the direction points to
         Vector axisPoint;
         Vector offsetPoint;
     };

@@ -32,9 +32,9 @@ public:
 
     // Set and read by the host and the instrument; carried only.
     QString m_text;
-    QString m_text2;          // since version 1
-    quint64 m_value1 = 0;     // since version 2, carried bit for bit
-    quint64 m_value2 = 0;     // since version 2, carried bit for bit
+    QString m_text2;      // since version 1
+    quint64 m_value1 = 0; // since version 2, carried bit for bit
+    quint64 m_value2 = 0; // since version 2, carried bit for bit
 
 private:
     QorObArray<KVIPCloudBlock> m_blocks;

@@ -19,6 +19,6 @@ public:
 
     qint32 m_control = 0;
     QString m_text;
-    quint64 m_value = 0;   // carried bit for bit
-    qint32 m_option = 0;   // since version 1
+    quint64 m_value = 0; // carried bit for bit
+    qint32 m_option = 0; // since version 1
 };

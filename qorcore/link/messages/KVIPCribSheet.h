@@ -18,7 +18,7 @@ public:
 
     QString m_groupName;
     QString m_targetName;
-    QString m_collectionName;   // [since 1]
+    QString m_collectionName; // [since 1]
 };
 
 // The measurement mode: the host names it, the interface fills in the result and a message and sends it back.

@@ -111,8 +111,7 @@ KVIPConstructMirrorFromPlane::KVIPConstructMirrorFromPlane() : m_plane(std::make
 
 KVIPConstructMirrorFromPlane::KVIPConstructMirrorFromPlane(const KVIPConstructMirrorFromPlane& other)
     : CObject(), m_text(other.m_text), m_plane(std::make_unique<KVIPGeomPlane>(*other.m_plane))
-{
-}
+{}
 
 KVIPConstructMirrorFromPlane& KVIPConstructMirrorFromPlane::operator=(const KVIPConstructMirrorFromPlane& other)
 {

@@ -118,11 +118,11 @@ public:
     void Serialize(CArchive& ar) override;
 
     qint32 m_value1 = 0;
-    qint32 m_value2 = 0;   // [since 1]
-    qint32 m_value3 = 0;   // [since 2]
-    qint64 m_eight1 = 0;   // [since 3] carried bit for bit
-    qint64 m_eight2 = 0;   // [since 3] carried bit for bit
-    qint32 m_value4 = 0;   // [since 4]
+    qint32 m_value2 = 0; // [since 1]
+    qint32 m_value3 = 0; // [since 2]
+    qint64 m_eight1 = 0; // [since 3] carried bit for bit
+    qint64 m_eight2 = 0; // [since 3] carried bit for bit
+    qint32 m_value4 = 0; // [since 4]
     Transform m_frame;
 };
 

@@ -5,10 +5,9 @@
 IMPLEMENT_SERIAL(KVIPInfo, CObject, 1)
 
 KVIPInfo::KVIPInfo(const KVIPInfo& other)
-    : CObject(), m_firstSetting(other.m_firstSetting), m_secondSetting(other.m_secondSetting),
-      m_digits(other.m_digits), m_materials(other.m_materials)
-{
-}
+    : CObject(), m_firstSetting(other.m_firstSetting), m_secondSetting(other.m_secondSetting), m_digits(other.m_digits),
+      m_materials(other.m_materials)
+{}
 
 KVIPInfo& KVIPInfo::operator=(const KVIPInfo& other)
 {

@@ -35,8 +35,8 @@ public:
     static double ConvertTempToDegsF(double celsius);
     static double ConvertTempToDegsC(double fahrenheit);
 
-    qint32 m_firstSetting = 0;   // set by the host, carried only
-    qint32 m_secondSetting = 1;  // set by the host, carried only
+    qint32 m_firstSetting = 0;  // set by the host, carried only
+    qint32 m_secondSetting = 1; // set by the host, carried only
     SignificantDigits m_digits;
     CTEMaterialList m_materials;
 };

@@ -20,6 +20,6 @@ public:
     QString m_hostAddress;
     qint32 m_port = 0;
     QString m_secondText; // [since 1]
-    qint32 m_value = 0; // [since 1]
-    quint8 m_jump = 1; // [since 1]
+    qint32 m_value = 0;   // [since 1]
+    quint8 m_jump = 1;    // [since 1]
 };

@@ -35,8 +35,8 @@ public:
     virtual void Scale(double factor);
 
     CTime m_timeStamp;
-    BYTE m_flag = 1;                       // [since 1]
-    ProbingDirection m_probingDirection;   // [since 2]
+    BYTE m_flag = 1;                     // [since 1]
+    ProbingDirection m_probingDirection; // [since 2]
 };
 
 class KVIPMeasDataXYZ : public KVIPMeasData
@@ -75,7 +75,7 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    CWordArray m_values;   // [since 1]; set by the instrument, carried only
+    CWordArray m_values; // [since 1]; set by the instrument, carried only
     Vector m_uncertainty;
 };
 
@@ -95,7 +95,7 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    GenVec m_additional;   // further values of the machine
+    GenVec m_additional; // further values of the machine
 };
 
 class JointOffsetCalItem : public KVIPMeasDataCMM
@@ -120,7 +120,7 @@ public:
     // False when the item holds no transform (out untouched).
     bool GetTransform(Transform& out) const;
 
-    bool m_hasTransform = false;   // stored as int32
+    bool m_hasTransform = false; // stored as int32
     Transform m_transform;
 };
 
@@ -185,7 +185,7 @@ public:
     qint64 m_value = 0;
     QString m_text;
     CStringArray m_strings;
-    qint32 m_unstored = 0;   // copied with the item, never sent
+    qint32 m_unstored = 0; // copied with the item, never sent
 
 protected:
     void CopyData(const AuxiliaryDataItem& other);
@@ -244,6 +244,6 @@ public:
     // Scales every item, in list order.
     void Scale(double factor);
 
-    QString m_name;   // [since 1]
+    QString m_name; // [since 1]
     QorObArray<JointOffsetCalItem> m_items;
 };

@@ -20,7 +20,7 @@ public:
 
     QString m_text1;
     QString m_text2;
-    QString m_text3;   // [since 1]
+    QString m_text3; // [since 1]
     Vector m_nominal;
 };
 
@@ -41,9 +41,9 @@ public:
 
     QString m_text1;
     QString m_text2;
-    qint32 m_int = 0;          // [since 1]
-    qint64 m_value = 0;        // [since 2]
-    double m_double = 12.0;    // [since 3]
+    qint32 m_int = 0;       // [since 1]
+    qint64 m_value = 0;     // [since 2]
+    double m_double = 12.0; // [since 3]
     QorObArray<KVIPMeasGroupPt> m_points;
 };
 

@@ -59,7 +59,7 @@ public:
     QString m_text1;
     QString m_text2;
     QString m_text3;
-    QString m_text4;   // [since 1]
+    QString m_text4; // [since 1]
     Vector m_vector1;
     Vector m_vector2;
 };
@@ -76,9 +76,9 @@ public:
     QString m_text1;
     QString m_text2;
     QString m_text3;
-    QString m_text4;   // [since 1]
-    Vector m_vector1;  // [since 2]
-    Vector m_vector2;  // [since 2]
+    QString m_text4;  // [since 1]
+    Vector m_vector1; // [since 2]
+    Vector m_vector2; // [since 2]
     Vector m_vector3;
     Vector m_vector4;
 };
@@ -116,7 +116,7 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    bool m_flag = false;   // [since 1]
+    bool m_flag = false; // [since 1]
 };
 
 // An interface asks for notification, or for the last geometry measured.
@@ -136,7 +136,7 @@ public:
     qint32 m_lastGeometryRequest = 0;
     QString m_text1;
     QString m_text2;
-    qint32 m_flag = 0;   // [since 1]
+    qint32 m_flag = 0; // [since 1]
 };
 
 class KVIPTargetingStatus : public CObject
@@ -211,8 +211,8 @@ public:
     qint32 m_value4 = 0;
     QString m_text1;
     QString m_text2;
-    QString m_text3;       // [since 1]
-    qint32 m_value5 = 1;   // [since 2]
-    QString m_text4;       // [since 3]
+    QString m_text3;     // [since 1]
+    qint32 m_value5 = 1; // [since 2]
+    QString m_text4;     // [since 3]
     VectorArray m_perimeter;
 };

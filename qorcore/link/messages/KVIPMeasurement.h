@@ -29,9 +29,9 @@ public:
     qint64 m_value1 = 0;
     QString m_text1;
     QString m_text2;
-    qint64 m_value2 = 0;   // [since 1]
-    QString m_text3;       // [since 2]
-    qint32 m_int = 1;      // [since 3]
+    qint64 m_value2 = 0; // [since 1]
+    QString m_text3;     // [since 2]
+    qint32 m_int = 1;    // [since 3]
     WeatherMan m_weather;
     QorObArray<KVIPMeasData> m_measData;
     CStringArray m_strings;
@@ -92,8 +92,8 @@ public:
 
     qint64 m_value1 = 0;
     qint64 m_value2 = 0;
-    WeatherMan m_weather;      // [since 1]
-    CStringArray m_strings;    // [since 1]
+    WeatherMan m_weather;   // [since 1]
+    CStringArray m_strings; // [since 1]
     QorObArray<KVIPMeasData> m_measData;
 };
 

@@ -18,10 +18,10 @@ public:
     KVIPRequestContainerLock() = default;
     void Serialize(CArchive& ar) override;
 
-    qint32 m_unlock = 0;      // 0 asks for the lock, 1 releases it
-    QString m_text;           // the caller's text
-    qint32 m_result = 0;      // in the answer: not 0 when the lock was granted
-    QString m_containerName;  // [since 1] in a granted answer, the text that replaces the caller's
+    qint32 m_unlock = 0;     // 0 asks for the lock, 1 releases it
+    QString m_text;          // the caller's text
+    qint32 m_result = 0;     // in the answer: not 0 when the lock was granted
+    QString m_containerName; // [since 1] in a granted answer, the text that replaces the caller's
 };
 
 // Asks which instrument the host has this interface as; the answer sets the flag and both values.

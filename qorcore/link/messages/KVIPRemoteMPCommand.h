@@ -17,12 +17,10 @@ public:
     KVIPRemoteMPArgument() = default;
     KVIPRemoteMPArgument(QString name, QString value)
         : m_argumentName(std::move(name)), m_argumentValue(std::move(value))
-    {
-    }
+    {}
     KVIPRemoteMPArgument(const KVIPRemoteMPArgument& other)
         : CObject(), m_argumentName(other.m_argumentName), m_argumentValue(other.m_argumentValue)
-    {
-    }
+    {}
     KVIPRemoteMPArgument& operator=(const KVIPRemoteMPArgument& other) = default;
 
     void Serialize(CArchive& ar) override;

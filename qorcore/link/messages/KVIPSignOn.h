@@ -17,12 +17,12 @@ public:
 
     short instrumentTypeId = 0;
     short instrumentArrayIndex = 0;
-    LONG mainWindowHandle = 0;     // the host's main window, 32 bits
+    LONG mainWindowHandle = 0; // the host's main window, 32 bits
     QString collectionName;
     QString fullName;
-    BYTE languageFlag = 0;         // 1: the host uses a stock language file
+    BYTE languageFlag = 0; // 1: the host uses a stock language file
     QString languageFile;
-    QString languageName;          // the host's stock language folder
+    QString languageName; // the host's stock language folder
 
     // The three language fields as the translation table reads them.
     int GetLanguageKind() const { return languageFlag; }

@@ -19,9 +19,9 @@ public:
 
     QString m_name;
     qint32 m_value = 0;
-    qint32 m_value2 = 0;   // [since 1]
-    qint64 m_data1 = 0;    // [since 1]
-    qint64 m_data2 = 0;    // [since 1]
-    bool m_flag1 = false;  // [since 2]
-    bool m_flag2 = false;  // [since 3]
+    qint32 m_value2 = 0;  // [since 1]
+    qint64 m_data1 = 0;   // [since 1]
+    qint64 m_data2 = 0;   // [since 1]
+    bool m_flag1 = false; // [since 2]
+    bool m_flag2 = false; // [since 3]
 };

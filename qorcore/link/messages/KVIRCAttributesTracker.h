@@ -39,10 +39,10 @@ public:
 
 private:
     bool m_hasCamera = false;
-    bool m_hasHome = false;              // [since 1]
-    bool m_canScan = false;              // [since 2]
-    bool m_hasSensorBattery = false;     // [since 3]
-    bool m_hasControllerBattery = false; // [since 3]
+    bool m_hasHome = false;                             // [since 1]
+    bool m_canScan = false;                             // [since 2]
+    bool m_hasSensorBattery = false;                    // [since 3]
+    bool m_hasControllerBattery = false;                // [since 3]
     std::array<KVIRCAttributeItem, kItemCount> m_items; // [since 4]
-    bool m_activeTargetIs6D = false;     // [since 5]
+    bool m_activeTargetIs6D = false;                    // [since 5]
 };

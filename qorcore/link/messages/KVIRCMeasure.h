@@ -12,6 +12,6 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    QString m_text; // [since 1] carried for the host
+    QString m_text;      // [since 1] carried for the host
     bool m_flag = false; // [since 2] carried for the host
 };

@@ -19,7 +19,7 @@ public:
 
     QString m_text;
     qint64 m_value = 0;
-    qint32 m_code = -1;   // [since 1]
-    QString m_codeText;   // [since 1]
-    qint64 m_value2 = 0;  // [since 2]
+    qint32 m_code = -1;  // [since 1]
+    QString m_codeText;  // [since 1]
+    qint64 m_value2 = 0; // [since 2]
 };

@@ -37,5 +37,5 @@ public:
     // [since 8]
     bool m_flag4 = false;
     QString m_flagText;
-    bool m_flag5 = true;  // [since 9]
+    bool m_flag5 = true; // [since 9]
 };

@@ -20,7 +20,7 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    qint16 m_value = 0;    // carried for the host, not interpreted here
+    qint16 m_value = 0; // carried for the host, not interpreted here
     qint32 m_status = Undone;
     qint32 m_id = -1;
 };

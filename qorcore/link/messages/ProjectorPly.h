@@ -86,7 +86,6 @@ public:
 
 protected:
     void CopyFrom(const ProjectorPlyFileComponent& source) override;
-
 };
 
 // A text label: Point2 is the text's origin, Point1 lies the text height against the reading direction from it,
@@ -147,5 +146,4 @@ public:
 
 protected:
     void CopyFrom(const ProjectorPlyFileComponent& source) override;
-
 };

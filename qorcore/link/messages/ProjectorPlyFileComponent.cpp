@@ -7,8 +7,7 @@ IMPLEMENT_SERIAL(ProjectorCommandItem, ProjectorPlyFileComponent, 0)
 
 ProjectorPlyFileComponent::ProjectorPlyFileComponent(const ProjectorPlyFileComponent& other)
     : CObject(), m_name(other.m_name)
-{
-}
+{}
 
 ProjectorPlyFileComponent& ProjectorPlyFileComponent::operator=(const ProjectorPlyFileComponent& other)
 {
@@ -50,9 +49,7 @@ bool ProjectorPlyFileComponent::InsertNewItem(ProjectorPlyFileComponent&, Projec
     return false;
 }
 
-void ProjectorPlyFileComponent::Scale(double)
-{
-}
+void ProjectorPlyFileComponent::Scale(double) {}
 
 void ProjectorPlyFileComponent::SetParenthood(ProjectorPlyFileComponent& parent)
 {
@@ -86,10 +83,6 @@ QString ProjectorCommandItem::GetCommandName() const
     return QStringLiteral("Undefined.");
 }
 
-void ProjectorCommandItem::SetTransform(const Transform&)
-{
-}
+void ProjectorCommandItem::SetTransform(const Transform&) {}
 
-void ProjectorCommandItem::TransformPoints(const Transform&)
-{
-}
+void ProjectorCommandItem::TransformPoints(const Transform&) {}

@@ -86,5 +86,4 @@ public:
 
 protected:
     void CopyFrom(const ProjectorPlyFileComponent& source) override;
-
 };

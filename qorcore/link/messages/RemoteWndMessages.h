@@ -62,8 +62,7 @@ public:
     RemoteWndConnection() = default;
     RemoteWndConnection(const QString& address, int port, int closing)
         : m_address(address), m_port(port), m_closing(closing)
-    {
-    }
+    {}
     void Serialize(CArchive& ar) override;
 
     QString m_address;

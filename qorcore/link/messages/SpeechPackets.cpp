@@ -12,12 +12,9 @@ int CSpeechPacket::ReadBatch(const QByteArray& bytes, QStringList& texts, qint64
     texts.clear();
     PacketBatch batch;
     switch (PacketBatchCodec::Decode(bytes, { RUNTIME_CLASS(CSpeechPacket) }, batch, consumed, why)) {
-    case PacketBatchCodec::Result::NeedMore:
-        return 0;
-    case PacketBatchCodec::Result::Malformed:
-        return -1;
-    case PacketBatchCodec::Result::Complete:
-        break;
+    case PacketBatchCodec::Result::NeedMore: return 0;
+    case PacketBatchCodec::Result::Malformed: return -1;
+    case PacketBatchCodec::Result::Complete: break;
     }
     for (const auto& object : batch)
         if (object->IsKindOf(RUNTIME_CLASS(CSpeechPacket_TTS)))

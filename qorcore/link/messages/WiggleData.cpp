@@ -6,10 +6,8 @@
 IMPLEMENT_SERIAL(WiggleDataItem, CObject, 0)
 IMPLEMENT_SERIAL(WiggleData, CObject, 0)
 
-WiggleDataItem::WiggleDataItem(const WiggleDataItem& other)
-    : CObject(), m_name(other.m_name), m_values(other.m_values)
-{
-}
+WiggleDataItem::WiggleDataItem(const WiggleDataItem& other) : CObject(), m_name(other.m_name), m_values(other.m_values)
+{}
 
 WiggleDataItem& WiggleDataItem::operator=(const WiggleDataItem& other)
 {

@@ -43,8 +43,8 @@ void WiggleOptTransport::Serialize(CArchive& ar)
            << m_int4 << m_double3 << m_text4 << m_text5;
     } else {
         BYTE version = 0;
-        ar >> version >> m_text1 >> m_text2 >> m_text3 >> m_int1 >> m_int2 >> m_double1 >> m_int3 >> m_double2
-            >> m_int4 >> m_double3 >> m_text4 >> m_text5;
+        ar >> version >> m_text1 >> m_text2 >> m_text3 >> m_int1 >> m_int2 >> m_double1 >> m_int3 >> m_double2 >> m_int4
+            >> m_double3 >> m_text4 >> m_text5;
     }
     m_list.Serialize(ar);
 }

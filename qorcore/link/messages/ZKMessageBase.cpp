@@ -2,6 +2,4 @@
 
 IMPLEMENT_SERIAL(ZKMessageBase, CObject, 0)
 
-void ZKMessageBase::Serialize(CArchive&)
-{
-}
+void ZKMessageBase::Serialize(CArchive&) {}

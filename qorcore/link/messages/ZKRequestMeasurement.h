@@ -21,6 +21,6 @@ public:
     qint32 m_toolId = -1;
     qint32 m_poseIndex = -1;
     double m_unitsScale = 25.4;
-    Transform m_requestedFrame;   // the tool frame the robot is at, in robot coordinates
+    Transform m_requestedFrame; // the tool frame the robot is at, in robot coordinates
     GenVec m_jointValues;
 };

@@ -7,7 +7,6 @@
 namespace ZKUnits {
 inline bool CanRescale(double current, double target)
 {
-    return std::fabs(target) >= 1e-6 && std::isfinite(target) && std::isfinite(current)
-        && std::fabs(current) >= 1e-6;
+    return std::fabs(target) >= 1e-6 && std::isfinite(target) && std::isfinite(current) && std::fabs(current) >= 1e-6;
 }
 } // namespace ZKUnits

@@ -5,9 +5,10 @@
 
 class KVInstBase;
 
-class KVIBHeartbeat : public LinkHeartbeat {
+class KVIBHeartbeat : public LinkHeartbeat
+{
 public:
-    explicit KVIBHeartbeat(KVInstBase* owner) : m_owner(owner) { }
+    explicit KVIBHeartbeat(KVInstBase* owner) : m_owner(owner) {}
 
 protected:
     void Closed() override;

@@ -108,11 +108,9 @@ const InstDispatch::Row kRemoteControlRows[] = {
 } // namespace
 
 KVIBQuickSock::KVIBQuickSock(KVInstBase* owner)
-    : QuickSock(1), m_owner(owner),
-      m_failureLines(QStringLiteral("... %1 more host packets failed and were dropped"),
-                     [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
-{
-}
+    : QuickSock(1), m_owner(owner), m_failureLines(QStringLiteral("... %1 more host packets failed and were dropped"),
+                                                   [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
+{}
 
 void KVIBQuickSock::ProcessPacket(PacketBatch batch)
 {

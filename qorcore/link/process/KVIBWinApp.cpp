@@ -16,8 +16,7 @@ class AfterInitDialogEvent : public QEvent
 public:
     explicit AfterInitDialogEvent(KVInstBase* interface)
         : QEvent(QEvent::Type(KVIBWinApp::kAfterInitDialogEvent)), m_interface(interface)
-    {
-    }
+    {}
     KVInstBase* m_interface;
 };
 } // namespace

@@ -299,12 +299,9 @@ QString KVInstBase::AddDecode(int error)
     case 10061:
         return QStringLiteral("\tConnection Refused \n\tIs the Meridex running on the indicated machine with an "
                               "instrument available?");
-    case 10065:
-        return QStringLiteral("\tMeridex Machine Unreachable \n\tIs the IP address correct?");
-    case 10060:
-        return QStringLiteral("\tConnection Timed Out \n\tIs the IP address correct?");
-    default:
-        return QString();
+    case 10065: return QStringLiteral("\tMeridex Machine Unreachable \n\tIs the IP address correct?");
+    case 10060: return QStringLiteral("\tConnection Timed Out \n\tIs the IP address correct?");
+    default: return QString();
     }
 }
 
@@ -451,9 +448,12 @@ void KVInstBase::OnKVIPWindowState(KVIPWindowState& packet)
         // The show commands of the windowing system the host speaks.
         switch (command) {
         case 0: window->hide(); break;
-        case 2: case 6: case 7: window->showMinimized(); break;
+        case 2:
+        case 6:
+        case 7: window->showMinimized(); break;
         case 3: window->showMaximized(); break;
-        case 1: case 9: window->showNormal(); break;
+        case 1:
+        case 9: window->showNormal(); break;
         default: window->show(); break;
         }
     }
@@ -507,8 +507,8 @@ void KVInstBase::OnKVIPContextSensitiveMeasurement(KVIPContextSensitiveMeasureme
 
 void KVInstBase::OnKVIPOffsetAzimuthMeasurements(KVIPOffsetAzimuthMeasurements&)
 {
-    ShowMessage(QorLang[QStringLiteral(
-        "Error -- Azimuth offset applied in KV, but not handled by the instrument interface!")]);
+    ShowMessage(
+        QorLang[QStringLiteral("Error -- Azimuth offset applied in KV, but not handled by the instrument interface!")]);
 }
 
 void KVInstBase::OnNonStandardPacket(CObject&) {}

@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
-
 bool KVInstBase::SendToHost(const CObject& packet)
 {
     return m_link.quickSock.SendPacket(&packet) == 1;

@@ -7,8 +7,7 @@
 
 KVInstHostConnection::KVInstHostConnection(KVInstBase* owner)
     : quickSock(owner), heartbeat(new KVIBHeartbeat(owner), &LinkHeartbeat::DeleteLater<KVIBHeartbeat>)
-{
-}
+{}
 
 KVInstHostConnection::~KVInstHostConnection()
 {

@@ -40,14 +40,10 @@ QString KVInstUDPBlaster::Row(QStringList items, double timeSeconds) const
 std::optional<Transform> KVInstUDPBlaster::ReferenceFrame() const
 {
     switch (m_frameOfReference) {
-    case Instrument:
-        return Transform();
-    case Working:
-        return m_owner ? m_owner->GetInstToWorkingTransform() : Transform();
-    case World:
-        return m_owner ? m_owner->GetInstToWorldTransform() : Transform();
-    default:
-        return std::nullopt;
+    case Instrument: return Transform();
+    case Working: return m_owner ? m_owner->GetInstToWorkingTransform() : Transform();
+    case World: return m_owner ? m_owner->GetInstToWorldTransform() : Transform();
+    default: return std::nullopt;
     }
 }
 

@@ -5,9 +5,10 @@
 
 class KVMachineBase;
 
-class KVMBHeartbeat : public LinkHeartbeat {
+class KVMBHeartbeat : public LinkHeartbeat
+{
 public:
-    explicit KVMBHeartbeat(KVMachineBase* owner) : m_owner(owner) { }
+    explicit KVMBHeartbeat(KVMachineBase* owner) : m_owner(owner) {}
 
 protected:
     void Closed() override;

@@ -36,11 +36,12 @@ KVMBQuickSock::KVMBQuickSock(KVMachineBase* owner)
     // batch naming any other class is not from a host talking to a machine and is
     // dropped whole, before anything in it moves the machine.
     SetAcceptedClasses({ RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(MPResult),
-        RUNTIME_CLASS(KVMBDriveMachineToActuatorValues), RUNTIME_CLASS(KVMBDriveMachineToFrame),
-        RUNTIME_CLASS(KVMBDriveMachineToNamedPosition), RUNTIME_CLASS(KVMBDriveMachineThroughPath),
-        RUNTIME_CLASS(KVMBMachineTransformAndWorkingFrame), RUNTIME_CLASS(KVMBSetMachineParameter),
-        RUNTIME_CLASS(KVMBGetStatusNow), RUNTIME_CLASS(KVMBMachineParameter), RUNTIME_CLASS(KVMBMachineStatusUpdate),
-        RUNTIME_CLASS(KVMBDriveMachineCompleted), RUNTIME_CLASS(TVQKRobotJointUpdate) });
+                         RUNTIME_CLASS(KVMBDriveMachineToActuatorValues), RUNTIME_CLASS(KVMBDriveMachineToFrame),
+                         RUNTIME_CLASS(KVMBDriveMachineToNamedPosition), RUNTIME_CLASS(KVMBDriveMachineThroughPath),
+                         RUNTIME_CLASS(KVMBMachineTransformAndWorkingFrame), RUNTIME_CLASS(KVMBSetMachineParameter),
+                         RUNTIME_CLASS(KVMBGetStatusNow), RUNTIME_CLASS(KVMBMachineParameter),
+                         RUNTIME_CLASS(KVMBMachineStatusUpdate), RUNTIME_CLASS(KVMBDriveMachineCompleted),
+                         RUNTIME_CLASS(TVQKRobotJointUpdate) });
 }
 
 void KVMBQuickSock::ProcessPacket(PacketBatch batch)

@@ -6,7 +6,8 @@
 
 class KVMachineBase;
 
-class KVMBQuickSock : public QuickSock {
+class KVMBQuickSock : public QuickSock
+{
 public:
     explicit KVMBQuickSock(KVMachineBase* owner);
 

@@ -33,10 +33,9 @@ enum : int { Cancelled = 0, Completed = 1, Failed = 2, TimedOut = 3 };
 }
 } // namespace
 
-KVMachineBase::KVMachineBase() :
-    m_quickSock(this), m_heartbeat(new KVMBHeartbeat(this), &LinkHeartbeat::DeleteLater<KVMBHeartbeat>)
-{
-}
+KVMachineBase::KVMachineBase()
+    : m_quickSock(this), m_heartbeat(new KVMBHeartbeat(this), &LinkHeartbeat::DeleteLater<KVMBHeartbeat>)
+{}
 
 KVMachineBase::~KVMachineBase()
 {
@@ -94,18 +93,10 @@ void KVMachineBase::StatusMsg(const QString& text, int)
     ShowMeridexMessage(text);
 }
 
-void KVMachineBase::OnKVMBDriveMachineToActuatorValues(const KVMBDriveMachineToActuatorValues&)
-{
-}
-void KVMachineBase::OnKVMBDriveMachineToFrame(const KVMBDriveMachineToFrame&)
-{
-}
-void KVMachineBase::OnKVMBDriveMachineToNamedPosition(const KVMBDriveMachineToNamedPosition&)
-{
-}
-void KVMachineBase::OnKVMBDriveMachineThroughPath(const KVMBDriveMachineThroughPath&)
-{
-}
+void KVMachineBase::OnKVMBDriveMachineToActuatorValues(const KVMBDriveMachineToActuatorValues&) {}
+void KVMachineBase::OnKVMBDriveMachineToFrame(const KVMBDriveMachineToFrame&) {}
+void KVMachineBase::OnKVMBDriveMachineToNamedPosition(const KVMBDriveMachineToNamedPosition&) {}
+void KVMachineBase::OnKVMBDriveMachineThroughPath(const KVMBDriveMachineThroughPath&) {}
 
 bool KVMachineBase::OnSetMachineParameter(const KVMBSetMachineParameter&)
 {
@@ -154,8 +145,8 @@ bool KVMachineBase::ConnectToKV()
     if (!ConnectHeartbeat(hb, host, port, m_connectTimeoutMs, error)) {
         // The system's text follows the number directly: the host's users know this
         // message in this form.
-        ShowMeridexMessage(
-            QorFormat(QStringLiteral("Meridex Socket Connection Error = %d"), error) + SocketError::Text(error));
+        ShowMeridexMessage(QorFormat(QStringLiteral("Meridex Socket Connection Error = %d"), error)
+                           + SocketError::Text(error));
         DisconnectFromKV();
         return false;
     }
@@ -164,7 +155,7 @@ bool KVMachineBase::ConnectToKV()
     // settings name the peers.
     LinkSettings settings = m_quickSock.GetLinkSettings();
     if (settings.allowedPeers.isEmpty() || m_peerFromHost) {
-        settings.allowedPeers = QStringList { hb.peerAddress().toString() };
+        settings.allowedPeers = QStringList{ hb.peerAddress().toString() };
         m_quickSock.SetLinkSettings(settings);
         m_peerFromHost = true;
     }

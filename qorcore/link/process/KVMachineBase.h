@@ -24,7 +24,8 @@
 class KVMBHeartbeat;
 class QEventLoop;
 
-class KVMachineBase : public CObject {
+class KVMachineBase : public CObject
+{
     DECLARE_DYNAMIC(KVMachineBase)
 public:
     KVMachineBase();
@@ -141,7 +142,7 @@ private:
     CmdLineSocket m_cmdLine;
     int m_connectTimeoutMs = 5000;
     // Read by waits that must stop once the process is ending.
-    std::atomic<bool> m_ending { false };
+    std::atomic<bool> m_ending{ false };
     // The allow-list was set by this object from the host's address (and is
     // replaced on the next connection).
     bool m_peerFromHost = false;

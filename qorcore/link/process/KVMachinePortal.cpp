@@ -28,7 +28,7 @@ KVMachinePortal::KVMachinePortal() : QuickSock(1)
     // A portal talks portal: anything else in a batch drops the batch before it
     // reaches a handler.
     SetAcceptedClasses({ RUNTIME_CLASS(QuickHeader), RUNTIME_CLASS(KVPPMachineCommand), RUNTIME_CLASS(MPResult),
-        RUNTIME_CLASS(KVPPEstablishClient) });
+                         RUNTIME_CLASS(KVPPEstablishClient) });
 }
 
 bool KVMachinePortal::ConnectToKV(const QString& host, const QString& portalName)
@@ -112,23 +112,21 @@ void KVMachinePortal::ProcessPacket(PacketBatch batch)
     }
 }
 
-void KVMachinePortal::ProcessKVConn(const KVPPEstablishClient&)
-{
-}
+void KVMachinePortal::ProcessKVConn(const KVPPEstablishClient&) {}
 
 void KVMachinePortal::ProcessMachineCommand(const KVPPMachineCommand& command)
 {
     if (command.m_namedPosition) {
         showMessage(QorFormat(QorLang[QStringLiteral("Received command to drive to named position '%s'")],
-                        command.m_positionName),
-            Prompt::MB_ICONINFORMATION);
+                              command.m_positionName),
+                    Prompt::MB_ICONINFORMATION);
     } else if (command.m_driveToFrame) {
         const Vector t = command.m_frame.GetTranslation();
         const Vector r = command.m_frame.GetRotation();
         showMessage(QorFormat(QStringLiteral("Received command to drive to frame:\nx=%f, "
                                              "y=%f, z=%f\nrx=%f, ry=%f, rz=%f"),
-                        t.x, t.y, t.z, r.x, r.y, r.z),
-            Prompt::MB_ICONINFORMATION);
+                              t.x, t.y, t.z, r.x, r.y, r.z),
+                    Prompt::MB_ICONINFORMATION);
     }
     if (command.m_reportFrame)
         SendFrameToKV(command.m_frame);

@@ -14,7 +14,8 @@
 class KVPPEstablishClient;
 class KVPPMachineCommand;
 
-class KVMachinePortal : public QuickSock {
+class KVMachinePortal : public QuickSock
+{
     DECLARE_DYNAMIC(KVMachinePortal)
 public:
     static constexpr quint32 kPortalPort = 901;

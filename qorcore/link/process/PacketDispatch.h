@@ -50,5 +50,8 @@ public:
 };
 
 // A row of a PacketDispatch<Owner> table: objects of class T, and of classes derived from it, go to Owner::Member.
-#define PACKET_ROW(Owner, T, Member)                                                                                  \
-    PacketDispatch<Owner>::Row { RUNTIME_CLASS(T), &PacketDispatch<Owner>::Call<T, &Owner::Member> }
+#define PACKET_ROW(Owner, T, Member)                                                                                   \
+    PacketDispatch<Owner>::Row                                                                                         \
+    {                                                                                                                  \
+        RUNTIME_CLASS(T), &PacketDispatch<Owner>::Call<T, &Owner::Member>                                              \
+    }

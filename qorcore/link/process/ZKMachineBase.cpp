@@ -28,8 +28,7 @@ void ShowMachineMessage(const QString& text)
 ZKMachineBase::ZKMachineBase()
     : m_quickSock(this),
       m_heartbeat(new ZKMachineHeartbeatSocket(this), &LinkHeartbeat::DeleteLater<ZKMachineHeartbeatSocket>)
-{
-}
+{}
 
 ZKMachineBase::~ZKMachineBase()
 {
@@ -117,9 +116,7 @@ void ZKMachineBase::OnZKRequestMeasurement(const ZKRequestMeasurement& request)
     SendPacketToZK(&result);
 }
 
-void ZKMachineBase::OnZKRequestFrame(const ZKRequestFrame&)
-{
-}
+void ZKMachineBase::OnZKRequestFrame(const ZKRequestFrame&) {}
 
 void ZKMachineBase::OnHeartbeatStopped()
 {

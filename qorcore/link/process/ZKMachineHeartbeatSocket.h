@@ -5,9 +5,10 @@
 
 class ZKMachineBase;
 
-class ZKMachineHeartbeatSocket : public LinkHeartbeat {
+class ZKMachineHeartbeatSocket : public LinkHeartbeat
+{
 public:
-    explicit ZKMachineHeartbeatSocket(ZKMachineBase* owner) : m_owner(owner) { }
+    explicit ZKMachineHeartbeatSocket(ZKMachineBase* owner) : m_owner(owner) {}
 
 protected:
     void Closed() override;

@@ -351,8 +351,8 @@ void CBTReceiver::Link::ReadFromMaster()
     while (inbound.size() >= 4) {
         const quint32 length = qFromLittleEndian<quint32>(inbound.constData());
         if (length > kMaxFrameBytes) {
-            qCWarning(lcQorLink).noquote() << "Broadcast receiver: the master sent a frame of" << length
-                                           << "bytes; link closed";
+            qCWarning(lcQorLink).noquote()
+                << "Broadcast receiver: the master sent a frame of" << length << "bytes; link closed";
             toMaster->abort();
             return;
         }
@@ -386,8 +386,8 @@ void CBTReceiver::Link::MasterGone()
             Stop();
             QString error;
             if (!Listen(wantedPort, wantedTarget, error))
-                qCWarning(lcQorLink).noquote() << "Broadcast receiver: could not listen again on port" << wantedPort
-                                               << ":" << error;
+                qCWarning(lcQorLink).noquote()
+                    << "Broadcast receiver: could not listen again on port" << wantedPort << ":" << error;
         },
         Qt::QueuedConnection);
 }
@@ -428,8 +428,8 @@ quint16 CBTReceiver::GetPort() const
 
 int CBTReceiver::SlaveCount() const
 {
-    return int(std::count_if(d->slaves.begin(), d->slaves.end(),
-                             [](const QPointer<QLocalSocket>& s) { return !s.isNull(); }));
+    return int(
+        std::count_if(d->slaves.begin(), d->slaves.end(), [](const QPointer<QLocalSocket>& s) { return !s.isNull(); }));
 }
 
 void CBTReceiver::SetSettings(const UdpSettings& settings)
@@ -515,8 +515,7 @@ void CBrowseableDevice::ProcessReceivedPacket(CBTPacket& packet, const QString& 
         return;
     const auto& request = static_cast<const CIDRequest&>(packet);
     CIDResponse answer;
-    GetDeviceInfo(answer.m_type, answer.m_version, answer.m_name, answer.m_port, answer.m_unavailable,
-                  answer.m_extra);
+    GetDeviceInfo(answer.m_type, answer.m_version, answer.m_name, answer.m_port, answer.m_unavailable, answer.m_extra);
     if ((request.m_type != 0 && request.m_type != answer.m_type)
         || (request.m_version != 0 && request.m_version != answer.m_version))
         return;

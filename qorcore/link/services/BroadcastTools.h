@@ -124,6 +124,6 @@ private:
     QElapsedTimer m_answerWindow;
     int m_answersInWindow = 0;
     // The flood that is not answered must not become a flood of lines either.
-    RepeatedLines m_unansweredLines { QStringLiteral("Browseable device: ... %1 more requests not answered"),
-                                      [](const QString& text) { qCInfo(lcQorLink).noquote() << text; } };
+    RepeatedLines m_unansweredLines{ QStringLiteral("Browseable device: ... %1 more requests not answered"),
+                                     [](const QString& text) { qCInfo(lcQorLink).noquote() << text; } };
 };

@@ -20,9 +20,9 @@ CriticalSectionWrapper FileServerHeartbeat::uniqueIndexLock;
 
 namespace {
 
-constexpr unsigned kShortestPeriod = 5;      // seconds
+constexpr unsigned kShortestPeriod = 5; // seconds
 constexpr int kStopWaitMs = 5000;
-constexpr int kStopSliceMs = 200;            // how long Stop waits before delivering events again
+constexpr int kStopSliceMs = 200; // how long Stop waits before delivering events again
 constexpr unsigned long kPingTimeoutMs = 2000;
 
 // Writes the source's bytes over the destination (created or truncated); false unless every byte arrived.
@@ -49,8 +49,7 @@ bool FileServerHeartbeat::PingServer(const QString& server)
 
 FileServerHeartbeat::FileServerHeartbeat(Callback& callback, Options options)
     : m_callback(callback), m_options(std::move(options))
-{
-}
+{}
 
 FileServerHeartbeat::~FileServerHeartbeat()
 {
@@ -211,7 +210,7 @@ FileServerHeartbeat::StatusType FileServerHeartbeat::CheckNowWithRetry(const QSt
 {
     for (unsigned long made = 1;; ++made) {
         FileServerHeartbeatCallbackNULL quiet;
-        FileServerHeartbeat checker(quiet, Options{ping});
+        FileServerHeartbeat checker(quiet, Options{ ping });
         if (checker.CheckNow(folder, type) == Alive)
             return Alive;
         if (made >= std::max(1UL, tries))

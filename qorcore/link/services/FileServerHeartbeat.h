@@ -39,7 +39,7 @@ public:
     {
         PingFunction ping = PingServer;
         // The length of one second of the alive and dead periods; tests shorten it.
-        std::chrono::milliseconds second{1000};
+        std::chrono::milliseconds second{ 1000 };
     };
 
     explicit FileServerHeartbeat(Callback& callback) : FileServerHeartbeat(callback, Options()) {}
@@ -86,9 +86,9 @@ private:
     QString m_folder;
     unsigned m_alivePeriod = 0;
     unsigned m_deadPeriod = 0;
-    std::atomic<StatusType> m_status{Unknown};
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_workerDone{true};
+    std::atomic<StatusType> m_status{ Unknown };
+    std::atomic<bool> m_running{ false };
+    std::atomic<bool> m_workerDone{ true };
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     std::thread m_worker;

@@ -40,8 +40,7 @@ bool RemoteDlgServerSocket::ProcessPacketItem(std::unique_ptr<CObject>& item, co
 RemoteDlgServerListener::RemoteDlgServerListener(RemoteDialogServerWrapper& server, quint32 requestPort,
                                                  quint32 responsePort, const UdpSettings& settings)
     : CBrowseableDevice(requestPort, responsePort, settings), m_server(server)
-{
-}
+{}
 
 void RemoteDlgServerListener::GetDeviceInfo(qint16& type, qint16& version, QString& name, qint32& tcpPort,
                                             quint8& unavailable, QString& extra)
@@ -182,8 +181,7 @@ int RemoteDialogServerWrapper::ProcessWndListRequest(const QuickHeader* header)
     return 1;
 }
 
-int RemoteDialogServerWrapper::ProcessWndListSelection(const QuickHeader* header,
-                                                       const RemoteWndListResponse& response)
+int RemoteDialogServerWrapper::ProcessWndListSelection(const QuickHeader* header, const RemoteWndListResponse& response)
 {
     if (!header)
         return 0;
@@ -203,8 +201,8 @@ int RemoteDialogServerWrapper::ProcessWndListSelection(const QuickHeader* header
         if (known)
             continue;
         if (m_watchers.size() >= kMaxWatchers) {
-            qCWarning(lcQorLink).noquote() << "Remote viewing: the watch of" << viewer.GetComputer()
-                                           << viewer.GetPort() << "is not remembered: too many watches";
+            qCWarning(lcQorLink).noquote() << "Remote viewing: the watch of" << viewer.GetComputer() << viewer.GetPort()
+                                           << "is not remembered: too many watches";
             continue;
         }
         m_watchers.push_back({ *identifier, viewer });

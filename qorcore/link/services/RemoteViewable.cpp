@@ -32,9 +32,7 @@ bool RemoteViewableSocket::ProcessPacketItem(std::unique_ptr<CObject>& item, con
     return true;
 }
 
-RemoteViewable::RemoteViewable() : m_socket(std::make_unique<RemoteViewableSocket>(*this))
-{
-}
+RemoteViewable::RemoteViewable() : m_socket(std::make_unique<RemoteViewableSocket>(*this)) {}
 
 RemoteViewable::~RemoteViewable()
 {
@@ -199,8 +197,8 @@ int RemoteViewable::UpdatePendingRemoteViewers()
             // A viewer that has gone costs one failed send; it is not tried again until it acknowledges.
             for (const SockAddress& viewer : viewers)
                 if (!m_socket->SendPacketsWithHeaderTo(viewer, { &shot }))
-                    qCInfo(lcQorLink).noquote() << "Remote viewing: no picture reached" << viewer.GetComputer()
-                                                << viewer.GetPort();
+                    qCInfo(lcQorLink).noquote()
+                        << "Remote viewing: no picture reached" << viewer.GetComputer() << viewer.GetPort();
         });
         m_sending.store(false);
     });

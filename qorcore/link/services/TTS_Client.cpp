@@ -56,8 +56,9 @@ void TTS_Client::TextToSpeech(const QString& text)
     }
     bool connected = false;
     int wsaError = 0;
-    const bool sent = m_port > 0 && BatchSender::SendOnce(m_computer.trimmed(), quint32(m_port), bytes,
-                                                          m_connectTimeoutMs, &wsaError, &connected);
+    const bool sent = m_port > 0
+                      && BatchSender::SendOnce(m_computer.trimmed(), quint32(m_port), bytes, m_connectTimeoutMs,
+                                               &wsaError, &connected);
     if (connected) {
         // Only a server that cannot be reached is reported; a batch it did not take is not.
         if (!sent)

@@ -150,7 +150,8 @@ void UDPMessageServer::ReadPending()
         m_queue.push_back(std::move(items));
         if (!m_deliverScheduled) {
             m_deliverScheduled = true;
-            QMetaObject::invokeMethod(m_window.get(), [this] { Deliver(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_window.get(), [this] { Deliver(); }, Qt::QueuedConnection);
         }
     }
     // What is left waits for the next turn of the loop: the socket notifies again while datagrams are pending.

@@ -43,7 +43,7 @@ private:
     const QString m_localFile;
     const Parameters m_parameters;
     const QString m_expectedText;
-    std::atomic<StatusType> m_status{Running};
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<StatusType> m_status{ Running };
+    std::atomic<bool> m_cancelled{ false };
     std::unique_ptr<QThread> m_worker;
 };

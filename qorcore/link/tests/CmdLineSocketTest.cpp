@@ -24,18 +24,18 @@ TEST(CmdLineSocket, LeavesWhatItDoesNotTakeToTheGeneralParsing)
     struct Case
     {
         const char* arg;
-        const char* kept;        // switch or file name handed on ("" when taken)
+        const char* kept; // switch or file name handed on ("" when taken)
         const char* host;
         int port;
     };
     const Case cases[] = {
-        { "-IP:", "IP:", "", 0 },              // nothing after the prefix
+        { "-IP:", "IP:", "", 0 }, // nothing after the prefix
         { "/ip:", "ip:", "", 0 },
         { "-CONFIG:", "CONFIG:", "", 0 },
         { "-other", "other", "", 0 },
-        { ":6000", ":6000", "", 0 },            // begins with the colon
-        { "host:port", "host:port", "", 0 },    // no number after the colon
-        { "host: 81abc", "", "host", 81 },      // leading blanks and trailing letters
+        { ":6000", ":6000", "", 0 },         // begins with the colon
+        { "host:port", "host:port", "", 0 }, // no number after the colon
+        { "host: 81abc", "", "host", 81 },   // leading blanks and trailing letters
         { "/home/user/file.cfg", "/home/user/file.cfg", "", 0 },
     };
     for (const Case& c : cases) {

@@ -50,9 +50,9 @@ TEST(DiscoveryPackets, DatagramsAreOneElementObjectArrays)
     answer.m_computer = QStringLiteral("pc");
     answer.m_unavailable = 1;
     answer.m_extra = QStringLiteral("x");
-    EXPECT_EQ(CBTTransmitter::Encode(answer),
-              hex("01 00 ff ff 01 00 0b 00") + ascii("CIDResponse") + hex("00 07 00 02 00") + ustr("Dev")
-                  + hex("78 17 00 00") + ustr("pc") + hex("01") + ustr("x"));
+    EXPECT_EQ(CBTTransmitter::Encode(answer), hex("01 00 ff ff 01 00 0b 00") + ascii("CIDResponse")
+                                                  + hex("00 07 00 02 00") + ustr("Dev") + hex("78 17 00 00")
+                                                  + ustr("pc") + hex("01") + ustr("x"));
 
     QString why;
     const std::unique_ptr<CBTPacket> read = CBTReceiver::ReadDatagram(request, why);

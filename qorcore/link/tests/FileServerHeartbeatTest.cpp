@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 class ScriptedPing
 {
 public:
-    explicit ScriptedPing(std::deque<bool> answers = {true}) : m_answers(std::move(answers)) {}
+    explicit ScriptedPing(std::deque<bool> answers = { true }) : m_answers(std::move(answers)) {}
     FileServerHeartbeat::PingFunction Function()
     {
         return [this](const QString& server) {
@@ -101,7 +101,7 @@ TEST_F(FileServerHeartbeatTest, FullCheckRoundTripsAFileAndLeavesNothingBehind)
     RecordingCallback callback;
     FileServerHeartbeat heartbeat(callback, FastOptions(ping));
     EXPECT_EQ(heartbeat.CheckNow(NetworkFolder(), FileServerHeartbeat::FullCheck), FileServerHeartbeat::Alive);
-    EXPECT_EQ(ping.Asked(), std::vector<QString>{ServerName()});
+    EXPECT_EQ(ping.Asked(), std::vector<QString>{ ServerName() });
     EXPECT_TRUE(FilesInShare().isEmpty()) << FilesInShare().join(QLatin1Char(' ')).toStdString();
 
     EXPECT_EQ(heartbeat.CheckNow(m_share.path() + QStringLiteral("/missing"), FileServerHeartbeat::FullCheck),
@@ -116,26 +116,25 @@ TEST_F(FileServerHeartbeatTest, OnlyNetworkFoldersArePingedAndOnlyTheirServer)
     {
         const char* folder;
         bool answer;
-        const char* pinged;  // null: no ping
+        const char* pinged; // null: no ping
         FileServerHeartbeat::StatusType expected;
     };
     const Case cases[] = {
-        {"/nonexistent/share", false, nullptr, FileServerHeartbeat::Alive},
-        {"//filer/projects", true, "filer", FileServerHeartbeat::Alive},
-        {"//filer/projects/cal/", false, "filer", FileServerHeartbeat::Dead},
-        {"//filer", true, "filer", FileServerHeartbeat::Alive},
-        {"///filer/projects", false, nullptr, FileServerHeartbeat::Alive},
-        {"//", false, nullptr, FileServerHeartbeat::Alive},
+        { "/nonexistent/share", false, nullptr, FileServerHeartbeat::Alive },
+        { "//filer/projects", true, "filer", FileServerHeartbeat::Alive },
+        { "//filer/projects/cal/", false, "filer", FileServerHeartbeat::Dead },
+        { "//filer", true, "filer", FileServerHeartbeat::Alive },
+        { "///filer/projects", false, nullptr, FileServerHeartbeat::Alive },
+        { "//", false, nullptr, FileServerHeartbeat::Alive },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        ScriptedPing ping({c.answer});
+        ScriptedPing ping({ c.answer });
         FileServerHeartbeatCallbackNULL quiet;
         FileServerHeartbeat heartbeat(quiet, FastOptions(ping));
-        EXPECT_EQ(heartbeat.CheckNow(QString::fromLatin1(c.folder), FileServerHeartbeat::ReachabilityOnly),
-                  c.expected);
+        EXPECT_EQ(heartbeat.CheckNow(QString::fromLatin1(c.folder), FileServerHeartbeat::ReachabilityOnly), c.expected);
         const std::vector<QString> expectedPings =
-            c.pinged ? std::vector<QString>{QString::fromLatin1(c.pinged)} : std::vector<QString>{};
+            c.pinged ? std::vector<QString>{ QString::fromLatin1(c.pinged) } : std::vector<QString>{};
         EXPECT_EQ(ping.Asked(), expectedPings);
     }
 }
@@ -159,10 +158,10 @@ TEST_F(FileServerHeartbeatTest, RetriesMakeAtLeastOneTryAndStopAtTheFirstSuccess
         FileServerHeartbeat::StatusType expected;
     };
     const Case cases[] = {
-        {0, {false}, 1, FileServerHeartbeat::Dead},
-        {3, {false}, 3, FileServerHeartbeat::Dead},
-        {3, {false, true}, 2, FileServerHeartbeat::Alive},
-        {1, {true}, 1, FileServerHeartbeat::Alive},
+        { 0, { false }, 1, FileServerHeartbeat::Dead },
+        { 3, { false }, 3, FileServerHeartbeat::Dead },
+        { 3, { false, true }, 2, FileServerHeartbeat::Alive },
+        { 1, { true }, 1, FileServerHeartbeat::Alive },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tries);
@@ -174,27 +173,26 @@ TEST_F(FileServerHeartbeatTest, RetriesMakeAtLeastOneTryAndStopAtTheFirstSuccess
     }
     // No folder is a failed try, never "unknown".
     ScriptedPing ping;
-    EXPECT_EQ(FileServerHeartbeat::CheckNowWithRetry(QString(), 2, 1, FileServerHeartbeat::FullCheck,
-                                                     ping.Function()),
+    EXPECT_EQ(FileServerHeartbeat::CheckNowWithRetry(QString(), 2, 1, FileServerHeartbeat::FullCheck, ping.Function()),
               FileServerHeartbeat::Dead);
 }
 
 TEST_F(FileServerHeartbeatTest, WorkerReportsEachChangeOnceAndRestartsFromUnknown)
 {
     // Alive, then the server stops answering, then answers again for good.
-    ScriptedPing ping({true, false, true});
+    ScriptedPing ping({ true, false, true });
     RecordingCallback callback;
     FileServerHeartbeat heartbeat(callback, FastOptions(ping));
     heartbeat.Start(NetworkFolder(), 0, 3);
     EXPECT_EQ(heartbeat.GetAlivePeriod(), 5u);
     EXPECT_EQ(heartbeat.GetDeadPeriod(), 5u);
-    EXPECT_EQ(callback.WaitFor(4), (std::vector<int>{0, 2, 1, 2}));
+    EXPECT_EQ(callback.WaitFor(4), (std::vector<int>{ 0, 2, 1, 2 }));
     heartbeat.Stop();
     EXPECT_EQ(heartbeat.GetStatus(), FileServerHeartbeat::Alive);
     EXPECT_TRUE(FilesInShare().isEmpty());
 
     heartbeat.Start(NetworkFolder(), 60, 60);
-    EXPECT_EQ(callback.WaitFor(6), (std::vector<int>{0, 2, 1, 2, 0, 2}));
+    EXPECT_EQ(callback.WaitFor(6), (std::vector<int>{ 0, 2, 1, 2, 0, 2 }));
     heartbeat.Stop();
 }
 
@@ -214,11 +212,11 @@ TEST_F(FileServerHeartbeatTest, StopWithoutWaitLeavesABusyCheckUnreported)
         FileServerHeartbeat heartbeat(callback, options);
         heartbeat.Start(QStringLiteral("//filer/share"), 5, 5);
         pingEntered.get_future().wait();
-        heartbeat.Stop(1);  // returns although the check is still inside the ping
+        heartbeat.Stop(1); // returns although the check is still inside the ping
         EXPECT_EQ(heartbeat.GetStatus(), FileServerHeartbeat::Unknown);
         releasePing.set_value();
-    }  // the destructor joins the worker
-    EXPECT_EQ(callback.Statuses(), std::vector<int>{0});
+    } // the destructor joins the worker
+    EXPECT_EQ(callback.Statuses(), std::vector<int>{ 0 });
 }
 
 } // namespace

@@ -61,20 +61,41 @@ TEST(GeometryMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
         { "base", [] { return filled<KVIPGeom>(); }, geomBaseBytes() },
-        { "circle", [] { auto g = filled<KVIPGeomCircle>(); g->m_value = 9; return g; },
+        { "circle",
+          [] {
+              auto g = filled<KVIPGeomCircle>();
+              g->m_value = 9;
+              return g;
+          },
           geomBaseBytes() + hex("00 0900000000000000") + identity() },
         { "cone at its default values", [] { return filled<KVIPGeomCone>(); },
           geomBaseBytes() + hex("00 0000000000003440 0000000000001440") + identity() },
         { "cylinder",
-          [] { auto g = filled<KVIPGeomCylinder>(); g->m_value = 1; g->m_vector2 = Vector(1, 2, 3); return g; },
+          [] {
+              auto g = filled<KVIPGeomCylinder>();
+              g->m_value = 1;
+              g->m_vector2 = Vector(1, 2, 3);
+              return g;
+          },
           geomBaseBytes() + hex("01 0100000000000000") + zeroVector() + vector123() + identity() },
         { "frame", [] { return frame(); },
           geomBaseBytes() + hex("04 01000000 02000000 03000000 0807060504030201 feffffffffffffff 04000000")
               + identity() },
-        { "line", [] { auto g = filled<KVIPGeomLine>(); g->m_value = -1; g->m_vector1 = Vector(1, 2, 3); return g; },
+        { "line",
+          [] {
+              auto g = filled<KVIPGeomLine>();
+              g->m_value = -1;
+              g->m_vector1 = Vector(1, 2, 3);
+              return g;
+          },
           geomBaseBytes() + hex("00 ffffffff") + vector123() + zeroVector() },
         { "plane", [] { return plane(); }, planeBytes() },
-        { "sphere", [] { auto g = filled<KVIPGeomSphere>(); g->m_center = Vector(1, 2, 3); return g; },
+        { "sphere",
+          [] {
+              auto g = filled<KVIPGeomSphere>();
+              g->m_center = Vector(1, 2, 3);
+              return g;
+          },
           geomBaseBytes() + hex("00 0000000000000000") + vector123() },
         { "a cone and a plane in a list",
           [] {
@@ -100,9 +121,8 @@ TEST(GeometryMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
 {
     KVIPGeomCylinder cylinder;
     cylinder.m_text2 = QStringLiteral("kept");
-    EXPECT_TRUE(TestBytes::LoadObject(hex("00") + ustr("a") + hex("0000 00 0100000000000000") + vector123()
-                                          + vector123(),
-                                      cylinder));
+    EXPECT_TRUE(TestBytes::LoadObject(
+        hex("00") + ustr("a") + hex("0000 00 0100000000000000") + vector123() + vector123(), cylinder));
     EXPECT_EQ(cylinder.m_text1, QStringLiteral("a"));
     EXPECT_EQ(cylinder.m_text2, QStringLiteral("kept"));
     EXPECT_EQ(cylinder.m_vector2, Vector(1, 2, 3));

@@ -22,7 +22,9 @@ TEST_F(HostRequestsTest, EachOneWayRequestReachesTheHostWithItsFields)
     const Case cases[] = {
         { [](KVInstBase& i) { return i.RequestKVConnectionJump(QStringLiteral("10.1.2.3"), 4400); },
           "GOT KVIPJumpKVInstrument 10.1.2.3 4400" },
-        { [](KVInstBase& i) { return i.OnHardwareConnected(QStringLiteral("AT960"), { "a", "b" }); },
+        { [](KVInstBase& i) {
+             return i.OnHardwareConnected(QStringLiteral("AT960"), { "a", "b" });
+         },
           "GOT KVIPHardwareConnected AT960 2" },
         { [](KVInstBase& i) { return i.SendAutoMeasFailedMsg(); }, "GOT KVIPFlags 2" },
         { [](KVInstBase& i) { return i.RequestContextSensitiveMeasurementNotification(true); },

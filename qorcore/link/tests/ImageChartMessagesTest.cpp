@@ -22,8 +22,8 @@ namespace {
 QByteArray TransportBase(const char* double2 = "000000000000f0bf", const char* double3 = "000000000000f03f")
 {
     return hex("00") + ustr(QStringLiteral("w")) + emptyText() + emptyText() + hex("00000000 01000000")
-        + hex("0000000000000840") + hex("00000000") + hex(double2) + hex("00000000") + hex(double3)
-        + emptyText() + emptyText() + hex("0100") + ustr(QStringLiteral("x"));
+           + hex("0000000000000840") + hex("00000000") + hex(double2) + hex("00000000") + hex(double3) + emptyText()
+           + emptyText() + hex("0100") + ustr(QStringLiteral("x"));
 }
 
 template <class T>
@@ -49,8 +49,8 @@ std::unique_ptr<WiggleDataItem> Item(const char* name, std::initializer_list<dou
 // The fields of a chart before its series: version, type, text, two 8-byte values, text, int32.
 QByteArray ChartHead(const char* type)
 {
-    return hex("00") + hex(type) + ustr(QStringLiteral("c")) + hex("000000000000f03f 0000000000000040")
-        + emptyText() + hex("09000000");
+    return hex("00") + hex(type) + ustr(QStringLiteral("c")) + hex("000000000000f03f 0000000000000040") + emptyText()
+           + hex("09000000");
 }
 
 std::unique_ptr<KVIPChart> Chart(int type)
@@ -79,8 +79,7 @@ QImage RedImage()
 TEST(ImageChartMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
-        { "series item: version, name, values (version, count, doubles)",
-          [] { return Item("a", { 1.5 }); },
+        { "series item: version, name, values (version, count, doubles)", [] { return Item("a", { 1.5 }); },
           hex("00") + ustr(QStringLiteral("a")) + hex("00 01000000 000000000000f83f") },
         { "series: version and the list with class tags",
           [] {
@@ -212,10 +211,9 @@ TEST(ImageChartMessages, DamagedChartsAreRefused)
           CArchiveException::endOfFile },
         { "a transport cut short", head + hex("0100") + newClass("WiggleOptTransport") + kDefaultTransport.left(20),
           CArchiveException::endOfFile },
-        { "an image block cut short",
-          ChartHead("f8010000") + hex("00 0000 0000") + hex("00 10000000 ffd8ff"), CArchiveException::endOfFile },
-        { "image bytes that are no image",
-          ChartHead("f8010000") + hex("00 0000 0000") + hex("00 04000000 01020304"),
+        { "an image block cut short", ChartHead("f8010000") + hex("00 0000 0000") + hex("00 10000000 ffd8ff"),
+          CArchiveException::endOfFile },
+        { "image bytes that are no image", ChartHead("f8010000") + hex("00 0000 0000") + hex("00 04000000 01020304"),
           CArchiveException::genericException },
     };
     for (const auto& c : cases) {

@@ -51,11 +51,11 @@ TEST(InstBaseDispatch, ABatchOfFailingPacketsCostsAFewLinesAndTheirCount)
 {
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                                                const QString& text) {
-        if (type == QtWarningMsg)
-            warnings << text;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
     struct Throwing : TestInstrument
     {
         void OnKVIPInfo(KVIPInfo&) override { throw std::runtime_error("broken handler"); }
@@ -230,7 +230,6 @@ TEST_F(InstBaseHostTest, AHostThatRestartsEndsTheSessionAndANewLogOnReachesTheNe
     EXPECT_TRUE(inst.SelectInstrumentInKV(id, index));
     EXPECT_EQ(id, 1234567890123ULL);
 }
-
 
 TEST(EveryAddressInstBaseHostTest, AnInterfaceListeningOnEveryAddressTellsTheHostToAnswerWhereItReachedIt)
 {

@@ -74,15 +74,15 @@ TEST(KVIPInfo, OlderVersions)
         int first, second, length, angle;
     };
     const Case cases[] = {
-        {"version 0: the list alone", hex("00000000") + hex(kNoMaterials), 0, 1, 4, 4},
-        {"version 1: the first setting", hex("01000000 05000000") + hex(kNoMaterials), 5, 1, 4, 4},
-        {"version 2: one digit count", hex("02000000 05000000 02000000") + hex(kNoMaterials), 5, 1, 2, 2},
-        {"version 3: the second setting", hex("03000000 05000000 07000000 09000000") + hex(kNoMaterials), 5, 9, 7, 7},
+        { "version 0: the list alone", hex("00000000") + hex(kNoMaterials), 0, 1, 4, 4 },
+        { "version 1: the first setting", hex("01000000 05000000") + hex(kNoMaterials), 5, 1, 4, 4 },
+        { "version 2: one digit count", hex("02000000 05000000 02000000") + hex(kNoMaterials), 5, 1, 2, 2 },
+        { "version 3: the second setting", hex("03000000 05000000 07000000 09000000") + hex(kNoMaterials), 5, 9, 7, 7 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KVIPInfo info;
-        info.m_firstSetting = 99;   // loading sets both settings, whatever the version
+        info.m_firstSetting = 99; // loading sets both settings, whatever the version
         info.m_secondSetting = 99;
         info.m_materials.InitToDefaultMaterials();
         EXPECT_TRUE(TestBytes::LoadObject(c.bytes, info));
@@ -90,7 +90,7 @@ TEST(KVIPInfo, OlderVersions)
         EXPECT_EQ(info.m_secondSetting, c.second);
         EXPECT_EQ(info.m_digits.L(), c.length);
         EXPECT_EQ(info.m_digits.A(), c.angle);
-        EXPECT_EQ(info.m_digits.S(), 6);      // the other kinds keep their defaults
+        EXPECT_EQ(info.m_digits.S(), 6); // the other kinds keep their defaults
         EXPECT_EQ(info.m_digits.W(), 3);
         EXPECT_EQ(info.m_materials.GetSize(), 0u);
     }
@@ -107,7 +107,7 @@ TEST(KVIPInfo, CopiesOutliveTheSource)
     KVIPInfo assigned;
     assigned = *source;
     source.reset();
-    for (const KVIPInfo* info : {&copy, &assigned}) {
+    for (const KVIPInfo* info : { &copy, &assigned }) {
         EXPECT_EQ(info->m_firstSetting, 3);
         EXPECT_EQ(info->m_secondSetting, 4);
         EXPECT_EQ(info->m_digits.W(), 8);
@@ -125,13 +125,13 @@ TEST(KVIPInfo, UnitConversions)
         const char* label;
     };
     const Case cases[] = {
-        {0, 1.0, 1.0, ""},
-        {KVIPInfo::Meters, 1.0, 1.0, "m"},
-        {KVIPInfo::Centimeters, 0.01, 100.0, "cm"},
-        {KVIPInfo::Millimeters, 0.001, 1000.0, "mm"},
-        {KVIPInfo::Feet, 0.3048000000012192, 3.280839895, "ft"},
-        {KVIPInfo::Inches, 0.0254000000001016, 39.37007874, "in"},
-        {6, 1.0, 1.0, ""},
+        { 0, 1.0, 1.0, "" },
+        { KVIPInfo::Meters, 1.0, 1.0, "m" },
+        { KVIPInfo::Centimeters, 0.01, 100.0, "cm" },
+        { KVIPInfo::Millimeters, 0.001, 1000.0, "mm" },
+        { KVIPInfo::Feet, 0.3048000000012192, 3.280839895, "ft" },
+        { KVIPInfo::Inches, 0.0254000000001016, 39.37007874, "in" },
+        { 6, 1.0, 1.0, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -17,9 +17,19 @@ TEST(KVIPSignOn, StoredFormAtVersion5)
     message.languageFlag = 1;
     message.languageFile = QStringLiteral("a.lan");
     message.languageName = QStringLiteral("L");
-    const QByteArray expected = QByteArray::fromHex("05" "0300" "0100" "78563412"
-                                                    "fffeff01" "4300" "fffeff01" "4600" "01"
-                                                    "fffeff05" "61002e006c0061006e00" "fffeff01" "4c00");
+    const QByteArray expected = QByteArray::fromHex("05"
+                                                    "0300"
+                                                    "0100"
+                                                    "78563412"
+                                                    "fffeff01"
+                                                    "4300"
+                                                    "fffeff01"
+                                                    "4600"
+                                                    "01"
+                                                    "fffeff05"
+                                                    "61002e006c0061006e00"
+                                                    "fffeff01"
+                                                    "4c00");
     EXPECT_EQ(TestBytes::StoreObject(message).toHex(), expected.toHex());
 
     KVIPSignOn back;
@@ -33,7 +43,11 @@ TEST(KVIPSignOn, StoredFormAtVersion5)
 TEST(KVIPSignOn, Version2LeavesNamesAndLanguageEmpty)
 {
     KVIPSignOn back;
-    EXPECT_TRUE(TestBytes::LoadObject(QByteArray::fromHex("02" "0300" "0100" "78563412"), back));
+    EXPECT_TRUE(TestBytes::LoadObject(QByteArray::fromHex("02"
+                                                          "0300"
+                                                          "0100"
+                                                          "78563412"),
+                                      back));
     EXPECT_EQ(back.instrumentTypeId, 3);
     EXPECT_EQ(back.mainWindowHandle, 0x12345678);
     EXPECT_TRUE(back.collectionName.isEmpty());

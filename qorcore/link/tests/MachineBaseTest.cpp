@@ -20,7 +20,8 @@ namespace {
 
 // A machine that records what its handlers were given, answers the queries, and
 // keeps the process running when told to end.
-class RecordingMachine : public KVMachineBase {
+class RecordingMachine : public KVMachineBase
+{
 public:
     RecordingMachine() { GetQuickSock().SetLinkSettings(loopbackSettings()); }
 
@@ -82,7 +83,8 @@ void logOn(RecordingMachine& machine, HostOnItsThread& host)
 
 // Ends, after a long while, a wait that the fault under test would leave running,
 // so that the test fails instead of hanging.
-class Watchdog {
+class Watchdog
+{
 public:
     explicit Watchdog(std::function<void()> rescue)
     {
@@ -126,7 +128,7 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     EXPECT_TRUE(machine.IsSimulationMode()); // the base has no hardware
     EXPECT_EQ(host.With<KVIPUserName>([](auto v) { return v[0]->GetName(); }), QStringLiteral("Machine"));
     EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress(); }),
-        machine.GetQuickSock().GetListeningAddress());
+              machine.GetQuickSock().GetListeningAddress());
 
     KVMBDriveMachineToActuatorValues toValues;
     toValues.m_value = 4;
@@ -145,26 +147,26 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     good.m_name = QStringLiteral("speed");
     bad.m_name = QStringLiteral("colour");
     ASSERT_EQ(host.Send({ &toValues, &toFrame, &notACommand, &toNamed, &path, &getParam, &getStatus, &first, &good,
-                  &second, &bad }),
-        1);
+                          &second, &bad }),
+              1);
     ASSERT_TRUE(host.WaitFor<MPResult>(2));
     EXPECT_EQ(machine.calls, QStringList({ "actuators 4", "frame 7", "named home", "path 9", "get reach", "status",
-                                 "set speed", "set colour" }));
+                                           "set speed", "set colour" }));
 
     // The parameter comes back in the host's own packet; the state in a new one;
     // the results as handled.
     EXPECT_EQ(host.With<KVMBMachineParameter>([](auto v) { return v.at(0)->m_name; }), QStringLiteral("reach"));
     EXPECT_EQ(host.With<KVMBMachineParameter>([](auto v) { return v.at(0)->m_parameter; }), 0x1122334455667788);
     EXPECT_EQ(host.With<KVMBGetStatusNow>([](auto v) { return v.at(0)->m_result; }), 1);
-    EXPECT_TRUE(
-        host.With<KVMBGetStatusNow>([](auto v) { return v.at(0)->m_state.m_frame; }) == Transform(0, 0, 0, 1, 2, 3));
+    EXPECT_TRUE(host.With<KVMBGetStatusNow>([](auto v) { return v.at(0)->m_state.m_frame; })
+                == Transform(0, 0, 0, 1, 2, 3));
     const auto results = host.With<MPResult>([](auto v) {
         std::vector<std::pair<qint32, qint32>> out;
         for (auto* r : v)
             out.emplace_back(r->m_id, r->m_status);
         return out;
     });
-    EXPECT_EQ(results, (std::vector<std::pair<qint32, qint32>> { { 11, 2 }, { 12, 3 } }));
+    EXPECT_EQ(results, (std::vector<std::pair<qint32, qint32>>{ { 11, 2 }, { 12, 3 } }));
     EXPECT_FALSE(machine.IsResultPending());
 
     // Motion reports.
@@ -173,8 +175,8 @@ TEST(KVMachineBase, LogsOnAsMachineAndAnswersEachCommandThroughItsHandler)
     EXPECT_TRUE(machine.SignalMotionCompleted(reached));
     EXPECT_TRUE(machine.SignalMotionFailed());
     ASSERT_TRUE(host.WaitFor<KVMBDriveMachineCompleted>(2));
-    EXPECT_EQ(host.With<KVMBDriveMachineCompleted>(
-                  [](auto v) { return std::make_pair(v[0]->m_success, v[1]->m_success); }),
+    EXPECT_EQ(
+        host.With<KVMBDriveMachineCompleted>([](auto v) { return std::make_pair(v[0]->m_success, v[1]->m_success); }),
         std::make_pair(1, 0));
     EXPECT_TRUE(host.With<KVMBDriveMachineCompleted>([](auto v) { return v[0]->m_state.m_frame; }) == reached.m_frame);
     EXPECT_TRUE(host.With<KVMBDriveMachineCompleted>([](auto v) { return v[1]->m_state.m_frame; }) == Transform());
@@ -191,7 +193,7 @@ TEST(KVMachineBase, AHostOnThisMachineIsToldToAnswerWhereItReachedTheMachine)
     machine.GetQuickSock().SetLinkSettings(s);
     logOn(machine, host);
     EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress().GetComputer(); }),
-        QStringLiteral("127.0.0.1"));
+              QStringLiteral("127.0.0.1"));
     KVMBDriveMachineToNamedPosition move;
     move.m_position = QStringLiteral("home");
     ASSERT_EQ(host.Send({ &move }), 1);
@@ -218,7 +220,8 @@ TEST(KVMachineBase, ABatchNamingAClassOutsideTheMachineFamilyIsDroppedWholeAndSe
 
 TEST(KVMachineBase, AHandlerThatThrowsCostsOnlyItsOwnCommand)
 {
-    struct Throwing : RecordingMachine {
+    struct Throwing : RecordingMachine
+    {
         void OnKVMBDriveMachineToActuatorValues(const KVMBDriveMachineToActuatorValues&) override
         {
             throw std::runtime_error("drive fault");
@@ -333,7 +336,8 @@ TEST(KVMachineBase, AListenerThatCannotStartEndsTheLogOnAndDropsTheHeartbeat)
     LinkSettings s = loopbackSettings();
     s.bindAddress = QHostAddress(QStringLiteral("192.0.2.55")); // not an address of this machine
     // The dialog gives the host's address once, then is cancelled.
-    struct OneDialog : RecordingMachine {
+    struct OneDialog : RecordingMachine
+    {
         bool PopLogonDialog() override { return asked++ == 0; }
         int asked = 0;
     };
@@ -342,7 +346,7 @@ TEST(KVMachineBase, AListenerThatCannotStartEndsTheLogOnAndDropsTheHeartbeat)
     dialog.SetHostAddress(host.Address());
     EXPECT_FALSE(dialog.Logon());
     EXPECT_EQ(guard.Texts(),
-        QStringList({ "Unable to Listen For QuickSock Connections.", "Could not connect socket to Meridex." }));
+              QStringList({ "Unable to Listen For QuickSock Connections.", "Could not connect socket to Meridex." }));
     EXPECT_FALSE(dialog.IsConnectedToKV());
     EXPECT_TRUE(dialog.IsEnding());
     EXPECT_TRUE(host.peer.Until([&] { return host.host->heartbeat && !host.host->HeartbeatUp(); }));

@@ -16,11 +16,13 @@
 
 namespace linktest {
 
-class MachineHost {
+class MachineHost
+{
 public:
-    class PacketSock : public QuickSock {
+    class PacketSock : public QuickSock
+    {
     public:
-        explicit PacketSock(MachineHost* host) : m_host(host) { }
+        explicit PacketSock(MachineHost* host) : m_host(host) {}
         // Answers go to the address the latest header names, as a host does.
         void ProcessPacket(PacketBatch batch) override
         {
@@ -75,8 +77,9 @@ public:
 };
 
 // The host on its own thread.
-struct HostOnItsThread {
-    explicit HostOnItsThread(bool withHeartbeat = true) : host(peer.Make<MachineHost>(withHeartbeat)) { }
+struct HostOnItsThread
+{
+    explicit HostOnItsThread(bool withHeartbeat = true) : host(peer.Make<MachineHost>(withHeartbeat)) {}
     template <class F>
     auto operator()(F&& call)
     {
@@ -107,7 +110,8 @@ struct HostOnItsThread {
 };
 
 // Scripted prompts for the length of a test, recording what was shown.
-struct PromptsGuard {
+struct PromptsGuard
+{
     PromptsGuard()
     {
         auto p = std::make_unique<ScriptedPrompts>();

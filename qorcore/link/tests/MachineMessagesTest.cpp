@@ -57,7 +57,12 @@ TEST(MachineMessages, StoredFormsAndRoundTrips)
         { "state", [] { return std::make_unique<KVMBMachineStatusUpdate>(state()); }, stateBytes() },
         { "motion completed", [] { return std::make_unique<KVMBDriveMachineCompleted>(state()); },
           hex("00 01000000") + stateBytes() },
-        { "state now", [] { auto m = std::make_unique<KVMBGetStatusNow>(); m->m_result = 1; return m; },
+        { "state now",
+          [] {
+              auto m = std::make_unique<KVMBGetStatusNow>();
+              m->m_result = 1;
+              return m;
+          },
           hex("00 01000000 00 00 00000000") + identity() },
         { "to actuator values",
           [] {
@@ -68,7 +73,11 @@ TEST(MachineMessages, StoredFormsAndRoundTrips)
           },
           hex("00 ffffffff 00 01000000 0000000000000040") },
         { "to a frame",
-          [] { auto m = std::make_unique<KVMBDriveMachineToFrame>(); m->m_target = movedFrame(); return m; },
+          [] {
+              auto m = std::make_unique<KVMBDriveMachineToFrame>();
+              m->m_target = movedFrame();
+              return m;
+          },
           hex("00") + moved },
         { "to a named position",
           [] {

@@ -12,7 +12,8 @@ using namespace linktest;
 
 namespace {
 
-struct Portal : KVMachinePortal {
+struct Portal : KVMachinePortal
+{
     Portal() { SetLinkSettings(loopbackSettings()); }
 };
 
@@ -31,16 +32,17 @@ TEST(KVMachinePortal, AnnouncesItselfAndAnswersCommandsWithAResult)
     EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress(); }), portal.GetListeningAddress());
 
     const Transform frame(0, 0, 90, 1.5, 2, 3);
-    struct Case {
+    struct Case
+    {
         int named, driveToFrame, reportFrame;
         QString shown; // empty: nothing shown
     };
     const Case cases[] = {
         { 1, 1, 1, QStringLiteral("Received command to drive to named position 'park'") },
         { 0, 1, 0,
-            QStringLiteral("Received command to drive to frame:\nx=1.500000, "
-                           "y=2.000000, z=3.000000\n"
-                           "rx=0.000000, ry=0.000000, rz=90.000000") },
+          QStringLiteral("Received command to drive to frame:\nx=1.500000, "
+                         "y=2.000000, z=3.000000\n"
+                         "rx=0.000000, ry=0.000000, rz=90.000000") },
         { 0, 0, 1, QString() },
     };
     int id = 100, reports = 0;
@@ -61,7 +63,7 @@ TEST(KVMachinePortal, AnnouncesItselfAndAnswersCommandsWithAResult)
             return !r.empty() && r.back()->m_id == id;
         }));
         EXPECT_EQ(host.With<MPResult>([](auto v) { return v.back()->m_status; }), 2);
-        EXPECT_EQ(guard.Texts(), c.shown.isEmpty() ? QStringList() : QStringList { c.shown });
+        EXPECT_EQ(guard.Texts(), c.shown.isEmpty() ? QStringList() : QStringList{ c.shown });
         reports += c.reportFrame;
         // The report, when asked for, went before the result: it is there already.
         ASSERT_EQ(host.With<KVPPMachineCommand>([](auto v) { return v.size(); }), size_t(reports));
@@ -121,7 +123,7 @@ TEST(KVMachinePortal, AHostGivenByNameIsTheOnlySenderTakenAndIsAnsweredWhereItRe
     ASSERT_TRUE(portal.ConnectToKV(QStringLiteral("localhost"), QStringLiteral("p")));
     ASSERT_TRUE(host.WaitFor<KVPPEstablishClient>(1));
     EXPECT_EQ(host.With<QuickHeader>([](auto v) { return v[0]->GetAddress().GetComputer(); }),
-        QStringLiteral("127.0.0.1"));
+              QStringLiteral("127.0.0.1"));
 
     KVPPMachineCommand command;
     command.m_driveToFrame = 0;

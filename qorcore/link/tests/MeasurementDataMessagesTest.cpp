@@ -51,7 +51,11 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
           },
           hex("02") + stampBytes() + hex("00 00 01") + hex(kD0) + hex(kD0) + hex(kD1) },
         { "point",
-          [] { auto m = stamped<KVIPMeasDataXYZ>(); m->m_point = Vector(1.0, 2.0, 3.0); return m; },
+          [] {
+              auto m = stamped<KVIPMeasDataXYZ>();
+              m->m_point = Vector(1.0, 2.0, 3.0);
+              return m;
+          },
           baseBytes() + hex("00") + vector123() },
         { "point with uncertainty",
           [] {
@@ -91,7 +95,11 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
           },
           baseBytes() + hex("01") + hex(kHalf) + hex(kMinus1) + hex("07000000 feffffff") },
         { "theodolite with distance",
-          [] { auto m = stamped<KVIPMeasDataEDMTheo>(); m->m_distance = 2.0; return m; },
+          [] {
+              auto m = stamped<KVIPMeasDataEDMTheo>();
+              m->m_distance = 2.0;
+              return m;
+          },
           baseBytes() + hex("01") + hex(kD0) + hex(kD0) + hex("ffffffff ffffffff") + hex("00") + hex(kD2) },
         { "auxiliary data: the list follows the base at once",
           [] {
@@ -105,10 +113,14 @@ TEST(MeasurementDataMessages, StoredFormsAndRoundTrips)
               m->m_items.Add(std::move(item));
               return m;
           },
-          baseBytes() + hex("0100") + newClass("AuxiliaryDataItem") + ustr(QStringLiteral("n")) +
-              hex("0807060504030201") + ustr(QStringLiteral("t")) + hex("0100") + ustr(QStringLiteral("s")) },
+          baseBytes() + hex("0100") + newClass("AuxiliaryDataItem") + ustr(QStringLiteral("n"))
+              + hex("0807060504030201") + ustr(QStringLiteral("t")) + hex("0100") + ustr(QStringLiteral("s")) },
         { "temperature",
-          [] { auto m = stamped<KVIPTemperature>(); m->m_temperature = 20.5; return m; },
+          [] {
+              auto m = stamped<KVIPTemperature>();
+              m->m_temperature = 20.5;
+              return m;
+          },
           baseBytes() + hex("00 0000000000803440") },
         { "auxiliary item at its defaults, without a version byte",
           [] { return std::make_unique<AuxiliaryDataItem>(); }, hex("fffeff00 0000000000000000 fffeff00 0000") },
@@ -137,8 +149,8 @@ TEST(MeasurementDataMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
     EXPECT_EQ(withFlag.m_probingDirection.GetKind(), ProbingDirection::None);
 
     KVIPMeasDataUncertXYZ noWords;
-    ASSERT_TRUE(LoadObject(baseBytes() + hex("00") + vector123() + hex("00") + hex(kHalf) + hex(kD1) + hex(kD2),
-                           noWords));
+    ASSERT_TRUE(
+        LoadObject(baseBytes() + hex("00") + vector123() + hex("00") + hex(kHalf) + hex(kD1) + hex(kD2), noWords));
     EXPECT_TRUE(noWords.m_values.IsEmpty());
     EXPECT_EQ(noWords.m_uncertainty, Vector(0.5, 1.0, 2.0));
 

@@ -46,15 +46,15 @@ void fill(KVIPMeasurement& m)
 }
 QByteArray filledBytes()
 {
-    return hex("03 0100000000000000") + ustr(QStringLiteral("a")) + ustr(QStringLiteral("b")) +
-           hex("ffffffffffffffff") + ustr(QStringLiteral("c")) + hex("02000000") + weatherBytes() + hex("0100") +
-           newClass("KVIPMeasDataXYZ") + point123Bytes() + hex("0100") + ustr(QStringLiteral("s"));
+    return hex("03 0100000000000000") + ustr(QStringLiteral("a")) + ustr(QStringLiteral("b")) + hex("ffffffffffffffff")
+           + ustr(QStringLiteral("c")) + hex("02000000") + weatherBytes() + hex("0100") + newClass("KVIPMeasDataXYZ")
+           + point123Bytes() + hex("0100") + ustr(QStringLiteral("s"));
 }
 // A measurement at its defaults but for the fixture's weather.
 QByteArray emptyBytes()
 {
-    return hex("03") + hex(kZero8) + hex("fffeff00 fffeff00") + hex(kZero8) + hex("fffeff00 01000000") +
-           weatherBytes() + hex("0000 0000");
+    return hex("03") + hex(kZero8) + hex("fffeff00 fffeff00") + hex(kZero8) + hex("fffeff00 01000000") + weatherBytes()
+           + hex("0000 0000");
 }
 
 std::unique_ptr<KVIPMeasGroupPt> groupPoint(const QString& name)
@@ -69,12 +69,26 @@ std::unique_ptr<KVIPMeasGroupPt> groupPoint(const QString& name)
 TEST(MeasurementMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
-        { "measurement", [] { auto m = std::make_unique<KVIPMeasurement>(); fill(*m); return m; }, filledBytes() },
+        { "measurement",
+          [] {
+              auto m = std::make_unique<KVIPMeasurement>();
+              fill(*m);
+              return m;
+          },
+          filledBytes() },
         { "auxiliary-data measurement: the measurement, then its own version",
-          [] { auto m = std::make_unique<KVIPAuxDataWhammy>(); m->m_weather = weather(); return m; },
+          [] {
+              auto m = std::make_unique<KVIPAuxDataWhammy>();
+              m->m_weather = weather();
+              return m;
+          },
           emptyBytes() + hex("00") },
         { "measure there",
-          [] { auto m = std::make_unique<KVIPMeasureSinglePointThere>(); fill(m->m_measurement); return m; },
+          [] {
+              auto m = std::make_unique<KVIPMeasureSinglePointThere>();
+              fill(m->m_measurement);
+              return m;
+          },
           hex("00") + filledBytes() },
         { "capture another instrument's measurements",
           [] {
@@ -99,8 +113,8 @@ TEST(MeasurementMessages, StoredFormsAndRoundTrips)
               m->m_measData.Add(std::move(t));
               return m;
           },
-          hex("01 0500000000000000 0600000000000000") + weatherBytes() + hex("0100") + ustr(QStringLiteral("u")) +
-              hex("0100") + newClass("KVIPTemperature") + baseBytes() + hex("00 0000000000005140") },
+          hex("01 0500000000000000 0600000000000000") + weatherBytes() + hex("0100") + ustr(QStringLiteral("u"))
+              + hex("0100") + newClass("KVIPTemperature") + baseBytes() + hex("00 0000000000005140") },
         { "weather",
           [] {
               auto m = std::make_unique<KVIPWeatherWrap>();
@@ -126,10 +140,10 @@ TEST(MeasurementMessages, StoredFormsAndRoundTrips)
               m->m_points.Add(std::make_unique<KVIPMeasGroupPt>());
               return m;
           },
-          hex("03") + ustr(QStringLiteral("g")) + ustr(QStringLiteral("h")) + hex("07000000 0800000000000000") +
-              hex("000000000000e03f 0200") + newClass("KVIPMeasGroupPt") + hex("01") + ustr(QStringLiteral("p")) +
-              ustr(QStringLiteral("q")) + ustr(QStringLiteral("r")) + vector123() + hex("0180") +
-              hex("01 fffeff00 fffeff00 fffeff00") + zeroVector() },
+          hex("03") + ustr(QStringLiteral("g")) + ustr(QStringLiteral("h")) + hex("07000000 0800000000000000")
+              + hex("000000000000e03f 0200") + newClass("KVIPMeasGroupPt") + hex("01") + ustr(QStringLiteral("p"))
+              + ustr(QStringLiteral("q")) + ustr(QStringLiteral("r")) + vector123() + hex("0180")
+              + hex("01 fffeff00 fffeff00 fffeff00") + zeroVector() },
         { "batch of vectors",
           [] {
               auto m = std::make_unique<KVIPMeasBatchVectors>();
@@ -141,18 +155,18 @@ TEST(MeasurementMessages, StoredFormsAndRoundTrips)
               m->m_items.Add(std::move(item));
               return m;
           },
-          hex("00 0100") + newClass("KVIPMeasBatchVectorsItem") + hex("00") + ustr(QStringLiteral("x")) +
-              ustr(QStringLiteral("y")) + ustr(QStringLiteral("z")) + vector123() +
-              hex("0000000000000000 0000000000000000 000000000000f03f") },
+          hex("00 0100") + newClass("KVIPMeasBatchVectorsItem") + hex("00") + ustr(QStringLiteral("x"))
+              + ustr(QStringLiteral("y")) + ustr(QStringLiteral("z")) + vector123()
+              + hex("0000000000000000 0000000000000000 000000000000f03f") },
     });
 }
 
 TEST(MeasurementMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
 {
     KVIPMeasurement v0;
-    ASSERT_TRUE(LoadObject(hex("00 0900000000000000") + ustr(QStringLiteral("a")) + ustr(QStringLiteral("b")) +
-                               weatherBytes() + hex("0100") + newClass("KVIPMeasDataXYZ") + point123Bytes() +
-                               hex("0100") + ustr(QStringLiteral("s")),
+    ASSERT_TRUE(LoadObject(hex("00 0900000000000000") + ustr(QStringLiteral("a")) + ustr(QStringLiteral("b"))
+                               + weatherBytes() + hex("0100") + newClass("KVIPMeasDataXYZ") + point123Bytes()
+                               + hex("0100") + ustr(QStringLiteral("s")),
                            v0));
     EXPECT_EQ(v0.m_value1, 9);
     EXPECT_EQ(v0.m_value2, 0);
@@ -170,8 +184,8 @@ TEST(MeasurementMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
     EXPECT_TRUE(update.m_strings.IsEmpty());
 
     KVIPMeasGroup group;
-    ASSERT_TRUE(LoadObject(hex("00 fffeff00 fffeff00 0100") + newClass("KVIPMeasGroupPt") +
-                               hex("00 fffeff00 fffeff00") + zeroVector(),
+    ASSERT_TRUE(LoadObject(hex("00 fffeff00 fffeff00 0100") + newClass("KVIPMeasGroupPt") + hex("00 fffeff00 fffeff00")
+                               + zeroVector(),
                            group));
     EXPECT_EQ(group.m_int, 0);
     EXPECT_EQ(group.m_double, 12.0);
@@ -233,8 +247,8 @@ TEST(MeasurementMessages, GroupAssignmentReplacesThePointsWithCopies)
 
 TEST(MeasurementMessages, DamagedInputIsRefused)
 {
-    const QByteArray head = hex("03") + hex(kZero8) + hex("fffeff00 fffeff00") + hex(kZero8) +
-                            hex("fffeff00 01000000") + weatherBytes();
+    const QByteArray head =
+        hex("03") + hex(kZero8) + hex("fffeff00 fffeff00") + hex(kZero8) + hex("fffeff00 01000000") + weatherBytes();
     struct Case
     {
         const char* what;

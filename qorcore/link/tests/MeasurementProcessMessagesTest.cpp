@@ -68,11 +68,10 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
               m->m_double = 0.5;
               return m;
           },
-          hex("01 02000000 0a000000 0b000000") + hex("01") + ustr(s("g")) + emptyText() + emptyText() + hex("00") +
-              ustr(s("m")) + hex("00000000") + emptyText() + hex("0100") + ustr(s("x")) +
-              hex("00000000 000000000000e03f") },
-        { "crib sheet at its defaults",
-          [] { return std::make_unique<KVIPCribSheet>(); },
+          hex("01 02000000 0a000000 0b000000") + hex("01") + ustr(s("g")) + emptyText() + emptyText() + hex("00")
+              + ustr(s("m")) + hex("00000000") + emptyText() + hex("0100") + ustr(s("x"))
+              + hex("00000000 000000000000e03f") },
+        { "crib sheet at its defaults", [] { return std::make_unique<KVIPCribSheet>(); },
           hex("01 00000000 ffffffff ffffffff 01 fffeff00 fffeff00 fffeff00 00 fffeff00 00000000 fffeff00 0000 "
               "01000000 0000000000002e40") },
         { "measurement done",
@@ -85,7 +84,12 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
           },
           hex("00 0a000000 03000000 0b000000") },
         { "measure request",
-          [] { auto m = std::make_unique<KVIPMeasRequest>(); m->m_flag = 1; m->m_text = s("r"); return m; },
+          [] {
+              auto m = std::make_unique<KVIPMeasRequest>();
+              m->m_flag = 1;
+              m->m_text = s("r");
+              return m;
+          },
           hex("00 01") + ustr(s("r")) },
         { "single point here, laid out as a group target",
           [] {
@@ -129,12 +133,22 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
           },
           hex("02") + texts({ "a", "b", "c", "d" }) + hex(kX) + hex(kY) + hex(kZ) + zeroVector() },
         { "distance measure",
-          [] { auto m = std::make_unique<KVIPDMSMeasure>(); m->m_value = 4; m->m_vector = Vector(0, 0, 1); return m; },
+          [] {
+              auto m = std::make_unique<KVIPDMSMeasure>();
+              m->m_value = 4;
+              m->m_vector = Vector(0, 0, 1);
+              return m;
+          },
           hex("00 04000000") + hex(kZ) },
         { "measure button at its default", [] { return std::make_unique<KVIPHitMeasureButton>(); },
           hex("00 01000000") },
         { "remove measurement",
-          [] { auto m = std::make_unique<KVIPRemoveMeasurement>(); m->m_flag = true; return m; }, hex("01 01") },
+          [] {
+              auto m = std::make_unique<KVIPRemoveMeasurement>();
+              m->m_flag = true;
+              return m;
+          },
+          hex("01 01") },
         { "context-sensitive measurement",
           [] {
               auto m = std::make_unique<KVIPContextSensitiveMeasurement>();
@@ -166,7 +180,11 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
           },
           hex("00 06000000") + hex(kX) + zeroVector() + zeroVector() + zeroVector() + zeroVector() + hex(kZ) },
         { "azimuth offset",
-          [] { auto m = std::make_unique<KVIPOffsetAzimuthMeasurements>(); m->m_azimuthOffset = -1.0; return m; },
+          [] {
+              auto m = std::make_unique<KVIPOffsetAzimuthMeasurements>();
+              m->m_azimuthOffset = -1.0;
+              return m;
+          },
           hex("00 000000000000f0bf") },
         { "servo view at its defaults", [] { return std::make_unique<KVIPServoView>(); },
           hex("00 00000000 fffeff00 000000000000d03f 01 0000000000002840") + zeroVector() },
@@ -185,8 +203,8 @@ TEST(MeasurementProcessMessages, StoredFormsAndRoundTrips)
               m->m_perimeter.Add(Vector(1.0, 0.0, 0.0));
               return m;
           },
-          hex("03 01000000 02000000 03000000 04000000") + texts({ "a", "b", "c" }) + hex("05000000") + ustr(s("d")) +
-              hex("00 0100") + newClass("Vector") + hex(kX) },
+          hex("03 01000000 02000000 03000000 04000000") + texts({ "a", "b", "c" }) + hex("05000000") + ustr(s("d"))
+              + hex("00 0100") + newClass("Vector") + hex(kX) },
     });
 }
 
@@ -194,8 +212,8 @@ TEST(MeasurementProcessMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
 {
     // Every item of a crib sheet is read whatever its version.
     KVIPCribSheet sheet;
-    ASSERT_TRUE(LoadObject(hex("00 07000000 0a000000 0b000000 00") + texts({ "g", "t" }) +
-                               hex("00 fffeff00 00000000 fffeff00 0000 02000000 000000000000e03f"),
+    ASSERT_TRUE(LoadObject(hex("00 07000000 0a000000 0b000000 00") + texts({ "g", "t" })
+                               + hex("00 fffeff00 00000000 fffeff00 0000 02000000 000000000000e03f"),
                            sheet));
     EXPECT_EQ(sheet.m_value, 7);
     EXPECT_EQ(sheet.m_firstId, 10);
@@ -234,8 +252,8 @@ TEST(MeasurementProcessMessages, OlderVersionsKeepLaterFieldsAtTheirDefaults)
 TEST(MeasurementProcessMessages, DamagedInputIsRefused)
 {
     KVIPScanPerimeter perimeter;
-    EXPECT_TRUE(refused(hex("03 01000000 02000000 03000000 04000000") + texts({ "a", "b", "c" }) +
-                            hex("05000000") + ustr(s("d")) + hex("00 ff7f") + newClass("Vector") + hex(kX),
+    EXPECT_TRUE(refused(hex("03 01000000 02000000 03000000 04000000") + texts({ "a", "b", "c" }) + hex("05000000")
+                            + ustr(s("d")) + hex("00 ff7f") + newClass("Vector") + hex(kX),
                         perimeter));
     KVIPCribSheet sheet;
     EXPECT_TRUE(refused(hex("01 00000000 ffffffff ffffffff 01") + texts({ "g", "t" }), sheet));

@@ -75,8 +75,7 @@ TEST(MessageFamiliesOverTheLink, AMixedBatchArrivesWhole)
         batch.push_back(object.get());
 
     CollectingSock sender;
-    sender.SetDestinationAddress(
-        SockAddress(QStringLiteral("127.0.0.1"), receiver.GetListeningAddress().GetPort()));
+    sender.SetDestinationAddress(SockAddress(QStringLiteral("127.0.0.1"), receiver.GetListeningAddress().GetPort()));
     ASSERT_EQ(aside([&] { return sender.SendPackets(batch); }), 1);
 
     ASSERT_EQ(receiver.received.size(), sent.size());

@@ -83,11 +83,19 @@ TEST(ObjectQueryMessages, StoredFormsAndRoundTrips)
           hex("00 0200") + ustr(QStringLiteral("x")) + ustr(QStringLiteral("y")) },
         { "container names, the request", [] { return std::make_unique<KVIPContainerList>(); }, hex("00 0000") },
         { "fit query",
-          [] { auto m = std::make_unique<KVIPFitQueryBlock>(); m->m_texts.Add(QStringLiteral("f")); return m; },
+          [] {
+              auto m = std::make_unique<KVIPFitQueryBlock>();
+              m->m_texts.Add(QStringLiteral("f"));
+              return m;
+          },
           hex("00 0100") + ustr(QStringLiteral("f")) },
         { "inspect object as made", [] { return std::make_unique<KVIPInspectObject>(); }, hex("00 00000000") },
         { "inspection navigation",
-          [] { auto m = std::make_unique<KVIPInspectionNavigation>(); m->m_value = 5; return m; },
+          [] {
+              auto m = std::make_unique<KVIPInspectionNavigation>();
+              m->m_value = 5;
+              return m;
+          },
           hex("00 05000000") },
         { "vector container entry",
           [] {
@@ -158,8 +166,8 @@ TEST(ObjectQueryMessages, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
 
     // The point still follows the texts when the third text is missing.
     KVIPRequestPoint point;
-    EXPECT_TRUE(TestBytes::LoadObject(hex("00 01000000") + emptyText() + emptyText() + hex("00000000") + vector123(),
-                                      point));
+    EXPECT_TRUE(
+        TestBytes::LoadObject(hex("00 01000000") + emptyText() + emptyText() + hex("00000000") + vector123(), point));
     EXPECT_TRUE(point.m_text3.isEmpty());
     EXPECT_EQ(point.m_point, Vector(1, 2, 3));
 }
@@ -205,8 +213,9 @@ TEST(ObjectQueryMessages, DamagedListsEndInTheArchiveException)
             { "more points than bytes", head + hex("0500"), CArchiveException::endOfFile },
             { "a point of another class", head + hex("0100") + newClass("Vector") + vector123(),
               CArchiveException::badClass },
-            { "a point cut short", head + hex("0200") + newClass("KVIPPointGroupPoint") + hex("00") + ustr("p")
-                  + vector123() + hex("0180 00") + ustr("q") + hex("0000"),
+            { "a point cut short",
+              head + hex("0200") + newClass("KVIPPointGroupPoint") + hex("00") + ustr("p") + vector123()
+                  + hex("0180 00") + ustr("q") + hex("0000"),
               CArchiveException::endOfFile },
         },
         [] {

@@ -51,9 +51,9 @@ TEST(PacketFormat, LogOnBatchMatchesTheClassLibraryStream)
 {
     QuickHeader header(SockAddress(QStringLiteral("127.0.0.1"), 5000));
     KVIPUserName name(QStringLiteral("KV"));
-    const QByteArray expected = hex("02 00") + hex("ff ff 00 00 0b 00") + ascii("QuickHeader") + hex("00")
-        + hex("00") + ustr(QStringLiteral("127.0.0.1")) + hex("88 13 00 00") + hex("ff ff 00 00 0c 00")
-        + ascii("KVIPUserName") + hex("00") + ustr(QStringLiteral("KV"));
+    const QByteArray expected = hex("02 00") + hex("ff ff 00 00 0b 00") + ascii("QuickHeader") + hex("00") + hex("00")
+                                + ustr(QStringLiteral("127.0.0.1")) + hex("88 13 00 00") + hex("ff ff 00 00 0c 00")
+                                + ascii("KVIPUserName") + hex("00") + ustr(QStringLiteral("KV"));
     EXPECT_EQ(PacketBatchCodec::Encode(std::vector<const CObject*>{ &header, &name }).toHex(' '), expected.toHex(' '));
 
     PacketBatch batch;
@@ -77,21 +77,20 @@ TEST(PacketFormat, RepeatedClassesAndObjectsUseTheirIndexes)
     QuickSockMessage a{ QString() }, b{ QStringLiteral("x") };
     const QByteArray bytes = PacketBatchCodec::Encode(std::vector<const CObject*>{ &a, &b, &a });
     const QByteArray expected = hex("03 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff 00")
-        + hex("01 80 00") + ustr(QStringLiteral("x")) + hex("02 00");
+                                + hex("01 80 00") + ustr(QStringLiteral("x")) + hex("02 00");
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
 }
 
 TEST(PacketFormat, CalibrationLinkMessagesAtTheirDefaults)
 {
     ZKRequestMeasurement request;
-    const QByteArray requestBytes = hex("00 ff ff ff ff ff ff ff ff ff ff ff ff 66 66 66 66 66 66 39 40")
-        + identity() + hex("00 00 00 00 00");
+    const QByteArray requestBytes =
+        hex("00 ff ff ff ff ff ff ff ff ff ff ff ff 66 66 66 66 66 66 39 40") + identity() + hex("00 00 00 00 00");
     EXPECT_EQ(requestBytes.size(), 131);
     EXPECT_EQ(TestBytes::StoreObject(request).toHex(' '), requestBytes.toHex(' '));
 
     ZKMeasurementResult result;
-    const QByteArray resultBytes = hex("00 00 ff fe ff 00 00") + requestBytes + QByteArray(24, '\0')
-        + identity();
+    const QByteArray resultBytes = hex("00 00 ff fe ff 00 00") + requestBytes + QByteArray(24, '\0') + identity();
     EXPECT_EQ(resultBytes.size(), 267);
     EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), resultBytes.toHex(' '));
 
@@ -116,7 +115,8 @@ TEST(PacketFormat, CalibrationLinkMessagesFilled)
     result.m_measuredPoint = Vector(100, 0, 2.5);
     result.m_measuredFrame = request.m_requestedFrame;
     const QByteArray resultBytes = hex("00 01") + ustr(QStringLiteral("calPose7")) + hex("01") + requestBytes
-        + hex("00 00 00 00 00 00 59 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04 40") + hex(kShiftedTransform);
+                                   + hex("00 00 00 00 00 00 59 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04 40")
+                                   + hex(kShiftedTransform);
     EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), resultBytes.toHex(' '));
 
     ZKMeasurementResult back;
@@ -176,7 +176,7 @@ TEST(PacketFormat, SignOnAndResultMessages)
     signOn.languageFlag = 1;
     signOn.languageFile = QStringLiteral("de");
     const QByteArray signOnBytes = hex("05 04 00 01 00 04 03 02 01") + ustr(QStringLiteral("C")) + hex("ff fe ff 00")
-        + hex("01") + ustr(QStringLiteral("de")) + hex("ff fe ff 00");
+                                   + hex("01") + ustr(QStringLiteral("de")) + hex("ff fe ff 00");
     EXPECT_EQ(TestBytes::StoreObject(signOn).toHex(' '), signOnBytes.toHex(' '));
 
     // Version 2 ends after the window handle; the later fields keep their defaults.
@@ -193,8 +193,9 @@ TEST(PacketFormat, SignOnAndResultMessages)
     MPResult result;
     EXPECT_EQ(TestBytes::StoreObject(result).toHex(' '), hex("00 00 00 00 00 00 00 ff ff ff ff").toHex(' '));
 
-    const std::pair<int, const char*> statuses[] = {
-        { 0, "Undone" }, { 1, "" }, { 2, "Success" }, { 3, "Failure" }, { 4, "Partial Success" }, { 5, "" } };
+    const std::pair<int, const char*> statuses[] = { { 0, "Undone" },          { 1, "" },
+                                                     { 2, "Success" },         { 3, "Failure" },
+                                                     { 4, "Partial Success" }, { 5, "" } };
     for (const auto& [status, text] : statuses) {
         result.m_status = status;
         EXPECT_EQ(result.GetStatusText(), QString::fromLatin1(text)) << status;
@@ -215,24 +216,38 @@ TEST(PacketFormat, DecodingRejectsWhatAPeerMustNotSend)
         { "complete", hex("01 00") + header, {}, PacketBatchCodec::Result::Complete },
         { "cut short", hex("01 00") + header.left(header.size() - 2), {}, PacketBatchCodec::Result::NeedMore },
         { "count beyond the bytes", hex("05 00") + header, {}, PacketBatchCodec::Result::NeedMore },
-        { "back reference to an earlier element", hex("02 00") + header + hex("02 00"), {},
+        { "back reference to an earlier element",
+          hex("02 00") + header + hex("02 00"),
+          {},
           PacketBatchCodec::Result::Complete },
         { "back reference to itself", hex("01 00 02 00"), {}, PacketBatchCodec::Result::Malformed },
         { "class reference before any class", hex("01 00 01 80"), {}, PacketBatchCodec::Result::Malformed },
         { "object tag naming a class", hex("02 00") + header + hex("01 00"), {}, PacketBatchCodec::Result::Malformed },
-        { "unknown class", hex("01 00 ff ff 00 00 05 00") + ascii("NoSuc") + hex("00"), {},
+        { "unknown class",
+          hex("01 00 ff ff 00 00 05 00") + ascii("NoSuc") + hex("00"),
+          {},
           PacketBatchCodec::Result::Malformed },
-        { "schema differs", hex("01 00 ff ff 01 00 0b 00") + ascii("QuickHeader"), {},
+        { "schema differs",
+          hex("01 00 ff ff 01 00 0b 00") + ascii("QuickHeader"),
+          {},
           PacketBatchCodec::Result::Malformed },
-        { "class name of 64 characters", hex("01 00 ff ff 00 00 40 00") + QByteArray(64, 'A'), {},
+        { "class name of 64 characters",
+          hex("01 00 ff ff 00 00 40 00") + QByteArray(64, 'A'),
+          {},
           PacketBatchCodec::Result::Malformed },
-        { "class not accepted here", hex("01 00") + header, { RUNTIME_CLASS(KVIPUserName) },
+        { "class not accepted here",
+          hex("01 00") + header,
+          { RUNTIME_CLASS(KVIPUserName) },
           PacketBatchCodec::Result::Malformed },
-        { "accepted class", hex("01 00") + header, { RUNTIME_CLASS(KVIPUserName), RUNTIME_CLASS(QuickHeader) },
+        { "accepted class",
+          hex("01 00") + header,
+          { RUNTIME_CLASS(KVIPUserName), RUNTIME_CLASS(QuickHeader) },
           PacketBatchCodec::Result::Complete },
         // Refused by its class tag, before its body arrives: built, the array's elements would have no owner.
-        { "container not accepted here", hex("01 00 ff ff 00 00 08 00") + ascii("CObArray"),
-          { RUNTIME_CLASS(QuickHeader) }, PacketBatchCodec::Result::Malformed },
+        { "container not accepted here",
+          hex("01 00 ff ff 00 00 08 00") + ascii("CObArray"),
+          { RUNTIME_CLASS(QuickHeader) },
+          PacketBatchCodec::Result::Malformed },
     };
     for (const Case& c : cases) {
         PacketBatch batch;
@@ -251,7 +266,7 @@ TEST(PacketFormat, ARepeatedObjectArrivesAsACopyOfItsOwn)
     // took index 1). The receiver gets two objects with the same contents, each owned once; a null slot is dropped.
     QuickSockMessage a(QStringLiteral("a"));
     const QByteArray bytes = hex("03 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff 01 61 00")
-        + hex("02 00") + hex("00 00");
+                             + hex("02 00") + hex("00 00");
     EXPECT_EQ(PacketBatchCodec::Encode(std::vector<const CObject*>{ &a, &a, nullptr }).toHex(' '), bytes.toHex(' '));
 
     PacketBatch batch;
@@ -316,7 +331,8 @@ TEST(PacketFormat, MutatedBatchesNeverCrashTheDecoder)
             qint64 consumed = 0;
             QString error;
             EXPECT_NE(PacketBatchCodec::Decode(input.left(i), {}, batch, consumed, error),
-                      PacketBatchCodec::Result::Complete) << "prefix of " << i << " bytes";
+                      PacketBatchCodec::Result::Complete)
+                << "prefix of " << i << " bytes";
         }
     }
 }

@@ -63,8 +63,7 @@ TEST(PlanStepMessages, StoredFormsAndRoundTrips)
           hex("00") + ustr(QStringLiteral("Step")) + hex("02000000 0300") + argumentTag() + argument("a", "1")
               + hex("0180") + argument("b", "2") + hex("0180") + argument("c", "3") + hex("0200")
               + ustr(QStringLiteral("ok")) + ustr(QStringLiteral("done")) },
-        { "argument",
-          [] { return std::make_unique<KVIPRemoteMPArgument>(QStringLiteral("n"), QStringLiteral("v")); },
+        { "argument", [] { return std::make_unique<KVIPRemoteMPArgument>(QStringLiteral("n"), QStringLiteral("v")); },
           argument("n", "v") },
         { "projector command items, each with its class",
           [] {

@@ -155,9 +155,8 @@ TEST(PointCloudMessages, PointsFillBlocksAndAreCountedAcrossThem)
     EXPECT_EQ(cloud.Blocks().GetSize(), 0u);
 
     // A cloud from a peer may hold blocks that are not full before its last one.
-    auto loaded = loadCloud(cloudWith(blockTag() + blockHeader(1, 2) + twoPoints() + hex("0180")
-                                          + blockHeader(1, 1) + twoPoints().left(25),
-                                      "0200"));
+    auto loaded = loadCloud(cloudWith(
+        blockTag() + blockHeader(1, 2) + twoPoints() + hex("0180") + blockHeader(1, 1) + twoPoints().left(25), "0200"));
     EXPECT_EQ(loaded->GetPointCount(), 3);
     loaded->AddPoint(kSecond);
     EXPECT_EQ(loaded->Blocks().Get(1).GetCount(), 2);
@@ -204,9 +203,8 @@ TEST(PointCloudMessages, ABadBlockDropsTheWholeBatch)
     const QByteArray head = hex("0200") + before.mid(2) + hex("ffff 0000 0900") + ascii("KVIPCloud");
     for (const QByteArray& badBlock : { QByteArray(blockHeader(1, 1, "d1121300") + twoPoints().left(25)),
                                         QByteArray(blockHeader(1, 50001) + QByteArray(1250025, '\0')) }) {
-        const QByteArray batch = head + cloudWith(blockTag() + blockHeader(1, 1) + twoPoints().left(25)
-                                                      + hex("0580") + badBlock,
-                                                  "0200");
+        const QByteArray batch =
+            head + cloudWith(blockTag() + blockHeader(1, 1) + twoPoints().left(25) + hex("0580") + badBlock, "0200");
         PacketBatch objects;
         qint64 consumed = 0;
         QString error;

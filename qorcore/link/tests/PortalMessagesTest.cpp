@@ -54,7 +54,11 @@ TEST(PortalMessages, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
         { "establish client",
-          [] { auto m = std::make_unique<KVPPEstablishClient>(); m->m_clientName = QStringLiteral("c"); return m; },
+          [] {
+              auto m = std::make_unique<KVPPEstablishClient>();
+              m->m_clientName = QStringLiteral("c");
+              return m;
+          },
           hex("00") + ustr(QStringLiteral("c")) },
         { "machine command",
           [] {
@@ -181,9 +185,8 @@ TEST(PortalMessages, TheContainerOwnsItsPackets)
 
         container.m_packets.Add(std::make_unique<CountedPacket>());
         // Loading replaces what the container held.
-        ASSERT_TRUE(TestBytes::LoadObject(hex("01 00000000 00000000 0200") + newClass("CountedPacket")
-                                              + hex("00 0180 00"),
-                                          container));
+        ASSERT_TRUE(TestBytes::LoadObject(
+            hex("01 00000000 00000000 0200") + newClass("CountedPacket") + hex("00 0180 00"), container));
         EXPECT_EQ(CountedPacket::live, 2);
     }
     EXPECT_EQ(CountedPacket::live, 0);

@@ -74,9 +74,19 @@ TEST(ProjectorData, StoredFormsAndRoundTrips)
 {
     const Vector up(0, 0, 1);
     ExpectStoredForms({
-        { "component", [] { auto c = std::make_unique<ProjectorPlyFileComponent>(); c->m_name = "c"; return c; },
+        { "component",
+          [] {
+              auto c = std::make_unique<ProjectorPlyFileComponent>();
+              c->m_name = "c";
+              return c;
+          },
           head("c", 0) },
-        { "command item", [] { auto c = std::make_unique<ProjectorCommandItem>(); c->m_name = "i"; return c; },
+        { "command item",
+          [] {
+              auto c = std::make_unique<ProjectorCommandItem>();
+              c->m_name = "i";
+              return c;
+          },
           head("i", 1) },
         { "ply vector",
           [] {
@@ -86,8 +96,7 @@ TEST(ProjectorData, StoredFormsAndRoundTrips)
               return v;
           },
           head("v", 1) + vec(1, 2, 3) },
-        { "point with a normal: the flag, the normal, then the point",
-          [&] { return point("p", Vector(1, 2, 3), &up); },
+        { "point with a normal: the flag, the normal, then the point", [&] { return point("p", Vector(1, 2, 3), &up); },
           head("p", 1) + hex("01000000") + vec(0, 0, 1) + vec(1, 2, 3) },
         { "points list, the second point by class reference",
           [&] {
@@ -163,8 +172,8 @@ TEST(ProjectorData, LoadingReplacesTheChildrenAndAdoptsThem)
 {
     ProjectorPoints list;
     list.m_points.Add(point("old", Vector()));
-    ASSERT_TRUE(TestBytes::LoadObject(head("L", 2) + hex("0100") + newClass("ProjectorPointAndNormal")
-                                          + head("a", 1) + hex("05000000") + vec(0, 0, 1) + vec(1, 2, 3),
+    ASSERT_TRUE(TestBytes::LoadObject(head("L", 2) + hex("0100") + newClass("ProjectorPointAndNormal") + head("a", 1)
+                                          + hex("05000000") + vec(0, 0, 1) + vec(1, 2, 3),
                                       list));
     ASSERT_EQ(list.m_points.GetSize(), 1u);
     EXPECT_EQ(list.m_points.Get(0).m_name, "a");
@@ -173,8 +182,8 @@ TEST(ProjectorData, LoadingReplacesTheChildrenAndAdoptsThem)
 
     // A stored array element of a class outside the array's ends the load; what was read is not leaked.
     ProjectorPly ply;
-    EXPECT_THROW(TestBytes::LoadDamaged(head("p", 1) + hex("0100") + newClass("ProjectorPointAndNormal")
-                                            + head("a", 1) + hex("00000000") + vec(1, 2, 3),
+    EXPECT_THROW(TestBytes::LoadDamaged(head("p", 1) + hex("0100") + newClass("ProjectorPointAndNormal") + head("a", 1)
+                                            + hex("00000000") + vec(1, 2, 3),
                                         ply),
                  CArchiveException);
     EXPECT_THROW(TestBytes::LoadDamaged(head("p", 1) + hex("ffff"), ply), CArchiveException);
@@ -204,7 +213,7 @@ TEST(ProjectorData, TextsUseTheCLocaleWhateverTheProcessLocale)
     lines.RemoveAll();
     EXPECT_TRUE(list.GenerateTextRepresentation(lines));
     EXPECT_EQ(linesOf(lines), Lines({ "P 2", "1.500000 -2.000000 3.000000     0.000000 0.500000 -1.000000",
-                                            "4.000000 5.000000 6.000000" }));
+                                      "4.000000 5.000000 6.000000" }));
 
     ProjectorPlyVector vector;
     vector.m_point = Vector(0.25, -1, 1e6);
@@ -230,8 +239,7 @@ TEST(ProjectorData, TextsUseTheCLocaleWhateverTheProcessLocale)
     lines.RemoveAll();
     EXPECT_TRUE(file.GenerateTextRepresentation(lines));
     EXPECT_EQ(linesOf(lines), Lines({ "1.000000 2.000000   3.500000 -4.000000   ", "2",
-                                            "T A D 1.500000 0.000000 -2.000000 1 2 3", "1.000000 2.000000 3.000000 ",
-                                            "0" }));
+                                      "T A D 1.500000 0.000000 -2.000000 1 2 3", "1.000000 2.000000 3.000000 ", "0" }));
 }
 
 TEST(ProjectorData, InsertingTakesOnlyTheClassesEachContainerHolds)

@@ -146,10 +146,10 @@ TEST(ProximityMeasure, NearestNominalPointWinsAndTiesGoToTheFirst)
         const char* expected;
         double closest;
     };
-    for (const Case& c : { Case{ "near B", Vector(1.25, 0, 0), "B", 0.25 },
-                           Case{ "beyond C", Vector(3, 0, 0), "C", 1.0 },
-                           Case{ "halfway between A and B", Vector(0.5, 0, 0), "A", 0.5 },
-                           Case{ "halfway between B and C", Vector(1.5, 0, 0), "B", 0.5 } }) {
+    for (const Case& c :
+         { Case{ "near B", Vector(1.25, 0, 0), "B", 0.25 }, Case{ "beyond C", Vector(3, 0, 0), "C", 1.0 },
+           Case{ "halfway between A and B", Vector(0.5, 0, 0), "A", 0.5 },
+           Case{ "halfway between B and C", Vector(1.5, 0, 0), "B", 0.5 } }) {
         SCOPED_TRACE(c.what);
         Outputs out;
         ASSERT_TRUE(search.CheckPoint(c.measured, 0.0, false, true, false, out));
@@ -213,8 +213,8 @@ TEST(ProximityMeasure, NothingInRange)
     search.AddPoint(QStringLiteral("bad"), Vector(std::numeric_limits<double>::quiet_NaN(), 0, 0));
     ASSERT_TRUE(search.CheckPoint(Vector(0.5, 0, 0), 0.0, false, false, false, out));
     EXPECT_EQ(out.name, QStringLiteral("P"));
-    EXPECT_FALSE(search.CheckPoint(Vector(std::numeric_limits<double>::quiet_NaN(), 0, 0), 0.0, false, false,
-                                   false, out));
+    EXPECT_FALSE(
+        search.CheckPoint(Vector(std::numeric_limits<double>::quiet_NaN(), 0, 0), 0.0, false, false, false, out));
 }
 
 TEST(ProximityMeasure, NominalVectorsAreHitWithinTheAxisAndAlongTheDirection)

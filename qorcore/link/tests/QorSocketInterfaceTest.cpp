@@ -87,7 +87,7 @@ TEST(QorSocketInterface, ExchangesBatchesOverOneConnection)
     ASSERT_EQ(client.SendCommand(&keep), 1);
     ASSERT_TRUE(waitUntil([&] { return server.batches == 2; }));
     EXPECT_EQ(server.texts, QStringList({ "a", "keep" })); // one message per batch, in order
-    ASSERT_EQ(server.kept.size(), 1u);                    // the kept object was not deleted
+    ASSERT_EQ(server.kept.size(), 1u);                     // the kept object was not deleted
     EXPECT_EQ(static_cast<QuickSockMessage&>(*server.kept[0]).GetText(), QStringLiteral("keep"));
 
     // Back the other way over the same connection.
@@ -232,8 +232,8 @@ TEST(QorSocketInterface, AHandlerThatThrowsLosesItsBatchOnly)
     ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
     QString error;
     ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.Port(), error), 1) << error.toStdString();
-    QuickSockMessage a(QStringLiteral("a")), thrower(QStringLiteral("throw")),
-        archive(QStringLiteral("throw archive")), b(QStringLiteral("b"));
+    QuickSockMessage a(QStringLiteral("a")), thrower(QStringLiteral("throw")), archive(QStringLiteral("throw archive")),
+        b(QStringLiteral("b"));
     ASSERT_EQ(client.SendCommand(&thrower), 1);
     ASSERT_EQ(client.SendCommand(&a), 1);
     ASSERT_EQ(client.SendCommand(&archive), 1);

@@ -402,7 +402,7 @@ TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
     // first 20000 bytes of it, then waits. Readers per listener and the bytes held by unfinished batches of the
     // whole process are both bounded: the callers beyond are closed, and the memory held stays within the budget.
     const QByteArray start = hex("01 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff ff 60 ea")
-        + QByteArray(20000, 'x');
+                             + QByteArray(20000, 'x');
     struct Case
     {
         const char* what;
@@ -436,7 +436,8 @@ TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
         }
         EXPECT_TRUE(waitUntil([&] {
             return closed == kCallers - c.held && PacketBatchReader::HeldBytes() == c.held * start.size();
-        })) << c.what << ": " << closed << " closed, " << PacketBatchReader::HeldBytes() << " bytes held";
+        })) << c.what
+            << ": " << closed << " closed, " << PacketBatchReader::HeldBytes() << " bytes held";
         EXPECT_LE(PacketBatchReader::HeldBytes(), c.budget) << c.what;
 
         // Once the callers give up, everything they held is free again and a batch is served.

@@ -93,13 +93,27 @@ TEST(RemoteControlPackets, StoredFormsAndRoundTrips)
 {
     ExpectStoredForms({
         { "packet", [] { return std::make_unique<KVIRCPacket>(); }, hex("00") },
-        { "action", [] { auto m = std::make_unique<KVIRCAction>(); m->m_actionValue = 5; return m; },
+        { "action",
+          [] {
+              auto m = std::make_unique<KVIRCAction>();
+              m->m_actionValue = 5;
+              return m;
+          },
           hex("00 00 05000000") },
         { "arm action",
-          [] { auto m = std::make_unique<KVIRCActionArm>(); m->m_actionValue = 7; m->SetArmAction(42); return m; },
+          [] {
+              auto m = std::make_unique<KVIRCActionArm>();
+              m->m_actionValue = 7;
+              m->SetArmAction(42);
+              return m;
+          },
           hex("00 00 07000000 00 2a000000") },
         { "probing action",
-          [] { auto m = std::make_unique<KVIRCActionProbing>(); m->SetProbingAction(-2); return m; },
+          [] {
+              auto m = std::make_unique<KVIRCActionProbing>();
+              m->SetProbingAction(-2);
+              return m;
+          },
           hex("00 00 00000000 00 feffffff") },
         { "theodolite action",
           [] {
@@ -126,7 +140,12 @@ TEST(RemoteControlPackets, StoredFormsAndRoundTrips)
           },
           hex("00 00 07000000 05 03000000") + str("go") + hex("000000000000f83f 01 09000000") + str("s")
               + hex("00000000000000c0 01") },
-        { "attribute item", [] { auto m = std::make_unique<KVIRCAttributeItem>(); FillItem(*m, "n"); return m; },
+        { "attribute item",
+          [] {
+              auto m = std::make_unique<KVIRCAttributeItem>();
+              FillItem(*m, "n");
+              return m;
+          },
           FilledItemBytes("n") },
         { "attributes with two items in the first list",
           [] {
@@ -189,7 +208,13 @@ TEST(RemoteControlPackets, StoredFormsAndRoundTrips)
           // The four items follow the flags with no class tag and no count.
           hex(kAttributesLevel) + hex("05 01 01 01 01 00") + hex(kDefaultItem) + FilledItemBytes("i")
               + hex(kDefaultItem) + hex(kDefaultItem) + hex("01") },
-        { "busy", [] { auto m = std::make_unique<KVIRCBusy>(); m->m_busy = true; return m; }, hex("00 00 01000000") },
+        { "busy",
+          [] {
+              auto m = std::make_unique<KVIRCBusy>();
+              m->m_busy = true;
+              return m;
+          },
+          hex("00 00 01000000") },
         { "initialization",
           [] {
               auto m = std::make_unique<KVIRCInitialization>();
@@ -228,7 +253,12 @@ TEST(RemoteControlPackets, StoredFormsAndRoundTrips)
               return m;
           },
           hex("00 00 00000000 01000000 01000000") },
-        { "status", [] { auto m = std::make_unique<KVIRCStatus>(); m->m_statusText = QStringLiteral("ok"); return m; },
+        { "status",
+          [] {
+              auto m = std::make_unique<KVIRCStatus>();
+              m->m_statusText = QStringLiteral("ok");
+              return m;
+          },
           hex("00 00") + str("ok") },
         { "theodolite status",
           [] {
@@ -255,8 +285,8 @@ TEST(RemoteControlPackets, OlderVersionsKeepTheLaterFieldsAtTheirDefaults)
     {
         SCOPED_TRACE("tracker action at version 2");
         KVIRCActionTracker action;
-        ASSERT_TRUE(LoadObject(hex("00 00 07000000 02 03000000") + str("go") + hex("000000000000f83f 01 09000000"),
-                               action));
+        ASSERT_TRUE(
+            LoadObject(hex("00 00 07000000 02 03000000") + str("go") + hex("000000000000f83f 01 09000000"), action));
         EXPECT_EQ(action.m_actionValue, 7);
         EXPECT_EQ(action.GetTkrActionName(), QStringLiteral("go"));
         EXPECT_EQ(action.GetTkrActionDoubleValue(), 1.5);
@@ -406,18 +436,15 @@ TEST(RemoteControlPackets, DamagedInputEndsInTheArchiveException)
     const std::vector<Case> cases = {
         { "a list count larger than the bytes", [] { return std::make_unique<KVIRCAttributes>(); },
           hex("00 00 00000000 00000000 ffff") },
-        { "a status where an attribute item belongs",
-          [] { return std::make_unique<KVIRCAttributes>(); },
+        { "a status where an attribute item belongs", [] { return std::make_unique<KVIRCAttributes>(); },
           hex("00 00 00000000 00000000 0100 ffff 0000 0b00") + ascii("KVIRCStatus") + hex("00 00") + str("x") },
-        { "an item list cut short after its first item",
-          [] { return std::make_unique<KVIRCAttributesArm>(); },
+        { "an item list cut short after its first item", [] { return std::make_unique<KVIRCAttributesArm>(); },
           hex("00 00 00000000 00000000 0200 ffff 0000 1200") + ascii("KVIRCAttributeItem") + hex(kDefaultItem) },
         { "a tracker action cut inside its name", [] { return std::make_unique<KVIRCActionTracker>(); },
           hex("00 00 00000000 05 03000000 fffeff05 6700") },
         { "a tracker status cut inside its weather reading", [] { return std::make_unique<KVIRCStatusTracker>(); },
           hex("00 00 fffeff00 09 00000000 fffeff00 00 0000") },
-        { "tracker attributes cut inside their third item",
-          [] { return std::make_unique<KVIRCAttributesTracker>(); },
+        { "tracker attributes cut inside their third item", [] { return std::make_unique<KVIRCAttributesTracker>(); },
           hex(kAttributesLevel) + hex("05 00 00 00 00 00") + hex(kDefaultItem) + hex(kDefaultItem) + hex("03") },
     };
     for (const Case& c : cases) {

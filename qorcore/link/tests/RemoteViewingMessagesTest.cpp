@@ -63,7 +63,7 @@ TEST(RemoteViewingMessages, AListHoldingAnythingButIdentifiersIsRefused)
 {
     // A header where an identifier belongs, and a null element.
     const QByteArray foreign = hex("00") + ustr(QString()) + hex("0100") + newClass("QuickHeader") + hex("00 00")
-        + ustr(QString()) + hex("00000000");
+                               + ustr(QString()) + hex("00000000");
     const QByteArray null = hex("00") + ustr(QString()) + hex("0100 0000");
     for (const QByteArray& bytes : { foreign, null }) {
         RemoteWndListResponse response;

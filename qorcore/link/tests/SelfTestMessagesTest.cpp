@@ -55,7 +55,11 @@ TEST(SelfTestMessages, StoredFormsAndRoundTrips)
           },
           hex("00") + ustr("lr") + hex("02000000") },
         { "connection verified",
-          [] { auto m = std::make_unique<KVIPLRVerifyHardwareConnectionResponse>(); m->m_value = 1; return m; },
+          [] {
+              auto m = std::make_unique<KVIPLRVerifyHardwareConnectionResponse>();
+              m->m_value = 1;
+              return m;
+          },
           hex("00 01000000") },
         { "red laser intensity as made", [] { return std::make_unique<KVIPLRSetRedLaserIntensity>(); },
           hex("00 00000000") },
@@ -82,7 +86,12 @@ TEST(SelfTestMessages, StoredFormsAndRoundTrips)
           },
           hex("00 01000000 0200000000000000") },
         { "LO separation",
-          [] { auto m = std::make_unique<KVIPLRSelfTestLOSep>(); m->m_value1 = 1; m->m_value2 = 2; return m; },
+          [] {
+              auto m = std::make_unique<KVIPLRSelfTestLOSep>();
+              m->m_value1 = 1;
+              m->m_value2 = 2;
+              return m;
+          },
           hex("00 01000000 02000000") },
         { "LO separation results",
           [] {

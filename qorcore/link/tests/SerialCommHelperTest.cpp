@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kPatientMs = 10000;  // a bound for waits that end as soon as their event comes
+constexpr int kPatientMs = 10000; // a bound for waits that end as soon as their event comes
 
 class SerialCommHelperTest : public ::testing::Test
 {
@@ -44,8 +44,7 @@ protected:
     void Open(SerialCommHelper::FlowControl handshake = SerialCommHelper::NoFlowControl)
     {
         m_helper = std::make_unique<SerialCommHelper>(m_capacity);
-        ASSERT_EQ(m_helper->Init(m_portName, 9600, SerialCommHelper::NoParity, 1, 8, handshake),
-                  SerialCommHelper::kOk);
+        ASSERT_EQ(m_helper->Init(m_portName, 9600, SerialCommHelper::NoParity, 1, 8, handshake), SerialCommHelper::kOk);
         ASSERT_EQ(m_helper->Start(), SerialCommHelper::kOk);
     }
     void DeviceSends(const QByteArray& bytes) const
@@ -178,9 +177,9 @@ TEST_F(SerialCommHelperTest, SendsAndReadsWorkOnlyWhileRunning)
     qsizetype length = 0;
     const auto allRefused = [&] {
         return m_helper->SendCommand(QStringLiteral("X")) == SerialCommHelper::kFail
-            && m_helper->ReadN(out, 1, 0) == SerialCommHelper::kFail
-            && m_helper->ReadAvailable(out) == SerialCommHelper::kFail
-            && m_helper->ReadUptoTerminator(out, length, 0) == SerialCommHelper::kFail;
+               && m_helper->ReadN(out, 1, 0) == SerialCommHelper::kFail
+               && m_helper->ReadAvailable(out) == SerialCommHelper::kFail
+               && m_helper->ReadUptoTerminator(out, length, 0) == SerialCommHelper::kFail;
     };
     EXPECT_TRUE(allRefused()) << "not initialised";
     ASSERT_EQ(m_helper->Init(m_portName, 9600, 0, 1, 8, SerialCommHelper::NoFlowControl), SerialCommHelper::kOk);
@@ -285,24 +284,24 @@ TEST_F(SerialCommHelperTest, SettingsReachThePort)
         tcflag_t iflagClear;
     };
     const Case cases[] = {
-        {9600, 0, 1, 8, SerialCommHelper::NoFlowControl, true, 0, PARODD | CMSPAR | CSTOPB | CRTSCTS, 0,
-         IXON | IXOFF},
-        {19200, 2, 2, 7, SerialCommHelper::CtsRtsFlowControl, true, CSTOPB | CRTSCTS, PARODD | CMSPAR, 0,
-         IXON | IXOFF},
-        {4800, 1, 1, 8, SerialCommHelper::CtsDtrFlowControl, true, PARODD | CRTSCTS, CMSPAR | CSTOPB, 0, IXON},
-        {9600, 4, 0, 5, SerialCommHelper::XonXoffFlowControl, true, CMSPAR | CSTOPB, PARODD | CRTSCTS,
-         IXON | IXOFF, 0},
-        {9600, 3, 1, 6, SerialCommHelper::NoFlowControl, true, PARODD | CMSPAR, CSTOPB, 0, 0},
-        {9600, 0, 1, 8, SerialCommHelper::DsrRtsFlowControl, false, 0, 0, 0, 0},
-        {9600, 0, 1, 8, SerialCommHelper::DsrDtrFlowControl, false, 0, 0, 0, 0},
-        {9600, 0, 1, 9, SerialCommHelper::NoFlowControl, false, 0, 0, 0, 0},
-        {9600, 5, 1, 8, SerialCommHelper::NoFlowControl, false, 0, 0, 0, 0},
-        {12345, 0, 1, 8, SerialCommHelper::NoFlowControl, false, 0, 0, 0, 0},
+        { 9600, 0, 1, 8, SerialCommHelper::NoFlowControl, true, 0, PARODD | CMSPAR | CSTOPB | CRTSCTS, 0,
+          IXON | IXOFF },
+        { 19200, 2, 2, 7, SerialCommHelper::CtsRtsFlowControl, true, CSTOPB | CRTSCTS, PARODD | CMSPAR, 0,
+          IXON | IXOFF },
+        { 4800, 1, 1, 8, SerialCommHelper::CtsDtrFlowControl, true, PARODD | CRTSCTS, CMSPAR | CSTOPB, 0, IXON },
+        { 9600, 4, 0, 5, SerialCommHelper::XonXoffFlowControl, true, CMSPAR | CSTOPB, PARODD | CRTSCTS, IXON | IXOFF,
+          0 },
+        { 9600, 3, 1, 6, SerialCommHelper::NoFlowControl, true, PARODD | CMSPAR, CSTOPB, 0, 0 },
+        { 9600, 0, 1, 8, SerialCommHelper::DsrRtsFlowControl, false, 0, 0, 0, 0 },
+        { 9600, 0, 1, 8, SerialCommHelper::DsrDtrFlowControl, false, 0, 0, 0, 0 },
+        { 9600, 0, 1, 9, SerialCommHelper::NoFlowControl, false, 0, 0, 0, 0 },
+        { 9600, 5, 1, 8, SerialCommHelper::NoFlowControl, false, 0, 0, 0, 0 },
+        { 12345, 0, 1, 8, SerialCommHelper::NoFlowControl, false, 0, 0, 0, 0 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "baud " << c.baud << " parity " << int(c.parity) << " stop "
-                                          << int(c.stopBits) << " size " << int(c.byteSize) << " handshake "
-                                          << c.handshake);
+        SCOPED_TRACE(::testing::Message()
+                     << "baud " << c.baud << " parity " << int(c.parity) << " stop " << int(c.stopBits) << " size "
+                     << int(c.byteSize) << " handshake " << c.handshake);
         SerialCommHelper helper;
         const LONG result = helper.Init(m_portName, c.baud, c.parity, c.stopBits, c.byteSize, c.handshake);
         ASSERT_EQ(result, c.accepted ? SerialCommHelper::kOk : SerialCommHelper::kFail);

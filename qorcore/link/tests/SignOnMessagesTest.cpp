@@ -29,14 +29,24 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
         { "window position at its defaults", [] { return std::make_unique<KVIPWindowPos>(); },
           hex("00 00000000 00000000 00000000 00000000 00000000 00000000 01000000") },
         { "window state at its default", [] { return std::make_unique<KVIPWindowState>(); }, hex("00 05000000") },
-        { "interaction mode", [] { auto m = std::make_unique<KVIPUserInteractionMode>(); m->m_mode = 3; return m; },
+        { "interaction mode",
+          [] {
+              auto m = std::make_unique<KVIPUserInteractionMode>();
+              m->m_mode = 3;
+              return m;
+          },
           hex("00 03000000") },
-        { "flags", [] { auto m = std::make_unique<KVIPFlags>(); m->m_flag = 2; m->m_value = -1; return m; },
+        { "flags",
+          [] {
+              auto m = std::make_unique<KVIPFlags>();
+              m->m_flag = 2;
+              m->m_value = -1;
+              return m;
+          },
           hex("00 02000000 ffffffff") },
         { "jump at its defaults", [] { return std::make_unique<KVIPJumpKVInstrument>(); },
           hex("01 fffeff00 00000000 fffeff00 00000000 01") },
-        { "jump from the instrument at its defaults",
-          [] { return std::make_unique<KVIPInitiateJumpFromInstrument>(); },
+        { "jump from the instrument at its defaults", [] { return std::make_unique<KVIPInitiateJumpFromInstrument>(); },
           hex("00 00000000 0000000000000000 01000000") + identity() },
         { "instrument transform", [] { return std::make_unique<KVIPSetInstTransform>(); }, hex("00") + identity() },
         { "base and working frames",
@@ -56,7 +66,11 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
           },
           hex("00") + ustr(QStringLiteral("H")) + hex("0200") + ustr(QStringLiteral("a")) + ustr(QStringLiteral("b")) },
         { "operational check",
-          [] { auto m = std::make_unique<KVIPOpCheck>(); m->m_check = QStringLiteral("go"); return m; },
+          [] {
+              auto m = std::make_unique<KVIPOpCheck>();
+              m->m_check = QStringLiteral("go");
+              return m;
+          },
           hex("00") + ustr(QStringLiteral("go")) },
         { "configuration control", [] { return std::make_unique<KVIPInstConfigurationControl>(); },
           hex("00 fffeff00 fffeff00") },

@@ -59,7 +59,10 @@ protected:
         port = server.GetReceivePort();
     }
 
-    bool delivered(size_t count) { return waitUntil([&] { return server.messages.size() >= count; }); }
+    bool delivered(size_t count)
+    {
+        return waitUntil([&] { return server.messages.size() >= count; });
+    }
     std::vector<quint16> clientPorts() const
     {
         std::vector<quint16> ports;
@@ -69,7 +72,7 @@ protected:
     }
 
     qint64 now = 1000;
-    QUdpSocket listener;  // where the clients hear the server
+    QUdpSocket listener; // where the clients hear the server
     RecordingServer server;
     quint16 port = 0;
 };

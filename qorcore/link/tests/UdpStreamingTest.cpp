@@ -96,8 +96,8 @@ TEST(UdpDatagram, StoredFormsKeepTheirFieldsAndReadOlderVersions)
     EXPECT_EQ(TestBytes::StoreObject(blaster), v1);
 
     // Version 0 has no time-stamp flag: it stays off.
-    const QByteArray v0 = hex("00 00000000 01000000 00000000") + hex("00") + linktest::ustr(QString())
-                          + hex("10 27 00 00");
+    const QByteArray v0 =
+        hex("00 00000000 01000000 00000000") + hex("00") + linktest::ustr(QString()) + hex("10 27 00 00");
     KVInstUDPBlaster old;
     ASSERT_TRUE(TestBytes::LoadObject(v0, old));
     EXPECT_EQ(old.m_pointsEnabled, 0);

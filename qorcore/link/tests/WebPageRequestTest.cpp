@@ -55,9 +55,9 @@ private:
         if (m_silent)
             return;
         const QByteArray reason = m_code == 200 ? "OK" : "Not Found";
-        socket.write("HTTP/1.1 " + QByteArray::number(m_code) + ' ' + reason + "\r\nContent-Length: "
-                     + QByteArray::number(m_body.size()) + "\r\nContent-Type: application/octet-stream\r\n"
-                     + "Connection: close\r\n\r\n" + m_body);
+        socket.write("HTTP/1.1 " + QByteArray::number(m_code) + ' ' + reason
+                     + "\r\nContent-Length: " + QByteArray::number(m_body.size())
+                     + "\r\nContent-Type: application/octet-stream\r\n" + "Connection: close\r\n\r\n" + m_body);
         socket.disconnectFromHost();
     }
 
@@ -102,7 +102,7 @@ TEST_F(WebPageRequestTest, BodyIsStoredByteForByteAndTheUrlSentUnchanged)
     EXPECT_EQ(request.GetURL(), m_server.Url());
     EXPECT_EQ(request.GetLocalFile(), LocalFile());
     ASSERT_EQ(Finish(request), WebPageRequest::Succeeded);
-    EXPECT_EQ(m_server.Targets(), QList<QByteArray>{"/page"});
+    EXPECT_EQ(m_server.Targets(), QList<QByteArray>{ "/page" });
     EXPECT_EQ(Stored(), body);
     // Nothing cached, no cookie, and the program named as the agent.
     const QByteArray sent = m_server.Requests().value(0).toLower();
@@ -113,14 +113,14 @@ TEST_F(WebPageRequestTest, BodyIsStoredByteForByteAndTheUrlSentUnchanged)
 
 TEST_F(WebPageRequestTest, ParametersGoInKeyOrderWithKeyAndValueEncodedApart)
 {
-    const WebPageRequest::Parameters parameters{{QStringLiteral("z"), QStringLiteral("1+2 #3")},
-                                                {QStringLiteral("a&b"), QStringLiteral("c=d")},
-                                                {QStringLiteral("name"), QStringLiteral("M\u00fcller")}};
+    const WebPageRequest::Parameters parameters{ { QStringLiteral("z"), QStringLiteral("1+2 #3") },
+                                                 { QStringLiteral("a&b"), QStringLiteral("c=d") },
+                                                 { QStringLiteral("name"), QStringLiteral("M\u00fcller") } };
     EXPECT_EQ(WebPageRequest::AddressWithQuery(QStringLiteral("http://h/p"), parameters),
               QStringLiteral("http://h/p?a%26b=c%3Dd&name=M%C3%BCller&z=1%2B2%20%233"));
     WebPageRequest request(m_server.Url(), LocalFile(), parameters, {});
     ASSERT_EQ(Finish(request), WebPageRequest::Succeeded);
-    EXPECT_EQ(m_server.Targets(), QList<QByteArray>{"/page?a%26b=c%3Dd&name=M%C3%BCller&z=1%2B2%20%233"});
+    EXPECT_EQ(m_server.Targets(), QList<QByteArray>{ "/page?a%26b=c%3Dd&name=M%C3%BCller&z=1%2B2%20%233" });
 }
 
 TEST_F(WebPageRequestTest, ResultFollowsBodyAndExpectedText)
@@ -135,14 +135,14 @@ TEST_F(WebPageRequestTest, ResultFollowsBodyAndExpectedText)
         bool fileWritten;
     };
     const Case cases[] = {
-        {"text across a line break", 200, "first line\r\nsecond line\r\n", QStringLiteral("line\r\nsecond"),
-         WebPageRequest::Succeeded, true},
-        {"text after a bare line feed", 200, "alpha\nbeta", QStringLiteral("alpha\r\nbeta\r\n"),
-         WebPageRequest::Succeeded, true},
-        {"text missing", 200, "first line\r\n", QStringLiteral("absent"), WebPageRequest::Failed, true},
-        {"text in other case", 200, "Ready", QStringLiteral("ready"), WebPageRequest::Failed, true},
-        {"empty body", 200, "", QString(), WebPageRequest::Failed, false},
-        {"page not found", 404, "no such page", QString(), WebPageRequest::Failed, false},
+        { "text across a line break", 200, "first line\r\nsecond line\r\n", QStringLiteral("line\r\nsecond"),
+          WebPageRequest::Succeeded, true },
+        { "text after a bare line feed", 200, "alpha\nbeta", QStringLiteral("alpha\r\nbeta\r\n"),
+          WebPageRequest::Succeeded, true },
+        { "text missing", 200, "first line\r\n", QStringLiteral("absent"), WebPageRequest::Failed, true },
+        { "text in other case", 200, "Ready", QStringLiteral("ready"), WebPageRequest::Failed, true },
+        { "empty body", 200, "", QString(), WebPageRequest::Failed, false },
+        { "page not found", 404, "no such page", QString(), WebPageRequest::Failed, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +167,7 @@ TEST_F(WebPageRequestTest, UnreachableOrForeignAddressesFail)
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("local content\r\n");
     secret.close();
-    const QStringList urls{refused, QUrl::fromLocalFile(secret.fileName()).toString(), QStringLiteral("not a url")};
+    const QStringList urls{ refused, QUrl::fromLocalFile(secret.fileName()).toString(), QStringLiteral("not a url") };
     for (const QString& url : urls) {
         SCOPED_TRACE(url.toStdString());
         WebPageRequest request(url, LocalFile(), {}, {});
@@ -179,14 +179,14 @@ TEST_F(WebPageRequestTest, UnreachableOrForeignAddressesFail)
 TEST_F(WebPageRequestTest, DestroyingARequestInFlightCancelsIt)
 {
     m_server.StaySilent();
-    auto request = std::make_unique<WebPageRequest>(m_server.Url(), LocalFile(), WebPageRequest::Parameters{},
-                                                    QString());
+    auto request =
+        std::make_unique<WebPageRequest>(m_server.Url(), LocalFile(), WebPageRequest::Parameters{}, QString());
     const QDeadlineTimer deadline(30000);
     while (m_server.Targets().isEmpty() && !deadline.hasExpired())
         QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     ASSERT_EQ(m_server.Targets().size(), 1);
     EXPECT_EQ(request->GetStatus(), WebPageRequest::Running);
-    request.reset();  // returns although the server never answers
+    request.reset(); // returns although the server never answers
     EXPECT_FALSE(QFile::exists(LocalFile()));
 }
 

@@ -92,7 +92,10 @@ struct ServerOnItsThread
     {
         return peer.Run(std::forward<F>(call));
     }
-    SockAddress Address() { return peer.Run([&] { return server->Address(); }); }
+    SockAddress Address()
+    {
+        return peer.Run([&] { return server->Address(); });
+    }
     bool Until(const std::function<bool(CalibrationServer&)>& condition)
     {
         return peer.Until([&] { return condition(*server); });
@@ -241,12 +244,12 @@ TEST(ZKMachineBase, BufferedResultsWaitForTheHeartbeatBeforeTheyAreRetried)
     };
     auto receiver = server.peer.Make<Receiver>();
     ASSERT_EQ(server([&] {
-        LinkSettings s;
-        s.bindAddress = QHostAddress(QHostAddress::LocalHost);
-        receiver->SetLinkSettings(s);
-        receiver->SetListeningPort(deadPort);
-        return receiver->ListenForPackets(std::make_unique<QuickSockListen>());
-    }),
+                  LinkSettings s;
+                  s.bindAddress = QHostAddress(QHostAddress::LocalHost);
+                  receiver->SetLinkSettings(s);
+                  receiver->SetListeningPort(deadPort);
+                  return receiver->ListenForPackets(std::make_unique<QuickSockListen>());
+              }),
               1);
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(server([&] { return receiver->received; }), 0);

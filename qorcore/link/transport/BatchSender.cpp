@@ -76,8 +76,8 @@ bool BatchSender::Write(QTcpSocket& socket, const QByteArray& bytes, int timeout
     return true;
 }
 
-bool BatchSender::SendOnce(const QString& host, quint32 port, const QByteArray& bytes, int timeoutMs,
-                           int* wsaError, bool* connected)
+bool BatchSender::SendOnce(const QString& host, quint32 port, const QByteArray& bytes, int timeoutMs, int* wsaError,
+                           bool* connected)
 {
     if (connected)
         *connected = false;
@@ -98,8 +98,8 @@ bool BatchSender::SendOnce(const QString& host, quint32 port, const QByteArray& 
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const bool read = Write(socket, bytes, timeoutMs, wsaError) && awaitReceiverClose(socket, timeoutMs, wsaError);
     if (!read)
-        qCDebug(lcQorLink).noquote() << "A batch to" << host << port << "was not read:"
-                                     << SocketError::Text(SocketError::GetLast());
+        qCDebug(lcQorLink).noquote() << "A batch to" << host << port
+                                     << "was not read:" << SocketError::Text(SocketError::GetLast());
     socket.abort();
     return read;
 }

@@ -23,7 +23,8 @@ int fromErrno(int e)
     case EINTR: return SocketError::WSAEINTR;
     case ETIMEDOUT: return SocketError::WSAETIMEDOUT;
     case ECONNREFUSED: return SocketError::WSAECONNREFUSED;
-    case ECONNRESET: case EPIPE: return SocketError::WSAECONNRESET;
+    case ECONNRESET:
+    case EPIPE: return SocketError::WSAECONNRESET;
     case EHOSTUNREACH: return SocketError::WSAEHOSTUNREACH;
     case ENETUNREACH: return SocketError::WSAENETUNREACH;
     case EADDRINUSE: return SocketError::WSAEADDRINUSE;

@@ -28,7 +28,7 @@ public:
     // Read by the process bases directly.
     QString m_hostAddress;
     qint32 m_hostPort = 0;
-    int m_addressGiven = 0;     // cleared by the log-on code once it used the address
+    int m_addressGiven = 0; // cleared by the log-on code once it used the address
 
     // What the general parsing kept.
     QString m_fileName;

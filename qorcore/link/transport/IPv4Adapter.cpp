@@ -52,7 +52,7 @@ struct AddressEntry
     int index = 0;
     quint32 flags = 0;
     int prefix = 0;
-    quint32 address = 0;  // network byte order
+    quint32 address = 0; // network byte order
     bool hasAddress = false;
 };
 
@@ -65,8 +65,7 @@ AddressEntry ParseAddress(nlmsghdr* message)
     entry.flags = info->ifa_flags;
     entry.prefix = info->ifa_prefixlen;
     int length = int(IFA_PAYLOAD(message));
-    for (rtattr* attribute = IFA_RTA(info); RTA_OK(attribute, length);
-         attribute = RTA_NEXT(attribute, length)) {
+    for (rtattr* attribute = IFA_RTA(info); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
         if (attribute->rta_type == IFA_LOCAL && RTA_PAYLOAD(attribute) == sizeof(quint32)) {
             std::memcpy(&entry.address, RTA_DATA(attribute), sizeof(quint32));
             entry.hasAddress = true;
@@ -147,8 +146,8 @@ int ProcessCommandRunner::Run(const QStringList& command, QString& output)
     // The network tools live in the administrator's folders, which are not on every user's path.
     QString program = QStandardPaths::findExecutable(command.first());
     if (program.isEmpty())
-        program = QStandardPaths::findExecutable(command.first(), {QStringLiteral("/usr/sbin"),
-                                                                   QStringLiteral("/sbin")});
+        program =
+            QStandardPaths::findExecutable(command.first(), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
     if (program.isEmpty())
         return -1;
     QStringList line = command;
@@ -191,10 +190,11 @@ std::vector<QStringList> StaticIPv4Commands(const QString& adapter, quint32 host
     const QString ip = QStringLiteral("ip");
     // Replacing in place would keep the old address beside the new one, still the primary of its subnet.
     return {
-        {ip, QStringLiteral("-4"), QStringLiteral("address"), QStringLiteral("flush"), QStringLiteral("dev"), adapter,
-         QStringLiteral("scope"), QStringLiteral("global")},
-        {ip, QStringLiteral("-4"), QStringLiteral("address"), QStringLiteral("add"),
-         DottedAddress(hostOrderAddress) + QLatin1Char('/') + QString::number(prefix), QStringLiteral("dev"), adapter},
+        { ip, QStringLiteral("-4"), QStringLiteral("address"), QStringLiteral("flush"), QStringLiteral("dev"), adapter,
+          QStringLiteral("scope"), QStringLiteral("global") },
+        { ip, QStringLiteral("-4"), QStringLiteral("address"), QStringLiteral("add"),
+          DottedAddress(hostOrderAddress) + QLatin1Char('/') + QString::number(prefix), QStringLiteral("dev"),
+          adapter },
     };
 }
 
@@ -202,7 +202,7 @@ std::vector<QStringList> DhcpIPv4Commands(const QString& adapter)
 {
     // One attempt that fails when no server answers, instead of retrying in the background while the dialog
     // reports success.
-    return {{QStringLiteral("dhclient"), QStringLiteral("-4"), QStringLiteral("-1"), adapter}};
+    return { { QStringLiteral("dhclient"), QStringLiteral("-4"), QStringLiteral("-1"), adapter } };
 }
 
 bool RunIPv4Commands(CommandRunner& runner, const std::vector<QStringList>& commands, QString& failure)

@@ -10,10 +10,10 @@
 
 struct PrimaryIPv4
 {
-    quint32 address = 0;      // network byte order, as in a socket address
-    quint32 mask = 0;         // network byte order
-    bool isStatic = true;     // false when the address was leased (it expires), as DHCP gives them
-    QString adapter;          // the interface that holds it ("eth0")
+    quint32 address = 0;  // network byte order, as in a socket address
+    quint32 mask = 0;     // network byte order
+    bool isStatic = true; // false when the address was leased (it expires), as DHCP gives them
+    QString adapter;      // the interface that holds it ("eth0")
 };
 
 // The first primary IPv4 address (not a secondary one, not loopback, not still being checked for duplicates) of

@@ -5,7 +5,8 @@
 // replace the socket without deleting it inside its own notification.
 #include <QTcpSocket>
 
-class LinkHeartbeat : public QTcpSocket {
+class LinkHeartbeat : public QTcpSocket
+{
     Q_OBJECT
 public:
     LinkHeartbeat();

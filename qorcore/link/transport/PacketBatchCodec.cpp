@@ -39,8 +39,7 @@ QString causeText(const CException& e)
 
 // Repeated elements whose copies would outgrow what the caller allows.
 struct CopyLimitReached
-{
-};
+{};
 
 // An element of a class the caller does not take.
 struct UnexpectedClass
@@ -106,9 +105,8 @@ std::unique_ptr<CObject> copyOf(const CObject& object, qint64& copyBudget)
 } // namespace
 
 PacketBatchCodec::Result PacketBatchCodec::Decode(const QByteArray& data,
-                                                  const std::vector<const CRuntimeClass*>& accepted,
-                                                  PacketBatch& batch, qint64& consumed, QString& error,
-                                                  qint64 maxCopyBytes)
+                                                  const std::vector<const CRuntimeClass*>& accepted, PacketBatch& batch,
+                                                  qint64& consumed, QString& error, qint64 maxCopyBytes)
 {
     batch.clear();
     consumed = 0;

@@ -31,9 +31,8 @@ public:
     // stream. NeedMore: the bytes end inside the stream. Malformed: error says why. With a non-empty list of
     // accepted classes, an element of any other class (or derived from none of them) makes the batch malformed;
     // so do repeated elements whose copies would take more than maxCopyBytes.
-    static Result Decode(const QByteArray& data, const std::vector<const CRuntimeClass*>& accepted,
-                         PacketBatch& batch, qint64& consumed, QString& error,
-                         qint64 maxCopyBytes = kDefaultMaxCopyBytes);
+    static Result Decode(const QByteArray& data, const std::vector<const CRuntimeClass*>& accepted, PacketBatch& batch,
+                         qint64& consumed, QString& error, qint64 maxCopyBytes = kDefaultMaxCopyBytes);
 
     // A deep copy made by writing the objects and reading them back; an object given twice comes back as two.
     static PacketBatch Copy(const std::vector<const CObject*>& objects);

@@ -9,9 +9,7 @@
 
 #include <QTcpSocket>
 
-QorSocket::QorSocket(QorSocketInterface* owner) : m_owner(owner)
-{
-}
+QorSocket::QorSocket(QorSocketInterface* owner) : m_owner(owner) {}
 
 QorSocket::~QorSocket()
 {

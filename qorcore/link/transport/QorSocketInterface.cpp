@@ -24,8 +24,7 @@ void deleteSocketLater(QorSocket* socket)
 QorSocketInterface::QorSocketInterface()
     : m_listener(std::make_unique<QorSocketListener>(this)), m_socket(nullptr, &deleteSocketLater),
       m_settings(LinkSettings::Defaults())
-{
-}
+{}
 
 QorSocketInterface::~QorSocketInterface()
 {
@@ -38,11 +37,11 @@ QorSocketInterface::~QorSocketInterface()
 int QorSocketInterface::Initialize()
 {
     if (!m_window)
-        m_window = std::make_unique<MessageWindow>(
-            QStringLiteral("QorSocketInterface_Wnd"), [this](unsigned message, quint64, qint64) {
-                if (message == WM_QOR_SOCKET_DATA)
-                    OnSocketData();
-            });
+        m_window = std::make_unique<MessageWindow>(QStringLiteral("QorSocketInterface_Wnd"),
+                                                   [this](unsigned message, quint64, qint64) {
+                                                       if (message == WM_QOR_SOCKET_DATA)
+                                                           OnSocketData();
+                                                   });
     return 1;
 }
 
@@ -79,7 +78,7 @@ int QorSocketInterface::Connect(const QString& host, quint16 port, QString& erro
     int wsaError = 0;
     if (!socket->Connect(host, port, m_settings.connectTimeoutMs, &wsaError)) {
         error = QorFormat(QStringLiteral("QorSocketInterface::Connect Socket Connection Error = %d\n"), wsaError)
-            + SocketError::Text(wsaError);
+                + SocketError::Text(wsaError);
         return 0;
     }
     m_socket.reset(socket.release());

@@ -26,8 +26,7 @@ Q_LOGGING_CATEGORY(lcQorLink, "qor.link")
 
 IMPLEMENT_DYNAMIC(QuickSock, CObject)
 
-QuickSock::QuickSock(int bufferPackets)
-    : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
+QuickSock::QuickSock(int bufferPackets) : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
 {
     m_connectTimeoutMs = m_settings.connectTimeoutMs;
     m_owner = std::make_unique<QObject>();
@@ -337,10 +336,10 @@ int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
     listener->SetOwner(this);
     // The address peers are told to answer to: the bound address when one was configured, else this machine's.
     const QHostAddress bound = listener->serverAddress();
-    const QString text = (bound.isNull() || bound == QHostAddress(QHostAddress::AnyIPv4)
-                          || bound == QHostAddress(QHostAddress::Any))
-        ? GetMyIP()
-        : bound.toString();
+    const QString text =
+        (bound.isNull() || bound == QHostAddress(QHostAddress::AnyIPv4) || bound == QHostAddress(QHostAddress::Any))
+            ? GetMyIP()
+            : bound.toString();
     SetListeningAddress(SockAddress(text, listener->serverPort()));
     m_listener = std::move(listener);
     return 1;
@@ -393,8 +392,8 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
             QStringLiteral("nothing sent yet, closed to make room for %1").arg(socket->peerAddress().toString()));
     }
     SetOptions(*socket);
-    auto* reader = new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted,
-                                         m_owner.get());
+    auto* reader =
+        new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted, m_owner.get());
     m_readers.push_back(reader);
     QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this, reader] {
         const auto it = std::find(m_readers.begin(), m_readers.end(), reader);

@@ -112,10 +112,13 @@ constexpr qsizetype kSerialReadChunk = 128;
 
 bool BaudConstant(DWORD baud, speed_t& speed)
 {
-    static constexpr struct { DWORD rate; speed_t constant; } kRates[] = {
-        {110, B110}, {300, B300}, {600, B600}, {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600},
-        {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
-        {460800, B460800}, {921600, B921600}};
+    static constexpr struct
+    {
+        DWORD rate;
+        speed_t constant;
+    } kRates[] = { { 110, B110 },       { 300, B300 },       { 600, B600 },       { 1200, B1200 },    { 2400, B2400 },
+                   { 4800, B4800 },     { 9600, B9600 },     { 19200, B19200 },   { 38400, B38400 },  { 57600, B57600 },
+                   { 115200, B115200 }, { 230400, B230400 }, { 460800, B460800 }, { 921600, B921600 } };
     for (const auto& entry : kRates)
         if (entry.rate == baud) {
             speed = entry.constant;
@@ -176,8 +179,7 @@ bool ApplySettings(termios& tio, DWORD baudRate, BYTE parity, BYTE stopBits, BYT
         tio.c_cc[VSTART] = 0x11;
         tio.c_cc[VSTOP] = 0x13;
         break;
-    default:
-        break;
+    default: break;
     }
     // The port is non-blocking, so a read returns at once with what is there (the reader thread waits on poll).
     // One byte as the minimum keeps an empty read an error (would block) rather than an end of file.
@@ -213,7 +215,8 @@ LONG SerialCommHelper::Init(const QString& portName, const DWORD& baudRate, cons
     m_exclusive = ::ioctl(m_port, TIOCEXCL) == 0;
     termios tio{};
     const bool configured = m_exclusive && tcgetattr(m_port, &tio) == 0
-        && ApplySettings(tio, baudRate, parity, stopBits, byteSize, handshake) && tcsetattr(m_port, TCSANOW, &tio) == 0;
+                            && ApplySettings(tio, baudRate, parity, stopBits, byteSize, handshake)
+                            && tcsetattr(m_port, TCSANOW, &tio) == 0;
     m_wake = configured ? ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
     if (m_wake < 0) {
         ClosePort();
@@ -355,7 +358,7 @@ LONG SerialCommHelper::Write(const char* data, qsizetype count)
             continue;
         if (written < 0 && errno == EAGAIN) {
             // The port's output queue is full (or flow control holds it): wait until it takes more.
-            pollfd out{m_port, POLLOUT, 0};
+            pollfd out{ m_port, POLLOUT, 0 };
             if (::poll(&out, 1, -1) < 0 && errno != EINTR)
                 return kFail;
             if (out.revents & (POLLERR | POLLHUP | POLLNVAL))
@@ -484,9 +487,9 @@ void SerialCommHelper::ReaderLoop()
         // At a full buffer the port is left alone until a read makes room (and wakes this loop).
         const bool watchPort = portUsable && m_buffer.FreeSpace() > 0;
         // A port left alone is left out of the poll altogether, so that its hang-up cannot keep waking it.
-        pollfd fds[2] = {{m_wake, POLLIN, 0}, {watchPort ? m_port : -1, POLLIN, 0}};
+        pollfd fds[2] = { { m_wake, POLLIN, 0 }, { watchPort ? m_port : -1, POLLIN, 0 } };
         if (::poll(fds, 2, -1) < 0)
-            continue;  // interrupted by a signal
+            continue; // interrupted by a signal
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t ignored = ::read(m_wake, &count, sizeof count);
@@ -500,8 +503,7 @@ void SerialCommHelper::ReaderLoop()
         if (GetCurrentState() != SS_Started) {
             m_discarded += received;
             m_buffer.Flush();
-        }
-        else if (received > 0)
+        } else if (received > 0)
             m_dataRead.Trigger();
     }
 }

@@ -45,8 +45,7 @@ public:
     bool ReadAvailable(QByteArray& out, EventWrapper& dataRead);
     // When a byte of the terminator set is buffered: appends the bytes before the first one to out, removes them
     // and the terminator, resets the event, sets length to out's length and returns true. Otherwise false.
-    bool ReadUptoTerminator(QByteArray& out, const QByteArray& terminators, qsizetype& length,
-                            EventWrapper& dataRead);
+    bool ReadUptoTerminator(QByteArray& out, const QByteArray& terminators, qsizetype& length, EventWrapper& dataRead);
 
 private:
     mutable CriticalSectionWrapper m_lock;
@@ -140,12 +139,12 @@ private:
     QByteArray m_prefix;
     QByteArray m_suffix;
     QByteArray m_terminators;
-    std::atomic<int> m_state{SS_UnInit};
-    std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_endReader{false};
-    std::atomic<qint64> m_discarded{0};
+    std::atomic<int> m_state{ SS_UnInit };
+    std::atomic<bool> m_connected{ false };
+    std::atomic<bool> m_endReader{ false };
+    std::atomic<qint64> m_discarded{ 0 };
     int m_port = -1;
-    bool m_exclusive = false;  // this helper made the terminal exclusive
-    int m_wake = -1;  // eventfd: ends the reader's wait for the port
+    bool m_exclusive = false; // this helper made the terminal exclusive
+    int m_wake = -1;          // eventfd: ends the reader's wait for the port
     std::thread m_reader;
 };

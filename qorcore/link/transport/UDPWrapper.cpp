@@ -195,8 +195,7 @@ int UDPWrapper::ReceiveUntil(quint32 port, QString& text, int timeoutMs, QString
     case UdpDatagram::Read::None:
         error = joined(QStringLiteral("unable to receive message"), m_socket->errorString());
         return 0;
-    case UdpDatagram::Read::Datagram:
-        break;
+    case UdpDatagram::Read::Datagram: break;
     }
     m_lastSender = sender.toString();
     m_lastPort = senderPort;

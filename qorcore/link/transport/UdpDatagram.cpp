@@ -119,11 +119,10 @@ QHostAddress Resolve(const QString& host)
 } // namespace UdpDatagram
 
 UdpDropLog::UdpDropLog(const QString& owner)
-    : m_owner(owner),
-      m_lines(owner + QStringLiteral(" : ... %1 more datagrams dropped"),
-              [](const QString& text) { qCInfo(lcQorLink).noquote() << text; }, 1, std::chrono::seconds(1))
-{
-}
+    : m_owner(owner), m_lines(
+                          owner + QStringLiteral(" : ... %1 more datagrams dropped"),
+                          [](const QString& text) { qCInfo(lcQorLink).noquote() << text; }, 1, std::chrono::seconds(1))
+{}
 
 void UdpDropLog::Drop(const QHostAddress& sender, quint16 port, const QString& why)
 {

@@ -61,7 +61,7 @@ TEST(IndexRangedArraysTest, VectorAndMatrixLayout)
 
 TEST(GenVecTest, StoredFormIsVersionSizeAndValues)
 {
-    const GenVec v = Make({1, 2, 3});
+    const GenVec v = Make({ 1, 2, 3 });
     const QByteArray bytes = MathBytes::Store([&](CArchive& ar) { const_cast<GenVec&>(v).Serialize(ar); });
     EXPECT_EQ(bytes.toHex(), QByteArray("0003000000") + kOne + kTwo + kThree);
     EXPECT_EQ(bytes.size(), 29);
@@ -69,37 +69,37 @@ TEST(GenVecTest, StoredFormIsVersionSizeAndValues)
     // Any version byte reads like version 0.
     QByteArray other = bytes;
     other[0] = 9;
-    GenVec loaded = Make({5});
+    GenVec loaded = Make({ 5 });
     EXPECT_TRUE(MathBytes::Load(other, [&](CArchive& ar) { loaded.Serialize(ar); }));
     EXPECT_EQ(loaded, v);
 }
 
 TEST(GenVecTest, LoadRefusesNegativeOrOversizedCountsAndKeepsTheVector)
 {
-    for (const char* hex : {"00ffffffff", "00ffffff7f", "000200000000000000000000f03f"}) {
-        GenVec v = Make({4, 5});
+    for (const char* hex : { "00ffffffff", "00ffffff7f", "000200000000000000000000f03f" }) {
+        GenVec v = Make({ 4, 5 });
         EXPECT_THROW(MathBytes::LoadDamaged(MathBytes::Hex(hex), [&](CArchive& ar) { v.Serialize(ar); }),
                      CArchiveException)
             << hex;
-        EXPECT_EQ(v, Make({4, 5})) << hex;
+        EXPECT_EQ(v, Make({ 4, 5 })) << hex;
     }
 }
 
 TEST(GenVecTest, SizingKeepsOrZeroesValues)
 {
-    GenVec v = Make({1, 2, 3, 4, 5});
+    GenVec v = Make({ 1, 2, 3, 4, 5 });
     v.SetSize(5, 0);
-    EXPECT_EQ(v, Make({1, 2, 3, 4, 5}));
+    EXPECT_EQ(v, Make({ 1, 2, 3, 4, 5 }));
     v.SetSize(6, 0);
     EXPECT_EQ(v.GetSize(), 6);
     EXPECT_EQ(v[4], 5.0) << "a new size keeps the values up to the new size";
     v.SetSize(2, 0);
-    EXPECT_EQ(v, Make({1, 2}));
+    EXPECT_EQ(v, Make({ 1, 2 }));
     v.SetSize(2, 1);
-    EXPECT_EQ(v, Make({0, 0}));
-    v = Make({1, 2});
+    EXPECT_EQ(v, Make({ 0, 0 }));
+    v = Make({ 1, 2 });
     v.SetSize(3, 1);
-    EXPECT_EQ(v, Make({0, 0, 0}));
+    EXPECT_EQ(v, Make({ 0, 0, 0 }));
     v.Clear();
     EXPECT_EQ(v.GetSize(), 0);
     EXPECT_EQ(v.values, nullptr);
@@ -108,46 +108,46 @@ TEST(GenVecTest, SizingKeepsOrZeroesValues)
 
 TEST(GenVecTest, ElementAccessAndArithmetic)
 {
-    GenVec v = Make({1, 2});
+    GenVec v = Make({ 1, 2 });
     v.SetAt(-1, 9);
     v.SetAt(2, 9);
-    EXPECT_EQ(v, Make({1, 2}));
+    EXPECT_EQ(v, Make({ 1, 2 }));
     v.SetAtWithGrow(4, 7.0);
-    EXPECT_EQ(v, Make({1, 2, 0, 0, 7}));
+    EXPECT_EQ(v, Make({ 1, 2, 0, 0, 7 }));
     EXPECT_FALSE(v.IsIndexValid(5));
     EXPECT_EQ(v.GetUpperBound(), 4);
 
-    GenVec a = Make({1, 2, 3});
-    GenVec b = Make({1, 2, 3, 4});
+    GenVec a = Make({ 1, 2, 3 });
+    GenVec b = Make({ 1, 2, 3, 4 });
     EXPECT_FALSE(a.Add(b));
-    EXPECT_EQ(a, Make({1, 2, 3}));
-    EXPECT_EQ(b, Make({1, 2, 3, 4}));
-    EXPECT_TRUE(a.Add(Make({1, 1, 1})));
-    EXPECT_EQ(a, Make({2, 3, 4}));
-    EXPECT_NE(a, Make({2, 3, 4.0000001}));
+    EXPECT_EQ(a, Make({ 1, 2, 3 }));
+    EXPECT_EQ(b, Make({ 1, 2, 3, 4 }));
+    EXPECT_TRUE(a.Add(Make({ 1, 1, 1 })));
+    EXPECT_EQ(a, Make({ 2, 3, 4 }));
+    EXPECT_NE(a, Make({ 2, 3, 4.0000001 }));
 
-    GenVec n = Make({3, 4});
+    GenVec n = Make({ 3, 4 });
     EXPECT_EQ(n.Length(), 5.0);
     n.Normalize();
-    EXPECT_EQ(n, Make({0.6, 0.8}));
-    GenVec zero = Make({0, 0});
+    EXPECT_EQ(n, Make({ 0.6, 0.8 }));
+    GenVec zero = Make({ 0, 0 });
     zero.Normalize();
-    EXPECT_EQ(zero, Make({0, 0}));
+    EXPECT_EQ(zero, Make({ 0, 0 }));
 
-    GenVec s = Make({1, 3, 2});
+    GenVec s = Make({ 1, 3, 2 });
     s.Sort(0);
-    EXPECT_EQ(s, Make({3, 2, 1}));
+    EXPECT_EQ(s, Make({ 3, 2, 1 }));
     s.Sort(1);
-    EXPECT_EQ(s, Make({1, 2, 3}));
+    EXPECT_EQ(s, Make({ 1, 2, 3 }));
 
     QString text = QStringLiteral("old");
-    Make({1, 2.5}).GetAsString(2, text);
+    Make({ 1, 2.5 }).GetAsString(2, text);
     EXPECT_EQ(text, QStringLiteral("1.00, 2.50"));
     GenVec().GetAsString(2, text);
     EXPECT_TRUE(text.isEmpty());
 
     GenVec copy(a);
-    GenVec assigned = Make({9});
+    GenVec assigned = Make({ 9 });
     assigned = a;
     EXPECT_EQ(copy, a);
     EXPECT_EQ(assigned, a);
@@ -156,21 +156,21 @@ TEST(GenVecTest, ElementAccessAndArithmetic)
 
 TEST(GenVecTest, StatisticsAndTheirStartValues)
 {
-    EXPECT_NEAR(Make({3, 3}).StandardDeviation(), std::sqrt(18.0), 1e-15);
-    EXPECT_EQ(Make({3, 3}).StandardDeviationMeanZero(), 0.0);
-    EXPECT_NEAR(Make({1, 2, 3}).StandardDeviationMeanZero(), 1.0, 1e-15);
-    EXPECT_EQ(Make({3}).StandardDeviation(), 0.0);
-    EXPECT_EQ(Make({-1, 3}).Average(), 1.0);
-    EXPECT_EQ(Make({-1, 3}).AverageAbs(), 2.0);
-    EXPECT_EQ(Make({3, -4, 0, 0}).RMS(), 2.5);
+    EXPECT_NEAR(Make({ 3, 3 }).StandardDeviation(), std::sqrt(18.0), 1e-15);
+    EXPECT_EQ(Make({ 3, 3 }).StandardDeviationMeanZero(), 0.0);
+    EXPECT_NEAR(Make({ 1, 2, 3 }).StandardDeviationMeanZero(), 1.0, 1e-15);
+    EXPECT_EQ(Make({ 3 }).StandardDeviation(), 0.0);
+    EXPECT_EQ(Make({ -1, 3 }).Average(), 1.0);
+    EXPECT_EQ(Make({ -1, 3 }).AverageAbs(), 2.0);
+    EXPECT_EQ(Make({ 3, -4, 0, 0 }).RMS(), 2.5);
     EXPECT_EQ(GenVec().Average(), 0.0);
     EXPECT_EQ(GenVec().RMS(), 0.0);
-    EXPECT_EQ(Make({2e6, 3e6}).Min(), 1000000.0);
+    EXPECT_EQ(Make({ 2e6, 3e6 }).Min(), 1000000.0);
     EXPECT_EQ(GenVec().Max(), -1000000.0);
     EXPECT_EQ(GenVec().AbsMax(), -1000000.0);
-    EXPECT_EQ(Make({-5, 2}).Min(), -5.0);
-    EXPECT_EQ(Make({-5, 2}).Max(), 2.0);
-    EXPECT_EQ(Make({-5, 2}).AbsMax(), 5.0);
+    EXPECT_EQ(Make({ -5, 2 }).Min(), -5.0);
+    EXPECT_EQ(Make({ -5, 2 }).Max(), 2.0);
+    EXPECT_EQ(Make({ -5, 2 }).AbsMax(), 5.0);
 }
 
 TEST(GenMatTest, StoredFormRowByRowAndEmpty)

@@ -44,7 +44,8 @@ TEST(TransformTest, StoredFormIsTheMarkerVersionAndTopRows)
 
     const Transform t(0, 0, 90, 1, 2, 3);
     const QByteArray bytes = MathBytes::Store([&](CArchive& ar) { const_cast<Transform&>(t).Serialize(ar); });
-    QByteArray expected = Hex("ea357d34642fa97c" "01");
+    QByteArray expected = Hex("ea357d34642fa97c"
+                              "01");
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j)
             expected += Double(t.m[i][j]);
@@ -52,7 +53,7 @@ TEST(TransformTest, StoredFormIsTheMarkerVersionAndTopRows)
     EXPECT_EQ(bytes, expected);
 
     Transform read(5, 6, 7, 8, 9, 10);
-    read.m[3][0] = 4.0;  // a load restores row 3
+    read.m[3][0] = 4.0; // a load restores row 3
     EXPECT_TRUE(MathBytes::Load(bytes, [&](CArchive& ar) { read.Serialize(ar); }));
     EXPECT_EQ(read, t);
 
@@ -113,7 +114,7 @@ TEST(TransformTest, OlderFormOfRadiansAndTranslationLoads)
     const QByteArray old = Double(0) + Double(0) + Double(M_PI / 2) + Double(1) + Double(2) + Double(3);
     Transform t;
     EXPECT_TRUE(MathBytes::Load(old, [&](CArchive& ar) { t.Serialize(ar); }));
-    const double expected[4][4] = {{0, -1, 0, 1}, {1, 0, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 1}};
+    const double expected[4][4] = { { 0, -1, 0, 1 }, { 1, 0, 0, 2 }, { 0, 0, 1, 3 }, { 0, 0, 0, 1 } };
     ExpectMatrixNear(t, expected);
 
     // A stream that ends early raises the archive exception and leaves the transform as it was.
@@ -131,9 +132,9 @@ TEST(TransformTest, EulerConventionsRoundTripAndBuildTheirProducts)
     auto rz = [](double a) { return Transform(0, 0, a); };
     {
         const double c = std::cos(30 * DTR), s = std::sin(30 * DTR);
-        const double expected[4][4] = {{c, -s, 0, 0}, {s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        const double expected[4][4] = { { c, -s, 0, 0 }, { s, c, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } };
         ExpectMatrixNear(rz(30), expected);
-        const double expectedY[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {0, 0, 0, 1}};
+        const double expectedY[4][4] = { { c, 0, s, 0 }, { 0, 1, 0, 0 }, { -s, 0, c, 0 }, { 0, 0, 0, 1 } };
         ExpectMatrixNear(ry(30), expectedY);
     }
 
@@ -177,10 +178,14 @@ TEST(TransformTest, EulerConventionsRoundTripAndBuildTheirProducts)
 
 TEST(TransformTest, AnglesAtGimbalLock)
 {
-    const struct { Vector in; Vector out; } xyz[] = {
-        {{10, 90, 30}, {-20, 90, 0}},
-        {{10, -90, 30}, {40, -90, 0}},
-        {{0, 90, 0}, {0, 90, 0}},
+    const struct
+    {
+        Vector in;
+        Vector out;
+    } xyz[] = {
+        { { 10, 90, 30 }, { -20, 90, 0 } },
+        { { 10, -90, 30 }, { 40, -90, 0 } },
+        { { 0, 90, 0 }, { 0, 90, 0 } },
     };
     for (const auto& c : xyz) {
         Transform t;
@@ -201,10 +206,14 @@ TEST(TransformTest, AnglesAtGimbalLock)
     ExpectSameMatrix(rebuilt, zyx);
     EXPECT_NEAR(r.z, 0.0, 1e-12);
 
-    const struct { Vector in; Vector out; } zyz[] = {
-        {{0, 0, 40}, {0, 0, 40}},
-        {{0, 180, 40}, {0, 180, 40}},
-        {{25, 0, 15}, {0, 0, 40}},
+    const struct
+    {
+        Vector in;
+        Vector out;
+    } zyz[] = {
+        { { 0, 0, 40 }, { 0, 0, 40 } },
+        { { 0, 180, 40 }, { 0, 180, 40 } },
+        { { 25, 0, 15 }, { 0, 0, 40 } },
     };
     for (const auto& c : zyz) {
         Transform t;
@@ -234,8 +243,11 @@ TEST(TransformTest, AxisAngleAndQuaternion)
     ExpectClose(delta, unit * 70, 1e-10);
 
     // Half turns have no skew part: the axis still comes out right, up to its sign.
-    const struct { Vector axis; } halfTurns[] = {
-        {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0.6, 0.8, 0}}, {{0, -0.6, 0.8}},
+    const struct
+    {
+        Vector axis;
+    } halfTurns[] = {
+        { { 1, 0, 0 } }, { { 0, 1, 0 } }, { { 0, 0, 1 } }, { { 0.6, 0.8, 0 } }, { { 0, -0.6, 0.8 } },
     };
     for (const auto& c : halfTurns) {
         t.SetRotation(c.axis, 180);
@@ -243,7 +255,7 @@ TEST(TransformTest, AxisAngleAndQuaternion)
         EXPECT_NEAR(angle, 180, 1e-6);
         EXPECT_NEAR(std::fabs(axis.Dot(c.axis)), 1.0, 1e-12) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
     }
-    const double flipAboutX[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}};
+    const double flipAboutX[4][4] = { { 1, 0, 0, 0 }, { 0, -1, 0, 0 }, { 0, 0, -1, 0 }, { 0, 0, 0, 1 } };
     Transform(flipAboutX).GetRotation(&axis, &angle);
     EXPECT_EQ(angle, 180.0);
     ExpectClose(axis, Vector(1, 0, 0), 0);
@@ -268,9 +280,9 @@ TEST(TransformTest, AxisAngleAndQuaternion)
 TEST(TransformTest, DenavitHartenbergAndHayatiRoberts)
 {
     Transform t;
-    t.m[3][0] = 9;  // not written by the builder
+    t.m[3][0] = 9; // not written by the builder
     t.SetDenavitHartenberg(0, 5, 7, 0);
-    const double pure[4][4] = {{1, 0, 0, 5}, {0, 1, 0, 0}, {0, 0, 1, 7}, {9, 0, 0, 1}};
+    const double pure[4][4] = { { 1, 0, 0, 5 }, { 0, 1, 0, 0 }, { 0, 0, 1, 7 }, { 9, 0, 0, 1 } };
     ExpectMatrixNear(t, pure);
 
     t.SetIdentity();
@@ -336,7 +348,7 @@ TEST(TransformTest, ProductsAndInverse)
 
 TEST(TransformTest, AssignmentCopiesTheTopRowsOnly)
 {
-    double odd[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 2}};
+    double odd[4][4] = { { 1, 0, 0, 1 }, { 0, 1, 0, 2 }, { 0, 0, 1, 3 }, { 0, 0, 0, 2 } };
     Transform target;
     target.Set(odd);
     EXPECT_EQ(target.m[3][3], 2.0);
@@ -367,11 +379,11 @@ TEST(TransformTest, FramesFromPoints)
     ExpectClose(t.GetZAxis(), Vector(0, 0, 1));
     EXPECT_EQ(t.GetTranslation(), Vector(1, 1, 1));
 
-    for (const Vector& z : {Vector(0, 0, 1), Vector(0.6, 0, -0.8), Vector(1, 2, 3) * (1 / std::sqrt(14.0))}) {
+    for (const Vector& z : { Vector(0, 0, 1), Vector(0.6, 0, -0.8), Vector(1, 2, 3) * (1 / std::sqrt(14.0)) }) {
         t.Set(Vector(4, 5, 6), z);
         ExpectClose(t.GetZAxis(), z, 1e-12);
         EXPECT_LT(t.MeasureOrthoNormal(), 1e-14);
-        EXPECT_NEAR(t.GetXAxis().Dot(t.GetYAxis() ^ t.GetZAxis()), 1.0, 1e-12);  // right-handed
+        EXPECT_NEAR(t.GetXAxis().Dot(t.GetYAxis() ^ t.GetZAxis()), 1.0, 1e-12); // right-handed
     }
 
     t.SetRotationZThenClockX(Vector(0, 0, 2), Vector(1, 1, 0));
@@ -435,9 +447,13 @@ TEST(TransformTest, OrientationComparisonsAndPerturbation)
     EXPECT_TRUE(a.IsSameAxesIgnoringSign(flipped, 1e-6));
     EXPECT_FALSE(a.IsSameOrientation(flipped, 1));
 
-    const struct { unsigned char which; Transform expected; } cases[] = {
-        {2, Translation(0, 0, 0.5)}, {4, Translation(0, -0.5, 0)},
-        {6, Transform(3, 0, 0)}, {8, Transform(0, 0, 3)}, {10, Transform(0, -3, 0)}, {12, Transform()},
+    const struct
+    {
+        unsigned char which;
+        Transform expected;
+    } cases[] = {
+        { 2, Translation(0, 0, 0.5) }, { 4, Translation(0, -0.5, 0) }, { 6, Transform(3, 0, 0) },
+        { 8, Transform(0, 0, 3) },     { 10, Transform(0, -3, 0) },    { 12, Transform() },
     };
     for (const auto& c : cases) {
         Transform p;
@@ -494,7 +510,7 @@ TEST(TransformTest, NormalizeAgreesWithTheAngleValuesEverywhere)
     // disturbed rotations from the general case into the lock, where both take the careful reading.
     std::mt19937 generator(5);
     std::uniform_real_distribution<double> angle(-180, 180), disturbance(-1e-9, 1e-9);
-    for (const double y : {0.0, 37.0, -80.0, 89.99, 89.99999, 89.9999999, -89.999999999, 90.0}) {
+    for (const double y : { 0.0, 37.0, -80.0, 89.99, 89.99999, 89.9999999, -89.999999999, 90.0 }) {
         for (int k = 0; k < 50; ++k) {
             Transform t(angle(generator), y, angle(generator), 10, -20, 30);
             for (int i = 0; i < 3; ++i)
@@ -508,12 +524,12 @@ TEST(TransformTest, NormalizeAgreesWithTheAngleValuesEverywhere)
         }
     }
     // A matrix that is no rotation goes the careful way and comes out as that way leaves it.
-    double zeros[4][4] = {{0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 3}, {0, 0, 0, 1}};
+    double zeros[4][4] = { { 0, 0, 0, 1 }, { 0, 0, 0, 2 }, { 0, 0, 0, 3 }, { 0, 0, 0, 1 } };
     Transform degenerate(zeros), reference(zeros);
     degenerate.Normalize();
     reference.NormalizeThroughAngleValues();
     EXPECT_EQ(degenerate, reference);
-    double withNan[4][4] = {{NAN, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 1}};
+    double withNan[4][4] = { { NAN, 0, 0, 1 }, { 0, 1, 0, 2 }, { 0, 0, 1, 3 }, { 0, 0, 0, 1 } };
     Transform notANumber(withNan);
     notANumber.Normalize();
     EXPECT_TRUE(std::isnan(notANumber.m[0][0]));
@@ -529,7 +545,7 @@ TEST(TransformTest, MultiplyNormalizedIsTheProductNormalized)
         return Transform(angle(generator), y, angle(generator), length(generator), length(generator),
                          length(generator));
     };
-    for (const double y : {0.0, 37.0, -80.0, 89.9999999, 90.0, -90.0}) {
+    for (const double y : { 0.0, 37.0, -80.0, 89.9999999, 90.0, -90.0 }) {
         for (int k = 0; k < 20; ++k) {
             const Transform a = frame(y), b(angle(generator), 0, 0, length(generator), 0, 0);
             Transform expected;
@@ -581,12 +597,17 @@ TEST(TransformTest, CsvFiles)
     EXPECT_EQ(odd, Transform(0, 0, 0, 4, 5, 6));
 
     const Transform before(1, 2, 3, 4, 5, 6);
-    const struct { const char* name; const char* content; bool matrix; } bad[] = {
-        {"short.csv", "1,2,3,4,5\r\n", false},
-        {"word.csv", "1,2,3,x,5,6\r\n", false},
-        {"empty.csv", "", false},
-        {"threerows.csv", "1,0,0,4\r\n0,1,0,5\r\n0,0,1,6\r\n", true},
-        {"narrow.csv", "1,0,0,4\r\n0,1,0\r\n0,0,1,6\r\n0,0,0,1\r\n", true},
+    const struct
+    {
+        const char* name;
+        const char* content;
+        bool matrix;
+    } bad[] = {
+        { "short.csv", "1,2,3,4,5\r\n", false },
+        { "word.csv", "1,2,3,x,5,6\r\n", false },
+        { "empty.csv", "", false },
+        { "threerows.csv", "1,0,0,4\r\n0,1,0,5\r\n0,0,1,6\r\n", true },
+        { "narrow.csv", "1,0,0,4\r\n0,1,0\r\n0,0,1,6\r\n0,0,0,1\r\n", true },
     };
     for (const auto& c : bad) {
         Transform target(before);
@@ -605,7 +626,7 @@ TEST(TransformTest, NormalizeNearGimbalLockKeepsTheRotation)
     // read back must still rebuild the same rotation (read separately, z and x would be off by about 1e-4 here).
     std::mt19937 generator(3);
     std::uniform_real_distribution<double> angle(-180, 180);
-    for (const double cosY : {1e-7, 1e-10, 1e-12, -1e-11}) {
+    for (const double cosY : { 1e-7, 1e-10, 1e-12, -1e-11 }) {
         for (int k = 0; k < 50; ++k) {
             const Transform a(angle(generator), angle(generator), angle(generator));
             const double y = (cosY > 0 ? 90 : -90) - cosY / DTR;

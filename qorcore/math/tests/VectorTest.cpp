@@ -116,9 +116,13 @@ TEST(VectorTest, ComponentOperations)
     Vector one(1, 1, 1);
     EXPECT_FALSE(one.ZeroComponentsIfLessThanAbs(0.5));
 
-    const struct { unsigned char which; Vector expected; } perturb[] = {
-        {0, {1.5, 0, 0}}, {1, {0, 1.5, 0}}, {2, {0, 0, 1.5}},
-        {3, {-1.5, 0, 0}}, {4, {0, -1.5, 0}}, {5, {0, 0, -1.5}}, {6, {0, 0, 0}},
+    const struct
+    {
+        unsigned char which;
+        Vector expected;
+    } perturb[] = {
+        { 0, { 1.5, 0, 0 } },  { 1, { 0, 1.5, 0 } },  { 2, { 0, 0, 1.5 } }, { 3, { -1.5, 0, 0 } },
+        { 4, { 0, -1.5, 0 } }, { 5, { 0, 0, -1.5 } }, { 6, { 0, 0, 0 } },
     };
     for (const auto& c : perturb) {
         Vector p;
@@ -221,18 +225,18 @@ TEST(VectorTest, StringsUseTheCLocaleWhateverTheProcessLocale)
     EXPECT_EQ(out[4], "1.0000000000000001e-01");
 
     Vector v;
-    EXPECT_TRUE(v.SetFromStrings(CStringArray{" 1.25", "-2.5e1", "0.125"}, 0));
+    EXPECT_TRUE(v.SetFromStrings(CStringArray{ " 1.25", "-2.5e1", "0.125" }, 0));
     EXPECT_EQ(v, Vector(1.25, -25, 0.125));
 }
 
 TEST(VectorTest, StringsRefuseBadInput)
 {
     Vector v(7, 8, 9);
-    EXPECT_FALSE(v.SetFromStrings(CStringArray{"1", "2"}, 0));
-    EXPECT_FALSE(v.SetFromStrings(CStringArray{"1", "x", "3"}, 0));
-    EXPECT_FALSE(v.SetFromStrings(CStringArray{"1", "2", "3"}, -1));
+    EXPECT_FALSE(v.SetFromStrings(CStringArray{ "1", "2" }, 0));
+    EXPECT_FALSE(v.SetFromStrings(CStringArray{ "1", "x", "3" }, 0));
+    EXPECT_FALSE(v.SetFromStrings(CStringArray{ "1", "2", "3" }, -1));
     EXPECT_EQ(v, Vector(7, 8, 9));
-    EXPECT_TRUE(v.SetFromStrings(CStringArray{"a", " 1.25", "-2e1", "3abc"}, 1));
+    EXPECT_TRUE(v.SetFromStrings(CStringArray{ "a", " 1.25", "-2e1", "3abc" }, 1));
     EXPECT_EQ(v, Vector(1.25, -20, 3));
 }
 
@@ -256,16 +260,23 @@ TEST(VectorTest, NamedVectorKeepsItsNameOnPlainAssignment)
 TEST(VectorTest, StoredFormsMatchHandMadeBytes)
 {
     const QByteArray vectorBytes = Double(1.0) + Double(-2.5) + Double(1e300);
-    EXPECT_EQ(Hex("000000000000f03f" "00000000000004c0" "9c7500883ce4377e"), vectorBytes);
+    EXPECT_EQ(Hex("000000000000f03f"
+                  "00000000000004c0"
+                  "9c7500883ce4377e"),
+              vectorBytes);
 
     Vector v(1.0, -2.5, 1e300);
     EXPECT_EQ(MathBytes::Store([&](CArchive& ar) { v.Serialize(ar); }), vectorBytes);
 
     Vector2D p(0.5, 2.0);
-    EXPECT_EQ(MathBytes::Store([&](CArchive& ar) { p.Serialize(ar); }), Hex("000000000000e03f" "0000000000000040"));
+    EXPECT_EQ(MathBytes::Store([&](CArchive& ar) { p.Serialize(ar); }), Hex("000000000000e03f"
+                                                                            "0000000000000040"));
 
     // The vector, version byte 0, then the Unicode string: FF FE FF, length 2, "P1" in UTF-16LE.
-    const QByteArray namedBytes = vectorBytes + Hex("00" "fffeff02" "50003100");
+    const QByteArray namedBytes = vectorBytes
+                                  + Hex("00"
+                                        "fffeff02"
+                                        "50003100");
     VectorNamed named("P1", v);
     EXPECT_EQ(MathBytes::Store([&](CArchive& ar) { named.Serialize(ar); }), namedBytes);
 
@@ -294,8 +305,11 @@ TEST(VectorTest, VectorsAsTaggedObjects)
         ar.WriteObject(&named);
     });
     // New-class tag, schema 0, the class name, then the object's own bytes.
-    EXPECT_EQ(bytes, Hex("ffff0000" "0b00") + QByteArray("VectorNamed") + Double(1) + Double(2) + Double(3) +
-                         Hex("00fffeff01" "4100"));
+    EXPECT_EQ(bytes, Hex("ffff0000"
+                         "0b00")
+                         + QByteArray("VectorNamed") + Double(1) + Double(2) + Double(3)
+                         + Hex("00fffeff01"
+                               "4100"));
     std::unique_ptr<Vector> read;
     EXPECT_TRUE(MathBytes::Load(bytes, [&](CArchive& ar) { read = ar.ReadOwned<Vector>(); }));
     ASSERT_TRUE(read);
@@ -322,8 +336,11 @@ TEST(VectorTest, PlanarAndFloatCompanions)
     Vector2D p(3, 4);
     EXPECT_DOUBLE_EQ(p.Length(), 5.0);
     EXPECT_DOUBLE_EQ(Vector2D(4, 3).DistanceAlongAxisToPoint(Vector2D(0, 0), Vector2D(0, 10)), 3.0);
-    const struct { unsigned char which; Vector2D expected; } perturb[] = {
-        {0, {2, 0}}, {1, {0, 2}}, {2, {-2, 0}}, {3, {0, -2}}, {4, {0, 0}}};
+    const struct
+    {
+        unsigned char which;
+        Vector2D expected;
+    } perturb[] = { { 0, { 2, 0 } }, { 1, { 0, 2 } }, { 2, { -2, 0 } }, { 3, { 0, -2 } }, { 4, { 0, 0 } } };
     for (const auto& c : perturb) {
         Vector2D q;
         q.Perturb(c.which, 2);

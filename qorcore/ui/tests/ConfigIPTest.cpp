@@ -93,9 +93,9 @@ TEST_F(ConfigIPTest, OpensInTheModeOfThePrimaryAddress)
         bool controlsEnabled;
     };
     const Case cases[] = {
-        {true, false, QorConfigIP::Dhcp, true, false, false},
-        {true, true, QorConfigIP::Static, false, true, true},
-        {false, true, QorConfigIP::Static, false, false, true},
+        { true, false, QorConfigIP::Dhcp, true, false, false },
+        { true, true, QorConfigIP::Static, false, true, true },
+        { false, true, QorConfigIP::Static, false, false, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "found " << c.found << " static " << c.isStatic);
@@ -127,7 +127,12 @@ TEST_F(ConfigIPTest, PrimaryAddressComesInNetworkByteOrder)
     EXPECT_EQ(ntohl(mask), 0xFFFF0000u);
     EXPECT_FALSE(isStatic);
 
-    QorConfigIP none([](PrimaryIPv4& p) { p.address = 99; return false; }, m_runner);
+    QorConfigIP none(
+        [](PrimaryIPv4& p) {
+            p.address = 99;
+            return false;
+        },
+        m_runner);
     EXPECT_FALSE(none.GetPrimaryIPv4(address, mask, isStatic));
     EXPECT_EQ(address, 0u);
     EXPECT_EQ(mask, 0u);
@@ -149,9 +154,9 @@ TEST_F(ConfigIPTest, RadioButtonsSwitchTheAddressControls)
 
 TEST_F(ConfigIPTest, OkChangesTheAdapterOfThePrimaryAddressAfterConfirmation)
 {
-    const QStringList flush{"ip", "-4", "address", "flush", "dev", "wlp2s0", "scope", "global"};
-    const QStringList add{"ip", "-4", "address", "add", "10.1.2.3/16", "dev", "wlp2s0"};
-    const QStringList dhcp{"dhclient", "-4", "-1", "wlp2s0"};
+    const QStringList flush{ "ip", "-4", "address", "flush", "dev", "wlp2s0", "scope", "global" };
+    const QStringList add{ "ip", "-4", "address", "add", "10.1.2.3/16", "dev", "wlp2s0" };
+    const QStringList dhcp{ "dhclient", "-4", "-1", "wlp2s0" };
     struct Case
     {
         const char* what;
@@ -161,15 +166,15 @@ TEST_F(ConfigIPTest, OkChangesTheAdapterOfThePrimaryAddressAfterConfirmation)
         std::vector<int> exitCodes;
         std::vector<QStringList> commands;
         bool closed;
-        std::size_t boxes;  // the confirmation and any error
+        std::size_t boxes; // the confirmation and any error
     };
     const Case cases[] = {
-        {"static", QorConfigIP::Static, "255.255.0.0", Prompt::IDYES, {}, {flush, add}, true, 1},
-        {"dhcp", QorConfigIP::Dhcp, "255.255.0.0", Prompt::IDYES, {}, {dhcp}, true, 1},
-        {"declined", QorConfigIP::Static, "255.255.0.0", Prompt::IDNO, {}, {}, false, 1},
-        {"command fails", QorConfigIP::Static, "255.255.0.0", Prompt::IDYES, {0, 2}, {flush, add}, false, 2},
-        {"client missing", QorConfigIP::Dhcp, "255.255.0.0", Prompt::IDYES, {-1}, {dhcp}, false, 2},
-        {"broken mask", QorConfigIP::Static, "255.0.255.0", Prompt::IDYES, {}, {}, false, 1},
+        { "static", QorConfigIP::Static, "255.255.0.0", Prompt::IDYES, {}, { flush, add }, true, 1 },
+        { "dhcp", QorConfigIP::Dhcp, "255.255.0.0", Prompt::IDYES, {}, { dhcp }, true, 1 },
+        { "declined", QorConfigIP::Static, "255.255.0.0", Prompt::IDNO, {}, {}, false, 1 },
+        { "command fails", QorConfigIP::Static, "255.255.0.0", Prompt::IDYES, { 0, 2 }, { flush, add }, false, 2 },
+        { "client missing", QorConfigIP::Dhcp, "255.255.0.0", Prompt::IDYES, { -1 }, { dhcp }, false, 2 },
+        { "broken mask", QorConfigIP::Static, "255.0.255.0", Prompt::IDYES, {}, {}, false, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,8 +182,7 @@ TEST_F(ConfigIPTest, OkChangesTheAdapterOfThePrimaryAddressAfterConfirmation)
         m_prompts->QueueAnswer(c.confirm);
         m_runner = FakeRunner();
         m_runner.exitCodes = c.exitCodes;
-        QorConfigIP config(Table("192.168.5.17", "255.255.255.0", c.mode == QorConfigIP::Static, "wlp2s0"),
-                           m_runner);
+        QorConfigIP config(Table("192.168.5.17", "255.255.255.0", c.mode == QorConfigIP::Static, "wlp2s0"), m_runner);
         auto dialog = Open(config);
         Address(*dialog)->setText(QStringLiteral("10.1.2.3"));
         Mask(*dialog)->setText(QString::fromLatin1(c.mask));
@@ -192,7 +196,7 @@ TEST_F(ConfigIPTest, OkChangesTheAdapterOfThePrimaryAddressAfterConfirmation)
 
 TEST_F(ConfigIPTest, FailedCommandIsShownWithItsExitCode)
 {
-    m_runner.exitCodes = {0, 2};
+    m_runner.exitCodes = { 0, 2 };
     QorConfigIP config(Table("192.168.5.17", "255.255.255.0", true, "eth0"), m_runner);
     auto dialog = Open(config);
     m_prompts->QueueAnswer(Prompt::IDYES);
@@ -210,7 +214,8 @@ TEST_F(ConfigIPTest, MasksAndAddressesConvert)
     {
         quint32 mask;
         int prefix;
-    } masks[] = {{0xFFFFFF00u, 24}, {0xFFFFFFFFu, 32}, {0, 0}, {0x80000000u, 1}, {0xFF00FF00u, -1}, {0x00FFFFFFu, -1}};
+    } masks[] = { { 0xFFFFFF00u, 24 }, { 0xFFFFFFFFu, 32 }, { 0, 0 },
+                  { 0x80000000u, 1 },  { 0xFF00FF00u, -1 }, { 0x00FFFFFFu, -1 } };
     for (const auto& m : masks)
         EXPECT_EQ(MaskPrefixLength(m.mask), m.prefix) << std::hex << m.mask;
 
@@ -219,9 +224,14 @@ TEST_F(ConfigIPTest, MasksAndAddressesConvert)
         const char* text;
         bool valid;
         quint32 address;
-    } texts[] = {{"192.168.1.20", true, 0xC0A80114u}, {" 10.0.0.1 ", true, 0x0A000001u},
-                 {"scanner.local", false, 0}, {"1.2.3", false, 0}, {"1.2.3.256", false, 0}, {"1.2.3.4.5", false, 0},
-                 {"1.2.+3.4", false, 0}, {"", false, 0}};
+    } texts[] = { { "192.168.1.20", true, 0xC0A80114u },
+                  { " 10.0.0.1 ", true, 0x0A000001u },
+                  { "scanner.local", false, 0 },
+                  { "1.2.3", false, 0 },
+                  { "1.2.3.256", false, 0 },
+                  { "1.2.3.4.5", false, 0 },
+                  { "1.2.+3.4", false, 0 },
+                  { "", false, 0 } };
     for (const auto& t : texts) {
         quint32 address = 7;
         EXPECT_EQ(IPAddressCtrl::ParseDotted(QString::fromLatin1(t.text), address), t.valid) << t.text;
@@ -238,13 +248,13 @@ TEST_F(ConfigIPTest, ConnectDialogWritesTheDottedAddressAndPort)
     {
         const char* given;
         const char* shown;
-        const char* typed;  // null: left as shown
+        const char* typed; // null: left as shown
         const char* result;
     };
     const Case cases[] = {
-        {"192.168.1.20", "192.168.1.20", nullptr, "192.168.1.20"},
-        {"scanner.local", "0.0.0.0", nullptr, "0.0.0.0"},
-        {"scanner.local", "0.0.0.0", "10.0.0.5", "10.0.0.5"},
+        { "192.168.1.20", "192.168.1.20", nullptr, "192.168.1.20" },
+        { "scanner.local", "0.0.0.0", nullptr, "0.0.0.0" },
+        { "scanner.local", "0.0.0.0", "10.0.0.5", "10.0.0.5" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
@@ -284,8 +294,8 @@ TEST_F(ConfigIPTest, ConnectDialogRefusesAPortOutOfRange)
 // made it, and so do the programs that thread starts): loopback gets an address, which then becomes another.
 TEST(ConfigIPNamespace, StaticAddressIsAppliedToTheAdapterThatHeldThePrimaryAddress)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                                              QStringLiteral("/usr/bin"), QStringLiteral("/bin")})
+    if (QStandardPaths::findExecutable(QStringLiteral("ip"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                               QStringLiteral("/usr/bin"), QStringLiteral("/bin") })
             .isEmpty())
         GTEST_SKIP() << "no ip program";
     int unshareError = 0;
@@ -303,8 +313,8 @@ TEST(ConfigIPNamespace, StaticAddressIsAppliedToTheAdapterThatHeldThePrimaryAddr
         }
         ProcessCommandRunner runner;
         QString output;
-        if (runner.Run({"ip", "link", "set", "lo", "up"}, output) != 0
-            || runner.Run({"ip", "address", "add", "10.9.8.7/24", "dev", "lo"}, output) != 0) {
+        if (runner.Run({ "ip", "link", "set", "lo", "up" }, output) != 0
+            || runner.Run({ "ip", "address", "add", "10.9.8.7/24", "dev", "lo" }, output) != 0) {
             failure = output;
             return;
         }
@@ -312,7 +322,7 @@ TEST(ConfigIPNamespace, StaticAddressIsAppliedToTheAdapterThatHeldThePrimaryAddr
         foundBefore = config.GetPrimaryIPv4(before);
         applied = config.Apply(QorConfigIP::Static, before.adapter, 0x0A090814u, 0xFFFF0000u, failure);
         foundAfter = config.GetPrimaryIPv4(after);
-        runner.Run({"ip", "-4", "-o", "address", "show", "dev", "lo"}, listing);
+        runner.Run({ "ip", "-4", "-o", "address", "show", "dev", "lo" }, listing);
     });
     inside.join();
 
@@ -323,9 +333,8 @@ TEST(ConfigIPNamespace, StaticAddressIsAppliedToTheAdapterThatHeldThePrimaryAddr
         environment.insert(QStringLiteral("QOR_IN_USER_NAMESPACE"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=ConfigIPNamespace.*")});
+        child.start(QStringLiteral("unshare"), { QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
+                                                 QStringLiteral("--gtest_filter=ConfigIPNamespace.*") });
         if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
             GTEST_SKIP() << "no namespace could be made";
         const QByteArray output = child.readAll();

@@ -35,10 +35,8 @@ private:
 class ClickedAgainJob : public JobTrackedByAggregator
 {
 public:
-    ClickedAgainJob(std::atomic<QPushButton*>& cancel, std::atomic<int>& started)
-        : m_cancel(cancel), m_started(started)
-    {
-    }
+    ClickedAgainJob(std::atomic<QPushButton*>& cancel, std::atomic<int>& started) : m_cancel(cancel), m_started(started)
+    {}
     void run() override
     {
         ++m_started;
@@ -46,8 +44,10 @@ public:
             std::this_thread::yield();
         QPushButton* cancel = m_cancel.load();
         std::atomic<bool> handled{ false };
-        QMetaObject::invokeMethod(cancel, [cancel] { cancel->click(); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(cancel, [&handled] { handled = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            cancel, [cancel] { cancel->click(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            cancel, [&handled] { handled = true; }, Qt::QueuedConnection);
         while (!handled.load())
             std::this_thread::yield();
     }
@@ -105,7 +105,7 @@ TEST(DParallelJobProgressText, ProgressColumn)
 
 TEST_F(DParallelJobProgressTest, CancelStopsTheRunningJobs)
 {
-    std::atomic<int> started{0};
+    std::atomic<int> started{ 0 };
     JobAggregator aggregator;
     aggregator.SetParallelProcessLimit(2);
     for (int i = 0; i < 3; ++i)

@@ -146,7 +146,6 @@ TEST_F(FancyListTest, RightButtonOnARowReportsItsRowAndColumn)
     EXPECT_EQ(list.rightClicks, (std::vector<std::pair<DWORD, int>>{ { 102, 1 } }));
 }
 
-
 TEST(FancyListSortTypes, TextAndNumberColumnsSortByTheirType)
 {
     FancyList list;
@@ -154,7 +153,7 @@ TEST(FancyListSortTypes, TextAndNumberColumnsSortByTheirType)
     list.InsertColumn(1, QStringLiteral("Value"));
     list.SetColumnSortType(0, FancyList::TextSort);
     list.SetColumnSortType(1, FancyList::NumberSort);
-    const char* cells[][2] = {{"beta", "10"}, {"Alpha", "9"}, {"gamma", "n/a"}, {"delta", "-2.5"}};
+    const char* cells[][2] = { { "beta", "10" }, { "Alpha", "9" }, { "gamma", "n/a" }, { "delta", "-2.5" } };
     for (DWORD row = 0; row < 4; ++row) {
         list.InsertItem(int(row), QString::fromLatin1(cells[row][0]), row);
         list.SetItemText(int(row), 1, QString::fromLatin1(cells[row][1]));
@@ -165,11 +164,16 @@ TEST(FancyListSortTypes, TextAndNumberColumnsSortByTheirType)
             rows.push_back(list.GetItemData(i));
         return rows;
     };
-    const struct { int column; bool ascending; std::vector<DWORD> rows; } cases[] = {
-        {0, true, {1, 0, 3, 2}},  // text without case: Alpha beta delta gamma
-        {0, false, {2, 3, 0, 1}},
-        {1, true, {3, 1, 0, 2}},  // numbers by value, not as text; the non-number last
-        {1, false, {2, 0, 1, 3}},
+    const struct
+    {
+        int column;
+        bool ascending;
+        std::vector<DWORD> rows;
+    } cases[] = {
+        { 0, true, { 1, 0, 3, 2 } }, // text without case: Alpha beta delta gamma
+        { 0, false, { 2, 3, 0, 1 } },
+        { 1, true, { 3, 1, 0, 2 } }, // numbers by value, not as text; the non-number last
+        { 1, false, { 2, 0, 1, 3 } },
     };
     for (const auto& c : cases) {
         list.Sort(c.column, c.ascending);
@@ -182,18 +186,25 @@ TEST_F(FancyListTest, TextExportHasTitleItemsAndThreeSeparatorLines)
     list.SetCheck(0, true);
     CStringArray lines;
     list.GetAsStringArray(FancyList::Comma, lines);
-    EXPECT_EQ(lines.values(), (std::vector<QString>{
-                                  QStringLiteral("Check,Name,Value\n"), QStringLiteral("X ,row 0,30\n"),
-                                  QStringLiteral(" ,row 1,10\n"), QStringLiteral(" ,row 2,20\n"),
-                                  QStringLiteral(",\n"), QStringLiteral(",\n"), QStringLiteral(",\n")}));
+    EXPECT_EQ(lines.values(),
+              (std::vector<QString>{ QStringLiteral("Check,Name,Value\n"), QStringLiteral("X ,row 0,30\n"),
+                                     QStringLiteral(" ,row 1,10\n"), QStringLiteral(" ,row 2,20\n"),
+                                     QStringLiteral(",\n"), QStringLiteral(",\n"), QStringLiteral(",\n") }));
 
     FancyList plain;
     plain.InsertColumn(0, QStringLiteral("A"));
     plain.InsertColumn(1, QStringLiteral("B"));
     plain.InsertItem(0, QStringLiteral("a"), 7);
     plain.SetItemText(0, 1, QStringLiteral("b"));
-    const struct { FancyList::ListFmt format; const char* separator; } formats[] = {
-        {FancyList::DoubleTab, "\t\t"}, {FancyList::SingleTab, "\t"}, {FancyList::Comma, ","}, {FancyList::Space, " "},
+    const struct
+    {
+        FancyList::ListFmt format;
+        const char* separator;
+    } formats[] = {
+        { FancyList::DoubleTab, "\t\t" },
+        { FancyList::SingleTab, "\t" },
+        { FancyList::Comma, "," },
+        { FancyList::Space, " " },
     };
     for (const auto& f : formats) {
         plain.GetAsStringArray(f.format, lines);
@@ -213,8 +224,8 @@ TEST_F(FancyListTest, CommaSeparatedExportQuotesCellsWithCommas)
     list.GetAsCSVFile(file);
     CStringArray lines;
     file.Get(lines);
-    EXPECT_EQ(lines.values(), (std::vector<QString>{QStringLiteral("Check,Name,Value"), QStringLiteral(",row 0,30"),
-                                                    QStringLiteral("X,row 1,10"), QStringLiteral(",\"a,b\",20")}));
+    EXPECT_EQ(lines.values(), (std::vector<QString>{ QStringLiteral("Check,Name,Value"), QStringLiteral(",row 0,30"),
+                                                     QStringLiteral("X,row 1,10"), QStringLiteral(",\"a,b\",20") }));
 }
 
 class ClipboardListTest : public FancyListTest
@@ -262,7 +273,7 @@ TEST_F(ClipboardListTest, CopiesTheSelectionOrEverythingOnYes)
     EXPECT_EQ(m_prompts->shown().size(), 1u); // a selection needs no question
 
     CDWordArray rows;
-    for (DWORD row : {102u, 555u, 100u})
+    for (DWORD row : { 102u, 555u, 100u })
         rows.Add(row);
     EXPECT_EQ(list.CopyRowsToClipboard(rows), 1); // the unknown row is skipped, the array's order kept
     EXPECT_EQ(Clipboard(), QStringLiteral("row 2 20 \r\nrow 0 30 \r\n"));
@@ -297,7 +308,7 @@ protected:
     {
         list.InsertColumn(0, QStringLiteral("Name"), 100);
         list.InsertColumn(1, QStringLiteral("Value"), 100);
-        for (DWORD row : {7u, 8u}) {
+        for (DWORD row : { 7u, 8u }) {
             const int item = list.InsertItem(list.GetItemCount(), QStringLiteral("r%1").arg(row), row);
             list.SetItemText(item, 1, QStringLiteral("v"));
         }
@@ -342,7 +353,7 @@ TEST_F(HookedListTest, AnEditedLabelGoesToTheHookNotTheCell)
     editor->setText(QStringLiteral("renamed"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(); // the view commits the edit through a queued call
-    EXPECT_EQ(list.edits, (std::vector<std::pair<DWORD, QString>>{{8, QStringLiteral("renamed")}}));
+    EXPECT_EQ(list.edits, (std::vector<std::pair<DWORD, QString>>{ { 8, QStringLiteral("renamed") } }));
     EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("r8"));
 }
 
@@ -372,12 +383,12 @@ TEST(FancyTree, WalkVisitsChildrenBeforeTheirParentAndCanStop)
 
     RecordingWalker walker(tree);
     EXPECT_TRUE(walker.Walk(root));
-    EXPECT_EQ(walker.visited, QStringList({"b1", "b", "after b", "a1", "a", "root"}));
+    EXPECT_EQ(walker.visited, QStringList({ "b1", "b", "after b", "a1", "a", "root" }));
 
     RecordingWalker stopping(tree);
     stopping.stopAt = QStringLiteral("after b");
     EXPECT_FALSE(stopping.Walk(root));
-    EXPECT_EQ(stopping.visited, QStringList({"b1", "b", "after b"}));
+    EXPECT_EQ(stopping.visited, QStringList({ "b1", "b", "after b" }));
     EXPECT_TRUE(RecordingWalker(tree).Walk(nullptr));
 }
 

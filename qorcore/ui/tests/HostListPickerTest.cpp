@@ -50,13 +50,15 @@ std::vector<PickerCase> PickerCases()
           [](KVInstBase* base) {
               return base ? std::make_unique<CollectionNamePicker>(*base) : std::make_unique<CollectionNamePicker>();
           },
-          { QStringLiteral("A"), QStringLiteral("Survey") }, "GOT KVIPCollectionList",
+          { QStringLiteral("A"), QStringLiteral("Survey") },
+          "GOT KVIPCollectionList",
           QStringLiteral("** Unable to obtain collection list from KV") },
         { "group",
           [](KVInstBase* base) {
               return base ? std::make_unique<GroupNamePicker>(*base) : std::make_unique<GroupNamePicker>();
           },
-          { QStringLiteral("Points"), QStringLiteral("Frames"), QStringLiteral("Nests") }, "GOT KVIPContainerList",
+          { QStringLiteral("Points"), QStringLiteral("Frames"), QStringLiteral("Nests") },
+          "GOT KVIPContainerList",
           QStringLiteral("** Unable to obtain list from KV") },
     };
 }

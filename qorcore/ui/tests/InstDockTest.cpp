@@ -175,11 +175,8 @@ TEST_F(InstDockTest, OtherWindowStatesAndPlacementsReachTheMainWindow)
         Qt::WindowStates state;
     };
     const Case cases[] = {
-        { 0, false, Qt::WindowNoState },
-        { 3, true, Qt::WindowMaximized },
-        { 1, true, Qt::WindowNoState },
-        { 6, true, Qt::WindowMinimized },
-        { 9, true, Qt::WindowNoState },
+        { 0, false, Qt::WindowNoState },  { 3, true, Qt::WindowMaximized }, { 1, true, Qt::WindowNoState },
+        { 6, true, Qt::WindowMinimized }, { 9, true, Qt::WindowNoState },
     };
     for (const Case& c : cases) {
         windowState(c.command);

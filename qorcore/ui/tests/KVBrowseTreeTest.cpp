@@ -98,8 +98,8 @@ TEST_F(BrowseTreeTest, InitializeAsksForTheNextSubtypeAndGroupsTheAnswers)
     tree.Initialize(7, 0);
     EXPECT_EQ(nextRequest(), hex("01 00 ff ff 01 00 0a 00") + ascii("CIDRequest") + hex("00 07 00 01 00"));
 
-    const QByteArray scanner = answer(7, 1, QStringLiteral("Scanner"), 6008, QStringLiteral("beta"), 0,
-                                      QStringLiteral("Cell 2"));
+    const QByteArray scanner =
+        answer(7, 1, QStringLiteral("Scanner"), 6008, QStringLiteral("beta"), 0, QStringLiteral("Cell 2"));
     deliver({
         scanner,
         scanner, // the same answer twice adds one leaf
@@ -190,8 +190,8 @@ TEST(BrowseAnswer, ReadsOneCleanAnswerAndRefusesTheRest)
         { "trailing bytes",
           answer(7, 1, QStringLiteral("Dev"), 1, QStringLiteral("pc"), 0, QStringLiteral("j")) + hex("00"),
           BrowseAnswer::Check::Malformed },
-        { "a name longer than the datagram", hex("01 00 ff ff 01 00 0b 00") + ascii("CIDResponse")
-                                                 + hex("00 07 00 01 00 ff fe ff ff ff ff"),
+        { "a name longer than the datagram",
+          hex("01 00 ff ff 01 00 0b 00") + ascii("CIDResponse") + hex("00 07 00 01 00 ff fe ff ff ff ff"),
           BrowseAnswer::Check::Malformed },
     };
     for (const Case& c : cases) {

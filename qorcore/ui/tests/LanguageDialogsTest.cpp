@@ -140,7 +140,7 @@ TEST_F(LanguageDialogs, UntranslatedSearchStartsOverAfterAMiss)
     editor->show();
     auto* search =
         static_cast<QLineEdit*>(QorDataExchange::FindControl(*editor, DQorLanguageEditor::IDC_MISSING_SEARCH));
-    search->setText(QStringLiteral("Phrase ?"));   // the text change searches from the start
+    search->setText(QStringLiteral("Phrase ?")); // the text change searches from the start
     DWORD row = 99;
     ASSERT_TRUE(editor->MissingList().GetSingleSelection(row));
     EXPECT_EQ(row, 0u);

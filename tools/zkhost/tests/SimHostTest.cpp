@@ -22,9 +22,9 @@
 
 namespace {
 
+using linktest::loopbackSettings;
 using linktest::PeerThread;
 using linktest::waitUntil;
-using linktest::loopbackSettings;
 
 class CalibrationServer
 {
@@ -119,9 +119,8 @@ TEST(SimHost, AnswersWithTheTrueRobotAndRecordsFrames)
     ZKRequestFrame frame;
     frame.m_frame = Transform(0, 0, 90, 100, 200, 300);
     ASSERT_EQ(server.packets.SendPackets(std::vector<const CObject*>{ &request, &frame }), 1);
-    ASSERT_TRUE(waitUntil([&] {
-        return server.results.size() == 1 && peer.Run([&] { return host->GetReceivedFrames().size(); }) == 1;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.results.size() == 1 && peer.Run([&] { return host->GetReceivedFrames().size(); }) == 1; }));
     const std::vector<Transform> frames = peer.Run([&] { return host->GetReceivedFrames(); });
     const QStringList reported = peer.Run([&] { return lines; });
 
