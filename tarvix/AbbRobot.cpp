@@ -382,16 +382,9 @@ void AbbRobot::OnCheckTargetPoint()
 
 void AbbRobot::OnRefineTargetPoint()
 {
-    // The reply echoes the request, but the fields that carry the outcome of the last measurement or solve
-    // (value 1, value 2 and the status) keep what this driver put there: the controller's copy of them is
-    // whatever it last read, and taking it back would lose a result that arrived since.
-    const qint32 value1 = m_reply.Int(SAbbMessage::kValue1);
-    const qint32 value2 = m_reply.Int(SAbbMessage::kValue2);
-    const qint32 status = m_reply.Int(SAbbMessage::kStatus);
+    // The reply starts as the whole request, outcome fields (value 1, value 2, status) included: the controller
+    // chose those values, may rely on seeing them echoed, and learns a solve's end from an earlier poll.
     m_reply.CopyRange(m_receive, 0, SAbbMessage::kSize);
-    m_reply.SetInt(SAbbMessage::kValue1, value1);
-    m_reply.SetInt(SAbbMessage::kValue2, value2);
-    m_reply.SetInt(SAbbMessage::kStatus, status);
 
     GenVec joints(6, 1);
     for (int i = 0; i < 6; ++i)

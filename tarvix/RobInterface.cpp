@@ -588,10 +588,7 @@ int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, d
     Manipulator& model = cal.Model();
     model.SetJointValues(joints);
 
-    ManipulatorInverseSolverParameters settings;
-    settings.Scale(25.4);
-    settings.Optimization = cal.optimizationParameters;
-    settings.orientationWeight = cal.orientationWeight;
+    ManipulatorInverseSolverParameters settings = cal.InverseSolverSettings();
 
     const Transform target = PoseTransform(x, y, z, A, B, C);
     CStringArray messages;

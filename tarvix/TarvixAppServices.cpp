@@ -6,6 +6,9 @@
 #include "tarvix/ZKCalDataMap.h"
 #include "tarvix/ZKCalibration.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 void TarvixAppServices::SetMainWindow(MessageWindow* window)
 {
     m_app.SetMainWindow(window);
@@ -72,6 +75,20 @@ void TarvixAppServices::StartSolveThreadFromZeroOffsets()
         m_app.CalDataMap()->ActiveCal().Model().ZeroAllOffsets();
     }
     m_app.StartSolveThread();
+}
+
+bool TarvixAppServices::WithActiveCal(const std::function<void(ZKCalibration&)>& body)
+{
+    CriticalSectionLock lock(m_app.CalLock());
+    if (!m_app.CalDataMap())
+        return false;
+    body(m_app.CalDataMap()->ActiveCal());
+    return true;
+}
+
+void TarvixAppServices::OpenDocument(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool TarvixAppServices::IsDevFlagSet(const QString& name)

@@ -21,6 +21,8 @@ public:
     void CalibrationMeasurementComplete(bool success) override;
     bool RunCalibration() override;
     void StartSolveThreadFromZeroOffsets() override;
+    bool WithActiveCal(const std::function<void(ZKCalibration&)>& body) override;
+    void OpenDocument(const QString& path) override;
     bool IsDevFlagSet(const QString& name) override;
     void LogInfo(const QString& text) override;
 

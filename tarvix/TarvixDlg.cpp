@@ -115,7 +115,7 @@ void CTarvixDlg::BuildMenu()
     AddItem(*calibration, ID_CALIBRATION_SELECTCALIBRATION, "Select Calibration", false, nullptr);
 
     QMenu* diagnostics = m_menuBar->addMenu(QStringLiteral("Diagnostics"));
-    AddItem(*diagnostics, ID_DIAGNOSTICS_DUMPMODEL, "Dump Model", false, nullptr);
+    AddItem(*diagnostics, ID_DIAGNOSTICS_DUMPMODEL, "Dump Model", true, &CTarvixDlg::OnDiagnosticsDumpmodel);
     AddItem(*diagnostics, ID_DIAGNOSTICS_SHOWHIDDENFEATURES, "Show Hidden Features", true,
             &CTarvixDlg::OnDiagnosticsShowhiddenfeatures)
         ->setCheckable(true);
@@ -123,7 +123,8 @@ void CTarvixDlg::BuildMenu()
     AddItem(*diagnostics, ID_DIAGNOSTICS_STARTSOLVETHREAD, "Start Solve Thread", true,
             &CTarvixDlg::OnDiagnosticsStartsolvethread);
     AddItem(*diagnostics, ID_DIAGNOSTICS_EXPORTKVFORMATTEDDATA, "Export KV Formatted Data", false, nullptr);
-    AddItem(*diagnostics, ID_DIAGNOSTICS_RUNTRAJECTORY, "Run Simulated Trajectory", false, nullptr);
+    AddItem(*diagnostics, ID_DIAGNOSTICS_RUNTRAJECTORY, "Run Simulated Trajectory", true,
+            &CTarvixDlg::OnDiagnosticsRunTrajectory);
     // Enabled at opening only with the developer switch.
     AddItem(*diagnostics, ID_DIAGNOSTICS_GENERATECRASHDUMP, "Generate Crash Dump", false,
             &CTarvixDlg::OnDiagnosticsGeneratecrashdump);

@@ -49,6 +49,8 @@ public:
     static constexpr const char* kNoRobotText = "No Robot Connected";
     static constexpr const char* kNoInstrumentText = "Could not open instrument connection.";
     static constexpr const char* kSimulatedText = "Simulated measurements activated";
+    static constexpr const char* kDumpFileName = "Robot data file.txt";
+    static constexpr const char* kTrajectoryFileName = "Export Frames.csv";
 
     explicit CTarvixDlg(TarvixDlgServices& services, QWidget* parent = nullptr);
     ~CTarvixDlg() override;
@@ -67,6 +69,8 @@ public:
     void OnDiagnosticsShowhiddenfeatures();
     void OnDiagnosticsStartsolvethread();
     void OnDiagnosticsGeneratecrashdump();
+    void OnDiagnosticsDumpmodel();
+    void OnDiagnosticsRunTrajectory();
     void OnAbout();
 
     MessageWindow& Messages() { return m_messages; }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class MessageWindow;
+class ZKCalibration;
 
 class TarvixDlgServices
 {
@@ -32,6 +33,12 @@ public:
     virtual bool RunCalibration() = 0;
     // Zeroes every offset of the active model under the lock, then starts the solve thread.
     virtual void StartSolveThreadFromZeroOffsets() = 0;
+
+    // Runs the body with the active calibration under the calibration lock; false (the body not run) when the
+    // application has no calibration map.
+    virtual bool WithActiveCal(const std::function<void(ZKCalibration&)>& body) = 0;
+    // Opens a file the user is meant to read the way the desktop opens that kind of file.
+    virtual void OpenDocument(const QString& path) = 0;
 
     virtual bool IsDevFlagSet(const QString& name) = 0;
     virtual void LogInfo(const QString& text) = 0;

@@ -123,6 +123,15 @@ bool ZKCalibration::ApplyToolToModel(int toolId)
     return true;
 }
 
+ManipulatorInverseSolverParameters ZKCalibration::InverseSolverSettings() const
+{
+    ManipulatorInverseSolverParameters settings;
+    settings.Scale(25.4);
+    settings.Optimization = optimizationParameters;
+    settings.orientationWeight = orientationWeight;
+    return settings;
+}
+
 bool ZKCalibration::AddCalibrationPose(const ZKMeasurementResult& result)
 {
     if (!result.m_valid)

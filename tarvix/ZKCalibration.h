@@ -4,6 +4,7 @@
 // closed successfully, and whether measured poses may still be added. Calibration files, archives, exports and the
 // context file all hold its stored form.
 #include "brontal/ManipulatorCalibration.h"
+#include "brontal/ManipulatorInverseSolverParameters.h"
 #include "tarvix/ZKToolData.h"
 
 class ZKMeasurementResult;
@@ -54,6 +55,10 @@ public:
 
     // Makes the tool the model's tool link and tool load; false when there is no such tool or no tool link.
     bool ApplyToolToModel(int toolId);
+
+    // The inverse-kinematics settings that go with this calibration: the solver defaults in millimetres, with this
+    // calibration's own optimisation parameters and orientation weight.
+    ManipulatorInverseSolverParameters InverseSolverSettings() const;
 
     quint16 m_calibrationId = 0xFFFF;
     quint16 m_toolId = 0xFFFF;

@@ -118,7 +118,7 @@ const Case kCases[] = {
       0,
       { { 96, "ffffffff" } },
       "RequestMeasurement(5,1,0,100,200,300,45,-90,90,1,2,3,4,5,6,0)" },
-    { "29 refine: request echoed but 76, 80, 96; refined joints; polarity",
+    { "29 refine: the whole request echoed, 76, 80 and 96 included; refined joints; polarity",
       "1d000000",
       { kCal5,
         kTool1,
@@ -135,8 +135,9 @@ const Case kCases[] = {
         kPose,
         { 48, "00004841" },
         { 52, "00002041 0000a041 0000f041 00003442 0000b442 00007042" },
+        { 76, "0000803f 00000040" },
         { 84, "0102030405060708" },
-        { 92, "05000000" } },
+        { 92, "05000000 01000000" } },
       "RefineTargetPoint(5,1,100,200,300,45,-90,90,[1,2,3,4,5,6])" },
     { "29 refine without a solution: the request's joints, polarity 0",
       "1d000000",
@@ -366,17 +367,19 @@ TEST_F(AbbRobotTest, StatusAcrossACalibration)
     robot->CalibrationMeasurementComplete(false);
     EXPECT_EQ(poll(16).Status(), 1);
 
-    // Type 29 echoes its request but keeps the outcome fields of the solve.
+    // Type 29 echoes its whole request, the outcome fields included, and the buffer keeps those values until
+    // something else writes them.
     AbbMessage refine = Message(
         WithHeader("1d000000", { kCal5, kTool1, kPose, kJoints, { 76, "0000c842 00004843" }, { 96, "ffffffff" } }));
     const AbbMessage refined = Exchange(refine);
-    EXPECT_EQ(refined.Status(), 1);
-    EXPECT_EQ(refined.Float(AbbMessage::kValue1), 0.25f);
-    EXPECT_EQ(refined.Float(AbbMessage::kValue2), 0.125f);
+    EXPECT_EQ(refined.Status(), -1);
+    EXPECT_EQ(refined.Float(AbbMessage::kValue1), 100.0f);
+    EXPECT_EQ(refined.Float(AbbMessage::kValue2), 200.0f);
     EXPECT_EQ(refined.Float(AbbMessage::kX), 100.0f);
     const AbbMessage later = Exchange(Message(WithHeader("63000000", {})));
-    EXPECT_EQ(later.Status(), 1);
-    EXPECT_EQ(later.Float(AbbMessage::kValue1), 0.25f);
+    EXPECT_EQ(later.Status(), -1);
+    EXPECT_EQ(later.Float(AbbMessage::kValue1), 100.0f);
+    EXPECT_EQ(later.Float(AbbMessage::kValue2), 200.0f);
     EXPECT_EQ(later.Float(AbbMessage::kX), 100.0f) << "the buffer keeps what type 29 wrote";
 
     EXPECT_EQ(Exchange(Message(WithHeader("18000000", { kCal5 }))).Status(), 0);
