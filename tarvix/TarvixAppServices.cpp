@@ -6,6 +6,8 @@
 #include "tarvix/ZKCalDataMap.h"
 #include "tarvix/ZKCalibration.h"
 
+#include <QFileInfo>
+
 void TarvixAppServices::SetMainWindow(MessageWindow* window)
 {
     m_app.SetMainWindow(window);
@@ -72,6 +74,30 @@ void TarvixAppServices::StartSolveThreadFromZeroOffsets()
         m_app.CalDataMap()->ActiveCal().Model().ZeroAllOffsets();
     }
     m_app.StartSolveThread();
+}
+
+bool TarvixAppServices::WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body)
+{
+    CriticalSectionLock lock(m_app.CalLock());
+    if (!m_app.CalDataMap())
+        return false;
+    body(*m_app.CalDataMap());
+    return true;
+}
+
+bool TarvixAppServices::LoadContextFrom(const QString& path)
+{
+    // A missing file would make the application fall back to the default context: a file the user chose that is
+    // not there must leave the context in use as it is.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return m_app.LoadContext(path);
+}
+
+bool TarvixAppServices::SaveContextAs(const QString& path)
+{
+    CriticalSectionLock lock(m_app.CalLock());
+    return !path.isEmpty() && m_app.SaveContext(path);
 }
 
 bool TarvixAppServices::IsDevFlagSet(const QString& name)

@@ -21,6 +21,9 @@ public:
     void CalibrationMeasurementComplete(bool success) override;
     bool RunCalibration() override;
     void StartSolveThreadFromZeroOffsets() override;
+    bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) override;
+    bool LoadContextFrom(const QString& path) override;
+    bool SaveContextAs(const QString& path) override;
     bool IsDevFlagSet(const QString& name) override;
     void LogInfo(const QString& text) override;
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class MessageWindow;
+class ZKCalDataMap;
 
 class TarvixDlgServices
 {
@@ -32,6 +33,12 @@ public:
     virtual bool RunCalibration() = 0;
     // Zeroes every offset of the active model under the lock, then starts the solve thread.
     virtual void StartSolveThreadFromZeroOffsets() = 0;
+
+    // The file commands: body runs on the calibration map under the calibration lock (false, body not run, when
+    // the map is gone); a context file the user chose, read or written under the lock.
+    virtual bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) = 0;
+    virtual bool LoadContextFrom(const QString& path) = 0;
+    virtual bool SaveContextAs(const QString& path) = 0;
 
     virtual bool IsDevFlagSet(const QString& name) = 0;
     virtual void LogInfo(const QString& text) = 0;
