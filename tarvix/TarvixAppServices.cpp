@@ -7,6 +7,7 @@
 #include "tarvix/ZKCalibration.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 void TarvixAppServices::SetMainWindow(MessageWindow* window)
@@ -89,6 +90,30 @@ bool TarvixAppServices::WithActiveCal(const std::function<void(ZKCalibration&)>&
 void TarvixAppServices::OpenDocument(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool TarvixAppServices::WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body)
+{
+    CriticalSectionLock lock(m_app.CalLock());
+    if (!m_app.CalDataMap())
+        return false;
+    body(*m_app.CalDataMap());
+    return true;
+}
+
+bool TarvixAppServices::LoadContextFrom(const QString& path)
+{
+    // A missing file would make the application fall back to the default context: a file the user chose that is
+    // not there must leave the context in use as it is.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return m_app.LoadContext(path);
+}
+
+bool TarvixAppServices::SaveContextAs(const QString& path)
+{
+    CriticalSectionLock lock(m_app.CalLock());
+    return !path.isEmpty() && m_app.SaveContext(path);
 }
 
 bool TarvixAppServices::IsDevFlagSet(const QString& name)

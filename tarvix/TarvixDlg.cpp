@@ -96,14 +96,14 @@ void CTarvixDlg::BuildMenu()
 
     // Commands whose dialogs and file handling are not part of this program yet are shown disabled.
     QMenu* file = m_menuBar->addMenu(QStringLiteral("File"));
-    AddItem(*file, ID_FILE_LOADMODEL, "Load Model", false, nullptr);
-    AddItem(*file, ID_FILE_SAVEMODEL, "Save Model", false, nullptr);
-    AddItem(*file, ID_FILE_SAVECONTEXT, "Save Context As ...", false, nullptr);
-    AddItem(*file, ID_FILE_LOADCONTEXT, "Load Context", false, nullptr);
-    AddItem(*file, ID_FILE_SAVECALIBRATION, "Save Calibration", false, nullptr);
-    AddItem(*file, ID_FILE_LOADCALIBRATION, "Load Calibration", false, nullptr);
-    AddItem(*file, ID_FILE_IMPORTWEIGHTEDPOSES, "Import Weighted Poses", false, nullptr);
-    AddItem(*file, ID_FILE_EXPORTWEIGHTEDPOSES, "Export Weighted Poses", false, nullptr);
+    AddItem(*file, ID_FILE_LOADMODEL, "Load Model", true, &CTarvixDlg::OnFileLoadmodel);
+    AddItem(*file, ID_FILE_SAVEMODEL, "Save Model", true, &CTarvixDlg::OnFileSavemodel);
+    AddItem(*file, ID_FILE_SAVECONTEXT, "Save Context As ...", true, &CTarvixDlg::OnFileSavecontext);
+    AddItem(*file, ID_FILE_LOADCONTEXT, "Load Context", true, &CTarvixDlg::OnFileLoadcontext);
+    AddItem(*file, ID_FILE_SAVECALIBRATION, "Save Calibration", true, &CTarvixDlg::OnFileSavecalibration);
+    AddItem(*file, ID_FILE_LOADCALIBRATION, "Load Calibration", true, &CTarvixDlg::OnFileLoadcalibration);
+    AddItem(*file, ID_FILE_IMPORTWEIGHTEDPOSES, "Import Weighted Poses", true, &CTarvixDlg::OnFileImportweightedposes);
+    AddItem(*file, ID_FILE_EXPORTWEIGHTEDPOSES, "Export Weighted Poses", true, &CTarvixDlg::OnFileExportweightedposes);
     AddItem(*file, ID_FILE_EXIT, "Exit", true, &CTarvixDlg::OnFileExit);
 
     QMenu* communications = m_menuBar->addMenu(QStringLiteral("Communications"));
@@ -122,7 +122,8 @@ void CTarvixDlg::BuildMenu()
     AddItem(*diagnostics, ID_DIAGNOSTICS_TESTMOMENTS, "Test Moments", false, nullptr);
     AddItem(*diagnostics, ID_DIAGNOSTICS_STARTSOLVETHREAD, "Start Solve Thread", true,
             &CTarvixDlg::OnDiagnosticsStartsolvethread);
-    AddItem(*diagnostics, ID_DIAGNOSTICS_EXPORTKVFORMATTEDDATA, "Export KV Formatted Data", false, nullptr);
+    AddItem(*diagnostics, ID_DIAGNOSTICS_EXPORTKVFORMATTEDDATA, "Export KV Formatted Data", true,
+            &CTarvixDlg::OnDiagnosticsExportKvFormattedData);
     AddItem(*diagnostics, ID_DIAGNOSTICS_RUNTRAJECTORY, "Run Simulated Trajectory", true,
             &CTarvixDlg::OnDiagnosticsRunTrajectory);
     // Enabled at opening only with the developer switch.

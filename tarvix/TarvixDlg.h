@@ -6,6 +6,7 @@
 // reconnection off, disconnects the robot and saves the context before the dialog ends.
 #include "platform/MessageWindow.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -72,6 +73,22 @@ public:
     void OnDiagnosticsDumpmodel();
     void OnDiagnosticsRunTrajectory();
     void OnAbout();
+
+    // File commands and the export (TarvixDlgFileCommands.cpp).
+    void OnFileLoadmodel();
+    void OnFileSavemodel();
+    void OnFileSavecontext();
+    void OnFileLoadcontext();
+    void OnFileSavecalibration();
+    void OnFileLoadcalibration();
+    void OnFileExportweightedposes();
+    void OnFileImportweightedposes();
+    void OnDiagnosticsExportKvFormattedData();
+    // Writes the active calibration's stored form to path; the write's result is not reported.
+    void ExportKV_Calibration(const QString& path);
+    // The time-stamped name of a KV export: the chosen path cut at its last ".", then
+    // "_yyyy-mm-dd_h -mm-ss.RobotCal" (the hour left-aligned in two places). Empty when the path holds no ".".
+    static QString KvExportPath(const QString& chosen, const QDateTime& now);
 
     MessageWindow& Messages() { return m_messages; }
     QAction* MenuAction(int id) const;

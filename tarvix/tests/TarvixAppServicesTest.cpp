@@ -5,8 +5,10 @@
 #include "brontal/ManipulatorCalibration.h"
 #include "tarvix/TarvixAppServices.h"
 #include "tarvix/TarvixDlg.h"
+#include "tarvix/ZKCalDataMap.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -44,6 +46,24 @@ TEST_F(TarvixDlgOnApp, TheApplicationsPostsReachTheDialogOnlyWhileItExists)
         EXPECT_EQ(dialog.RobotStatusText(), QStringLiteral("No Robot Connected (KUKA)"));
     }
     EXPECT_FALSE(app.PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 1));
+}
+
+TEST_F(TarvixDlgOnApp, ContextFileOfTheUsersChoiceRoundTripsAndAMissingOneChangesNothing)
+{
+    CTarvixApp& app = startApp();
+    TarvixAppServices services(app);
+    const QString chosen = QFileInfo(app.ContextFile()).absoluteDir().filePath(QStringLiteral("chosen.spd"));
+    app.CalDataMap()->m_robotType = 1;
+    ASSERT_TRUE(services.SaveContextAs(chosen));
+    EXPECT_FALSE(QFileInfo::exists(app.ContextFile())) << "the default context file is not written";
+
+    // A missing file must not bring in the defaults of a first start.
+    app.CalDataMap()->m_robotType = 3;
+    EXPECT_FALSE(services.LoadContextFrom(chosen + QStringLiteral("x")));
+    EXPECT_EQ(app.CalDataMap()->m_robotType, 3);
+
+    EXPECT_TRUE(services.LoadContextFrom(chosen));
+    EXPECT_EQ(app.CalDataMap()->m_robotType, 1);
 }
 
 } // namespace

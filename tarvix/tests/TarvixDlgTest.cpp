@@ -76,6 +76,9 @@ public:
         return true;
     }
     void OpenDocument(const QString& path) override { calls << QStringLiteral("OpenDocument(%1)").arg(path); }
+    bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>&) override { return false; }
+    bool LoadContextFrom(const QString&) override { return false; }
+    bool SaveContextAs(const QString&) override { return false; }
     bool IsDevFlagSet(const QString& name) override { return devFlags.count(name) > 0; }
     void LogInfo(const QString& text) override { log << text; }
 
@@ -186,14 +189,14 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         const char* text;
         bool enabled;
     } items[] = {
-        { 32777, "File", "Load Model", false },
-        { 32793, "File", "Save Model", false },
-        { 32790, "File", "Save Context As ...", false },
-        { 32791, "File", "Load Context", false },
-        { 32779, "File", "Save Calibration", false },
-        { 32778, "File", "Load Calibration", false },
-        { 32804, "File", "Import Weighted Poses", false },
-        { 32803, "File", "Export Weighted Poses", false },
+        { 32777, "File", "Load Model", true },
+        { 32793, "File", "Save Model", true },
+        { 32790, "File", "Save Context As ...", true },
+        { 32791, "File", "Load Context", true },
+        { 32779, "File", "Save Calibration", true },
+        { 32778, "File", "Load Calibration", true },
+        { 32804, "File", "Import Weighted Poses", true },
+        { 32803, "File", "Export Weighted Poses", true },
         { 32771, "File", "Exit", true },
         { 32784, "Communications", "Connect Robot", true },
         { 32773, "Calibration", "Calibrate", false },
@@ -202,7 +205,7 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         { 32789, "Diagnostics", "Show Hidden Features", true },
         { 32798, "Diagnostics", "Test Moments", false },
         { 32799, "Diagnostics", "Start Solve Thread", true },
-        { 32800, "Diagnostics", "Export KV Formatted Data", false },
+        { 32800, "Diagnostics", "Export KV Formatted Data", true },
         { 32801, "Diagnostics", "Run Simulated Trajectory", true },
         { 32797, "Diagnostics", "Generate Crash Dump", false },
     };
