@@ -74,6 +74,16 @@ void TarvixAppServices::StartSolveThreadFromZeroOffsets()
     m_app.StartSolveThread();
 }
 
+ZKCalDataMap* TarvixAppServices::CalDataMap()
+{
+    return m_app.CalDataMap();
+}
+
+CriticalSectionWrapper& TarvixAppServices::CalLock()
+{
+    return m_app.CalLock();
+}
+
 bool TarvixAppServices::IsDevFlagSet(const QString& name)
 {
     return ::IsDevFlagSet(name) != 0;

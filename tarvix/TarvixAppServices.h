@@ -21,6 +21,8 @@ public:
     void CalibrationMeasurementComplete(bool success) override;
     bool RunCalibration() override;
     void StartSolveThreadFromZeroOffsets() override;
+    ZKCalDataMap* CalDataMap() override;
+    CriticalSectionWrapper& CalLock() override;
     bool IsDevFlagSet(const QString& name) override;
     void LogInfo(const QString& text) override;
 

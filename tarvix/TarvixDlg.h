@@ -64,6 +64,7 @@ public:
     void OnFileExit();
     void OnCommunicationsConnectRobot();
     void OnCommunicationsConnectInstrument();
+    void OnCalibrationSelectcalibration();
     void OnDiagnosticsShowhiddenfeatures();
     void OnDiagnosticsStartsolvethread();
     void OnDiagnosticsGeneratecrashdump();

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <functional>
 
+class CriticalSectionWrapper;
 class MessageWindow;
+class ZKCalDataMap;
 
 class TarvixDlgServices
 {
@@ -32,6 +34,10 @@ public:
     virtual bool RunCalibration() = 0;
     // Zeroes every offset of the active model under the lock, then starts the solve thread.
     virtual void StartSolveThreadFromZeroOffsets() = 0;
+
+    // The calibration map (null once the application has freed it) and the lock that guards it.
+    virtual ZKCalDataMap* CalDataMap() = 0;
+    virtual CriticalSectionWrapper& CalLock() = 0;
 
     virtual bool IsDevFlagSet(const QString& name) = 0;
     virtual void LogInfo(const QString& text) = 0;
