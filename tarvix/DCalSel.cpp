@@ -44,6 +44,7 @@ DCalSel::DCalSel(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QWid
     m_list = new FancyList(this);
     m_list->InsertColumn(0, QString());
     m_list->header()->hide();
+    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -131,13 +132,19 @@ void DCalSel::RefreshDisplay()
 void DCalSel::SizeListToEntries()
 {
     // Every entry shows at once: the rows' heights and the frame (a line's height for a row not laid out yet).
-    const int lineHeight = m_list->fontMetrics().height();
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int lineHeight = metrics.height();
     int height = 2 * m_list->frameWidth();
-    for (int i = 0; i < m_list->GetItemCount(); ++i)
+    int width = 0;
+    for (int i = 0; i < m_list->GetItemCount(); ++i) {
         height += std::max(m_list->visualItemRect(m_list->topLevelItem(i)).height(), lineHeight);
+        width = std::max(width, metrics.horizontalAdvance(m_list->GetItemText(i, 0)));
+    }
     if (m_list->GetItemCount() == 0)
         height += lineHeight;
     m_list->setMinimumHeight(height);
+    // ...and whole: the entries are as wide as their text.
+    m_list->setMinimumWidth(width + 4 * metrics.averageCharWidth() + 2 * m_list->frameWidth());
 }
 
 bool DCalSel::SelectedId(int& calId) const
