@@ -1,5 +1,6 @@
 #include "tarvix/DCalSel.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -72,9 +73,12 @@ DCalSel::DCalSel(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QWid
     // 232 x 67 dialog units of an 8 point font; the list grows the dialog when it holds more entries.
     resize(348, 109);
 
-    connect(m_ok, &QPushButton::clicked, this, [this] { OnBnClickedOk(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { OnBnClickedDelete(); });
+    connect(m_ok, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "Select Calibration: OK", [this] { OnBnClickedOk(); }); });
+    connect(m_cancel, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "Select Calibration: Cancel", [this] { OnBnClickedCancel(); }); });
+    connect(m_delete, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "Select Calibration: Delete", [this] { OnBnClickedDelete(); }); });
 }
 
 QString DCalSel::EntryText(const ZKCalibration& cal)
