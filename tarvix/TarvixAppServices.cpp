@@ -116,6 +116,16 @@ bool TarvixAppServices::SaveContextAs(const QString& path)
     return !path.isEmpty() && m_app.SaveContext(path);
 }
 
+ZKCalDataMap* TarvixAppServices::CalDataMap()
+{
+    return m_app.CalDataMap();
+}
+
+CriticalSectionWrapper& TarvixAppServices::CalLock()
+{
+    return m_app.CalLock();
+}
+
 bool TarvixAppServices::IsDevFlagSet(const QString& name)
 {
     return ::IsDevFlagSet(name) != 0;

@@ -26,6 +26,8 @@ public:
     bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) override;
     bool LoadContextFrom(const QString& path) override;
     bool SaveContextAs(const QString& path) override;
+    ZKCalDataMap* CalDataMap() override;
+    CriticalSectionWrapper& CalLock() override;
     bool IsDevFlagSet(const QString& name) override;
     void LogInfo(const QString& text) override;
 

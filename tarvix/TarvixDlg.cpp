@@ -112,7 +112,8 @@ void CTarvixDlg::BuildMenu()
 
     QMenu* calibration = m_menuBar->addMenu(QStringLiteral("Calibration"));
     AddItem(*calibration, ID_CALIBRATION_CALIBRATE, "Calibrate", false, nullptr);
-    AddItem(*calibration, ID_CALIBRATION_SELECTCALIBRATION, "Select Calibration", false, nullptr);
+    AddItem(*calibration, ID_CALIBRATION_SELECTCALIBRATION, "Select Calibration", true,
+            &CTarvixDlg::OnCalibrationSelectcalibration);
 
     QMenu* diagnostics = m_menuBar->addMenu(QStringLiteral("Diagnostics"));
     AddItem(*diagnostics, ID_DIAGNOSTICS_DUMPMODEL, "Dump Model", true, &CTarvixDlg::OnDiagnosticsDumpmodel);

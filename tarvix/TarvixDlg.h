@@ -67,6 +67,7 @@ public:
     void OnFileExit();
     void OnCommunicationsConnectRobot();
     void OnCommunicationsConnectInstrument();
+    void OnCalibrationSelectcalibration();
     void OnDiagnosticsShowhiddenfeatures();
     void OnDiagnosticsStartsolvethread();
     void OnDiagnosticsGeneratecrashdump();

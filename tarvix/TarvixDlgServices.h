@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class CriticalSectionWrapper;
 class MessageWindow;
 class ZKCalibration;
 class ZKCalDataMap;
@@ -45,6 +46,9 @@ public:
     virtual bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) = 0;
     virtual bool LoadContextFrom(const QString& path) = 0;
     virtual bool SaveContextAs(const QString& path) = 0;
+    // The calibration map (null once the application has freed it) and the lock that guards it.
+    virtual ZKCalDataMap* CalDataMap() = 0;
+    virtual CriticalSectionWrapper& CalLock() = 0;
 
     virtual bool IsDevFlagSet(const QString& name) = 0;
     virtual void LogInfo(const QString& text) = 0;

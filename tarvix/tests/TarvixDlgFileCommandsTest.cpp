@@ -5,6 +5,7 @@
 
 #include "brontal/ManipCalPose.h"
 #include "platform/Prompts.h"
+#include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/QorUserPrompter.h"
 
 #include "ArchiveBytes.h"
@@ -47,6 +48,8 @@ public:
         return true;
     }
     void OpenDocument(const QString&) override {}
+    ZKCalDataMap* CalDataMap() override { return &map; }
+    CriticalSectionWrapper& CalLock() override { return lock; }
     bool LoadContextFrom(const QString& path) override
     {
         calls << QStringLiteral("LoadContextFrom(%1)").arg(path);
@@ -61,6 +64,7 @@ public:
     void LogInfo(const QString&) override {}
 
     ZKCalDataMap map;
+    CriticalSectionWrapper lock;
     QStringList calls;
 };
 

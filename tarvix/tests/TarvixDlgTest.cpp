@@ -5,11 +5,16 @@
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentDH.h"
 #include "platform/Prompts.h"
+#include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/ui/CrashTest.h"
 #include "tarvix/SimulatedTrajectory.h"
 #include "tarvix/ZKCalibration.h"
+#include "qorcore/ui/FancyList.h"
+#include "tarvix/DCalSel.h"
+#include "tarvix/ZKCalDataMap.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -79,9 +85,13 @@ public:
     bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>&) override { return false; }
     bool LoadContextFrom(const QString&) override { return false; }
     bool SaveContextAs(const QString&) override { return false; }
+    ZKCalDataMap* CalDataMap() override { return calDataMap; }
+    CriticalSectionWrapper& CalLock() override { return calLock; }
     bool IsDevFlagSet(const QString& name) override { return devFlags.count(name) > 0; }
     void LogInfo(const QString& text) override { log << text; }
 
+    ZKCalDataMap* calDataMap = nullptr;
+    CriticalSectionWrapper calLock;
     MessageWindow* mainWindow = nullptr;
     std::function<void(const QString&)> statusHandler;
     QStringList calls;
@@ -200,7 +210,7 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         { 32771, "File", "Exit", true },
         { 32784, "Communications", "Connect Robot", true },
         { 32773, "Calibration", "Calibrate", false },
-        { 32787, "Calibration", "Select Calibration", false },
+        { 32787, "Calibration", "Select Calibration", true },
         { 32774, "Diagnostics", "Dump Model", true },
         { 32789, "Diagnostics", "Show Hidden Features", true },
         { 32798, "Diagnostics", "Test Moments", false },
@@ -757,4 +767,38 @@ TEST(SimulatedTrajectory, ResultsPathReplacesOnlyATrailingCsv)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SimulatedTrajectory::ResultsPath(QLatin1String(c.input)), QLatin1String(c.results)) << c.input;
+}
+
+TEST_F(TarvixDlgTest, SelectCalibrationChoosesTheActiveCalibrationOfTheApplicationsMap)
+{
+    auto dialog = Opened();
+    QAction* item = dialog->MenuAction(CTarvixDlg::ID_CALIBRATION_SELECTCALIBRATION);
+    // Once the application has freed its map the command opens nothing.
+    item->trigger();
+
+    ZKCalDataMap map;
+    for (quint16 id : { 3, 7 }) {
+        auto cal = std::make_unique<ZKCalibration>(ZKCalDataMap::DefaultCal());
+        cal->m_calibrationId = id;
+        map.AddCalData(std::move(cal));
+    }
+    map.SetActiveCal(3);
+    m_services.calDataMap = &map;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        DCalSel* selection = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<DCalSel*>(window); found && found->isVisible())
+                selection = found;
+        if (!selection)
+            return;
+        opened = true;
+        EXPECT_EQ(selection->List().GetItemCount(), 2);
+        selection->List().SetSingleSelection(7);
+        selection->OnBnClickedOk();
+    });
+    item->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(map.ActiveCal().m_calibrationId, 7);
+    m_services.calDataMap = nullptr;
 }
