@@ -75,6 +75,7 @@ bool DRobSel::Ask(RobInterfaceServices& services, int& robotType, bool& resetCon
 {
     DRobSel dialog(services, parent ? parent : QApplication::activeWindow());
     dialog.m_robotType = robotType;
+    dialogkit::UseLanguageFont(dialog, IDD);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     robotType = dialog.m_robotType;

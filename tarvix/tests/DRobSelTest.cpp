@@ -2,6 +2,7 @@
 // and a prompted connect from the application where the operator chooses ABB and a controller then connects.
 #include "RobServicesStandIn.h"
 #include "TarvixTestSupport.h"
+#include "WindowShot.h"
 
 #include "qorcore/foundation/QorProfile.h"
 #include "tarvix/AbbRobot.h"
@@ -219,6 +220,16 @@ TEST_F(ConnectRobotThroughSelection, ChoosingAbbStartsItsDriverAndAControllerCon
     ASSERT_FALSE(statusTexts.isEmpty());
     EXPECT_EQ(statusTexts.first(), QStringLiteral("Attempting to connect to ABB robot"));
     app.SetRobotStatusHandler({});
+}
+
+// The dialog as the operator sees it with FANUC chosen (the reset box shown).
+TEST_F(DRobSelFixture, ScreenshotWithFanucChosen)
+{
+    DRobSel dialog(services, nullptr, [] { return kThreeAddresses; });
+    dialog.m_robotType = RobInterface::Fanuc;
+    const QImage picture = windowshot::Take(dialog, QStringLiteral("tarvix-robot-selection"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, dialog));
+    EXPECT_TRUE(dialog.ResetCheck()->isVisible());
 }
 
 } // namespace

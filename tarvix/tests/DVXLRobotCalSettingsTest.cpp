@@ -1,6 +1,7 @@
 // The robot calibration settings: what OK writes into the calibration and the gravity vector, the range checks
 // that keep the dialog open, and "Set Defaults" which reaches nothing before OK.
 #include "TarvixTestSupport.h"
+#include "WindowShot.h"
 
 #include "brontal/Manipulator.h"
 #include "qorcore/math/OptimizationParameters.h"
@@ -189,6 +190,14 @@ TEST_F(RobotCalSettings, SetDefaultsFillsTheFieldsAndReachesTheCalibrationOnlyOn
     EXPECT_EQ(g.x, 0.0);
     EXPECT_EQ(g.y, 0.0);
     EXPECT_EQ(g.z, -1.0);
+}
+
+TEST_F(RobotCalSettings, ScreenshotWithTheCalibrationsValues)
+{
+    D dialog(cal, gravity);
+    dialog.m_orientationWeight = cal.orientationWeight;
+    const QImage picture = windowshot::Take(dialog, QStringLiteral("tarvix-robot-calibration-settings"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, dialog));
 }
 
 } // namespace
