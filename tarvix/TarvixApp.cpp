@@ -9,6 +9,7 @@
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/StringHelper.h"
 #include "platform/CTime.h"
+#include "tarvix/DRobSel.h"
 #include "tarvix/KukaRobotDefault.h"
 #include "tarvix/RobInterface.h" // complete type for deleting the robot interface
 #include "tarvix/ZKCalDataMap.h"
@@ -127,8 +128,12 @@ CTarvixApp::~CTarvixApp()
 
 void CTarvixApp::CreateRobInterface()
 {
-    if (!m_pRobInterface && m_pCalDataMap)
+    if (!m_pRobInterface && m_pCalDataMap) {
         m_pRobInterface = std::make_unique<RobInterface>(*m_pCalDataMap, m_calLock, m_dataFolder, *this);
+        // A prompted connect asks the operator for the robot type and the local address.
+        m_pRobInterface->SetRobotSelection(
+            [this](int& robotType, bool& resetConnection) { return DRobSel::Ask(*this, robotType, resetConnection); });
+    }
 }
 
 bool CTarvixApp::Startup(const QString& programPath, const QString& dataRoot)
