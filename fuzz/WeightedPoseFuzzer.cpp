@@ -5,6 +5,7 @@
 
 #include "brontal/ManipCalPose.h"
 #include "platform/CArchive.h"
+#include "qorcore/foundation/QorObArray.h"
 
 #include <QBuffer>
 
