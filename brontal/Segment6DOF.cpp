@@ -1,8 +1,11 @@
 #include "brontal/Segment6DOF.h"
 
+#include "brontal/DSegmentProperties.h"
 #include "brontal/ManipCalVariableManager.h"
 #include "brontal/SegmentReport.h"
 #include "platform/CArchive.h"
+
+#include <array>
 
 IMPLEMENT_SERIAL(Segment6DOF, Segment, 0)
 
@@ -32,9 +35,30 @@ void Segment6DOF::Scale(const double& factor)
     ScaleParameters(factor);
 }
 
-bool Segment6DOF::Properties(int& /*result*/)
+namespace {
+
+std::array<double*, 6> SixDOFColumns(SixDOFVector& v)
 {
-    return false;
+    return { &v.Translation.x, &v.Translation.y, &v.Translation.z, &v.Rotation.x, &v.Rotation.y, &v.Rotation.z };
+}
+
+std::array<int*, 6> SixDOFFlagColumns(SixDOFFlags& f)
+{
+    return { &f.X, &f.Y, &f.Z, &f.Rx, &f.Ry, &f.Rz };
+}
+
+} // namespace
+
+bool Segment6DOF::Properties(int& result)
+{
+    DSegmentProperties dialog(*this);
+    dialog.LoadCommon(*this);
+    dialog.LoadParameters(*this, SixDOFColumns, SixDOFFlagColumns);
+    if (!dialog.Run(result))
+        return false;
+    dialog.StoreCommon(*this);
+    dialog.StoreParameters(*this, SixDOFColumns, SixDOFFlagColumns);
+    return true;
 }
 
 void Segment6DOF::ComputeSegmentToPrevious()

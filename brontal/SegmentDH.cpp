@@ -1,8 +1,11 @@
 #include "brontal/SegmentDH.h"
 
+#include "brontal/DSegmentProperties.h"
 #include "brontal/ManipCalVariableManager.h"
 #include "brontal/SegmentReport.h"
 #include "platform/CArchive.h"
+
+#include <array>
 #include "qorcore/foundation/QorFormat.h"
 
 IMPLEMENT_SERIAL(SegmentDH, Segment, 0)
@@ -34,9 +37,38 @@ void SegmentDH::Scale(const double& factor)
     ScaleParameters(factor);
 }
 
-bool SegmentDH::Properties(int& /*result*/)
+namespace {
+
+std::array<double*, 7> DHColumns(DHVector& v)
 {
-    return false;
+    return { &v.Alpha, &v.A, &v.D, &v.Theta, &v.Flexibility.z, &v.Flexibility.x, &v.Flexibility.y };
+}
+
+std::array<bool*, 7> DHFlagColumns(DHFlags& f)
+{
+    return { &f.Alpha, &f.A, &f.D, &f.Theta, &f.Fz, &f.Fx, &f.Fy };
+}
+
+} // namespace
+
+bool SegmentDH::Properties(int& result)
+{
+    DSegmentDHProp dialog;
+    dialog.LoadCommon(*this);
+    dialog.LoadParameters(*this, DHColumns, DHFlagColumns);
+    dialog.m_jointMass = JointMass;
+    dialog.m_linkMass = LinkMass;
+    dialog.m_linkCG[0] = LinkCG.x;
+    dialog.m_linkCG[1] = LinkCG.y;
+    dialog.m_linkCG[2] = LinkCG.z;
+    if (!dialog.Run(result))
+        return false;
+    dialog.StoreCommon(*this);
+    dialog.StoreParameters(*this, DHColumns, DHFlagColumns);
+    JointMass = dialog.m_jointMass;
+    LinkMass = dialog.m_linkMass;
+    LinkCG = Vector(dialog.m_linkCG[0], dialog.m_linkCG[1], dialog.m_linkCG[2]);
+    return true;
 }
 
 void SegmentDH::ComputeSegmentToPrevious()

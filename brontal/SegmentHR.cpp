@@ -1,8 +1,11 @@
 #include "brontal/SegmentHR.h"
 
+#include "brontal/DSegmentProperties.h"
 #include "brontal/ManipCalVariableManager.h"
 #include "brontal/SegmentReport.h"
 #include "platform/CArchive.h"
+
+#include <array>
 
 IMPLEMENT_SERIAL(SegmentHR, Segment, 0)
 
@@ -33,9 +36,30 @@ void SegmentHR::Scale(const double& factor)
     ScaleParameters(factor);
 }
 
-bool SegmentHR::Properties(int& /*result*/)
+namespace {
+
+std::array<double*, 6> HRColumns(HRVector& v)
 {
-    return false;
+    return { &v.Alpha, &v.Beta, &v.L, &v.M, &v.Theta, &v.Flexibility.z };
+}
+
+std::array<bool*, 6> HRFlagColumns(HRFlags& f)
+{
+    return { &f.Alpha, &f.Beta, &f.L, &f.M, &f.Theta, &f.F };
+}
+
+} // namespace
+
+bool SegmentHR::Properties(int& result)
+{
+    DSegmentHRProp dialog;
+    dialog.LoadCommon(*this);
+    dialog.LoadParameters(*this, HRColumns, HRFlagColumns);
+    if (!dialog.Run(result))
+        return false;
+    dialog.StoreCommon(*this);
+    dialog.StoreParameters(*this, HRColumns, HRFlagColumns);
+    return true;
 }
 
 void SegmentHR::ComputeSegmentToPrevious()
