@@ -63,6 +63,18 @@ void ShowOnly(QorDataExchange& dx, int id, double value)
         QorDataExchange::SetControlText(*label, QorDDXFunctions::FormatDouble(value));
 }
 
+// A number the user left as it was shown keeps every digit it had; reading the shown text back would round a
+// link's value to the displayed decimals just because the dialog was closed with OK.
+void ExchangeNumber(QorDataExchange& dx, int id, double& value)
+{
+    if (dx.m_bSaveAndValidate && !dx.Failed()) {
+        QWidget* edit = QorDataExchange::FindControl(dx.Dialog(), id);
+        if (edit && QorDataExchange::ControlText(*edit) == QorDDXFunctions::FormatDouble(value))
+            return;
+    }
+    QorDDXFunctions::DDX_TextQor(dx, id, value);
+}
+
 QLineEdit* NumberEdit(QWidget* parent, int id)
 {
     auto* edit = dialogkit::WithId(new QLineEdit(parent), id);
@@ -273,7 +285,7 @@ void SegmentPropertyDialog::DoDataExchange(QorDataExchange& dx)
     QorDDXFunctions::DDX_TextQor(dx, IDC_NAME, m_name);
     for (int i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
-        QorDDXFunctions::DDX_TextQor(dx, c.nominal, m_nominal[i]);
+        ExchangeNumber(dx, c.nominal, m_nominal[i]);
         ShowOnly(dx, c.offset, m_offset[i]);
         ExchangeCheck(dx, c.full, m_flags[0][i]);
         ExchangeCheck(dx, c.partial, m_flags[1][i]);
@@ -288,15 +300,15 @@ void SegmentPropertyDialog::DoDataExchange(QorDataExchange& dx)
             button->setChecked(true);
         }
     }
-    QorDDXFunctions::DDX_TextQor(dx, IDC_SHIFT, m_shiftValue);
+    ExchangeNumber(dx, IDC_SHIFT, m_shiftValue);
     ExchangeRadioPair(dx, IDC_ENCODER_PLUS, IDC_ENCODER_MINUS, m_encoderIsMinus);
     ShowOnly(dx, IDC_ENCODER_VALUE, m_encoderValue);
     ExchangeCheck(dx, m_encoderEnableId, m_useEncoder);
     ExchangeCheck(dx, IDC_ANOTHER_ENABLE, m_useAnotherEncoderAlso);
     ExchangeRadioPair(dx, IDC_ANOTHER_PLUS, IDC_ANOTHER_MINUS, m_anotherEncoderIsMinus);
     QorDDXFunctions::DDX_TextQor(dx, IDC_ANOTHER_OFFSET, m_anotherEncoderIndexOffset);
-    QorDDXFunctions::DDX_TextQor(dx, IDC_LIMIT_MIN, m_encoderLimitMin);
-    QorDDXFunctions::DDX_TextQor(dx, IDC_LIMIT_MAX, m_encoderLimitMax);
+    ExchangeNumber(dx, IDC_LIMIT_MIN, m_encoderLimitMin);
+    ExchangeNumber(dx, IDC_LIMIT_MAX, m_encoderLimitMax);
 }
 
 bool SegmentPropertyDialog::UpdateData(bool save)
@@ -406,10 +418,10 @@ DSegmentDHProp::DSegmentDHProp(QWidget* parent)
 void DSegmentDHProp::DoDataExchange(QorDataExchange& dx)
 {
     SegmentPropertyDialog::DoDataExchange(dx);
-    QorDDXFunctions::DDX_TextQor(dx, IDC_JOINT_MASS, m_jointMass);
-    QorDDXFunctions::DDX_TextQor(dx, IDC_LINK_MASS, m_linkMass);
+    ExchangeNumber(dx, IDC_JOINT_MASS, m_jointMass);
+    ExchangeNumber(dx, IDC_LINK_MASS, m_linkMass);
     for (int i = 0; i < 3; ++i)
-        QorDDXFunctions::DDX_TextQor(dx, IDC_CG_X + i, m_linkCG[i]);
+        ExchangeNumber(dx, IDC_CG_X + i, m_linkCG[i]);
 }
 
 DSegmentHRProp::DSegmentHRProp(QWidget* parent)

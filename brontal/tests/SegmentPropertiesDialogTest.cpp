@@ -159,6 +159,7 @@ TEST_F(SegmentDialogs, HayatiRobertsShowsItsComponentAndPreviousKeepsIt)
     SegmentHR link;
     link.JointVar.componentType = JointVariable::HR_ALPHA;
     link.nominalValues.M = 3;
+    link.nominalValues.Beta = 0.123456789012;
     link.offsetValues.Theta = 0.123456789012;
     WhenShown<DSegmentHRProp>([](DSegmentHRProp& dialog) {
         EXPECT_TRUE(Radio(dialog, QStringLiteral("Alpha"))->isChecked());
@@ -173,6 +174,7 @@ TEST_F(SegmentDialogs, HayatiRobertsShowsItsComponentAndPreviousKeepsIt)
     EXPECT_EQ(link.JointVar.componentType, JointVariable::HR_ALPHA);
     EXPECT_DOUBLE_EQ(link.nominalValues.L, 42);
     EXPECT_EQ(link.offsetValues.Theta, 0.123456789012) << "an offset is never read back from its rounded display";
+    EXPECT_EQ(link.nominalValues.Beta, 0.123456789012) << "an untouched edit keeps the digits it did not show";
 }
 
 TEST_F(SegmentDialogs, InvertShowsTheInverseFrameAndTwiceBringsTheNominalBack)
