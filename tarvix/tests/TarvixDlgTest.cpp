@@ -213,7 +213,7 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         { 32787, "Calibration", "Select Calibration", true },
         { 32774, "Diagnostics", "Dump Model", true },
         { 32789, "Diagnostics", "Show Hidden Features", true },
-        { 32798, "Diagnostics", "Test Moments", false },
+        { 32798, "Diagnostics", "Test Moments", true },
         { 32799, "Diagnostics", "Start Solve Thread", true },
         { 32800, "Diagnostics", "Export KV Formatted Data", true },
         { 32801, "Diagnostics", "Run Simulated Trajectory", true },
