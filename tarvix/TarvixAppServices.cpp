@@ -87,6 +87,11 @@ bool TarvixAppServices::WithActiveCal(const std::function<void(ZKCalibration&)>&
     return true;
 }
 
+RobInterface* TarvixAppServices::RobotInterface()
+{
+    return m_app.GetRobInterface();
+}
+
 void TarvixAppServices::OpenDocument(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

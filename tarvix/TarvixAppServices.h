@@ -28,6 +28,7 @@ public:
     bool SaveContextAs(const QString& path) override;
     ZKCalDataMap* CalDataMap() override;
     CriticalSectionWrapper& CalLock() override;
+    RobInterface* RobotInterface() override;
     bool IsDevFlagSet(const QString& name) override;
     void LogInfo(const QString& text) override;
 

@@ -120,7 +120,7 @@ void CTarvixDlg::BuildMenu()
     AddItem(*diagnostics, ID_DIAGNOSTICS_SHOWHIDDENFEATURES, "Show Hidden Features", true,
             &CTarvixDlg::OnDiagnosticsShowhiddenfeatures)
         ->setCheckable(true);
-    AddItem(*diagnostics, ID_DIAGNOSTICS_TESTMOMENTS, "Test Moments", false, nullptr);
+    AddItem(*diagnostics, ID_DIAGNOSTICS_TESTMOMENTS, "Test Moments", true, &CTarvixDlg::OnDiagnosticsTestmoments);
     AddItem(*diagnostics, ID_DIAGNOSTICS_STARTSOLVETHREAD, "Start Solve Thread", true,
             &CTarvixDlg::OnDiagnosticsStartsolvethread);
     AddItem(*diagnostics, ID_DIAGNOSTICS_EXPORTKVFORMATTEDDATA, "Export KV Formatted Data", true,

@@ -73,6 +73,8 @@ public:
     void OnDiagnosticsGeneratecrashdump();
     void OnDiagnosticsDumpmodel();
     void OnDiagnosticsRunTrajectory();
+    // Opens the joint moments test modally (TarvixDlgTestMoments.cpp).
+    void OnDiagnosticsTestmoments();
     void OnAbout();
 
     // File commands and the export (TarvixDlgFileCommands.cpp).

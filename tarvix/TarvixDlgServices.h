@@ -9,6 +9,7 @@
 
 class CriticalSectionWrapper;
 class MessageWindow;
+class RobInterface;
 class ZKCalibration;
 class ZKCalDataMap;
 
@@ -49,6 +50,10 @@ public:
     // The calibration map (null once the application has freed it) and the lock that guards it.
     virtual ZKCalDataMap* CalDataMap() = 0;
     virtual CriticalSectionWrapper& CalLock() = 0;
+
+    // The application's robot interface, for the diagnostics that ask it what a controller would; null when the
+    // application has none.
+    virtual RobInterface* RobotInterface() { return nullptr; }
 
     virtual bool IsDevFlagSet(const QString& name) = 0;
     virtual void LogInfo(const QString& text) = 0;

@@ -1,6 +1,8 @@
 #include "tarvix/TarvixDlg.h"
 #include "tarvix/TarvixDlgServices.h"
 
+#include "AbbRobotTestSupport.h"
+
 #include "brontal/ManipulatorCalibration.h"
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentDH.h"
@@ -11,6 +13,7 @@
 #include "tarvix/ZKCalibration.h"
 #include "qorcore/ui/FancyList.h"
 #include "tarvix/DCalSel.h"
+#include "tarvix/DTestJointMoments.h"
 #include "tarvix/ZKCalDataMap.h"
 
 #include <QAction>
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -87,6 +91,7 @@ public:
     bool SaveContextAs(const QString&) override { return false; }
     ZKCalDataMap* CalDataMap() override { return calDataMap; }
     CriticalSectionWrapper& CalLock() override { return calLock; }
+    RobInterface* RobotInterface() override { return robInterface; }
     bool IsDevFlagSet(const QString& name) override { return devFlags.count(name) > 0; }
     void LogInfo(const QString& text) override { log << text; }
 
@@ -101,6 +106,7 @@ public:
     std::set<QString> devFlags;
     std::function<void()> duringConnect;
     ZKCalibration* activeCal = nullptr;
+    RobInterface* robInterface = nullptr;
     bool contextExists = true;
     bool instrumentStarts = true;
     bool runSucceeds = true;
@@ -213,7 +219,7 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         { 32787, "Calibration", "Select Calibration", true },
         { 32774, "Diagnostics", "Dump Model", true },
         { 32789, "Diagnostics", "Show Hidden Features", true },
-        { 32798, "Diagnostics", "Test Moments", false },
+        { 32798, "Diagnostics", "Test Moments", true },
         { 32799, "Diagnostics", "Start Solve Thread", true },
         { 32800, "Diagnostics", "Export KV Formatted Data", true },
         { 32801, "Diagnostics", "Run Simulated Trajectory", true },
@@ -801,4 +807,30 @@ TEST_F(TarvixDlgTest, SelectCalibrationChoosesTheActiveCalibrationOfTheApplicati
     EXPECT_TRUE(opened);
     EXPECT_EQ(map.ActiveCal().m_calibrationId, 7);
     m_services.calDataMap = nullptr;
+}
+
+TEST_F(ModelDiagnosticsTest, TestMomentsOpensTheMomentsDialogModallyOnTheApplicationsRobotInterface)
+{
+    RobServicesStandIn robServices;
+    AbbTest::RecordingRobInterface ri(robServices);
+    m_services.robInterface = &ri;
+    auto dialog = Opened();
+    QString title;
+    bool wasModal = false;
+    // Runs inside the dialog's modal loop: refreshes once with the values at construction, then leaves by Exit.
+    QTimer::singleShot(0, dialog.get(), [&] {
+        const auto opened = dialog->findChildren<DTestJointMoments*>();
+        if (opened.size() != 1)
+            return;
+        title = opened[0]->windowTitle();
+        wasModal = opened[0]->isModal() && opened[0]->isVisible();
+        opened[0]->RefreshButton()->click();
+        opened[0]->ExitButton()->click();
+    });
+    dialog->MenuAction(CTarvixDlg::ID_DIAGNOSTICS_TESTMOMENTS)->trigger();
+    EXPECT_EQ(title, QStringLiteral("Test Joint Moments"));
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(ri.calls, std::vector<std::string>({ "GetDeflectionData(0,0,0,0,0,0,0,0)" }));
+    EXPECT_TRUE(dialog->findChildren<DTestJointMoments*>().empty());
+    m_services.robInterface = nullptr;
 }
