@@ -82,6 +82,7 @@ public:
         return true;
     }
     void OpenDocument(const QString& path) override { calls << QStringLiteral("OpenDocument(%1)").arg(path); }
+    QString DataFolder() override { return dataFolder; }
     bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>&) override { return false; }
     bool LoadContextFrom(const QString&) override { return false; }
     bool SaveContextAs(const QString&) override { return false; }
@@ -101,6 +102,7 @@ public:
     std::set<QString> devFlags;
     std::function<void()> duringConnect;
     ZKCalibration* activeCal = nullptr;
+    QString dataFolder;
     bool contextExists = true;
     bool instrumentStarts = true;
     bool runSucceeds = true;
@@ -209,7 +211,7 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         { 32803, "File", "Export Weighted Poses", true },
         { 32771, "File", "Exit", true },
         { 32784, "Communications", "Connect Robot", true },
-        { 32773, "Calibration", "Calibrate", false },
+        { 32773, "Calibration", "Calibrate", true },
         { 32787, "Calibration", "Select Calibration", true },
         { 32774, "Diagnostics", "Dump Model", true },
         { 32789, "Diagnostics", "Show Hidden Features", true },
