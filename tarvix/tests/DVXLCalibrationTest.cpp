@@ -15,8 +15,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <deque>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -269,6 +273,87 @@ TEST_F(DVXLCalibrationTest, HiddenFeaturesShowEditAndTheMeasuredPointReachesEver
     EXPECT_EQ(m_cal->poses.Get(2).ToolPoint.z, 5.0);
     EXPECT_EQ(dialog.SolutionText(DVXLCalibration::IDC_POINT_TEXT),
               QStringLiteral("X = 0.0000, Y = 0.0000, Z = 5.0000"));
+}
+
+// A link whose property dialog answers from a script: each answer is "cancelled" (nullopt) or a step.
+class ScriptedSegment : public Segment6DOF
+{
+public:
+    ScriptedSegment(int index, std::vector<int>& visits, std::deque<std::optional<int>>& answers)
+        : m_index(index), m_visits(visits), m_answers(answers)
+    {
+    }
+    using Segment6DOF::operator=;
+    bool Properties(int& result) override
+    {
+        m_visits.push_back(m_index);
+        const std::optional<int> answer = m_answers.empty() ? std::nullopt : m_answers.front();
+        if (!m_answers.empty())
+            m_answers.pop_front();
+        if (!answer)
+            return false;
+        result = *answer;
+        return true;
+    }
+
+private:
+    int m_index;
+    std::vector<int>& m_visits;
+    std::deque<std::optional<int>>& m_answers;
+};
+
+TEST(DVXLCalibrationEditing, PreviousNextAndOkWalkTheLinksUntilOkCancelOrTheEnd)
+{
+    const struct
+    {
+        const char* what;
+        int start;
+        std::deque<std::optional<int>> answers;
+        std::vector<int> visits;
+        bool refilled; // the component list is refilled after each accepted property dialog only
+    } cases[] = {
+        { "OK ends", 1, { 0 }, { 1 }, true },
+        { "cancel ends", 1, { std::nullopt, 0 }, { 1 }, false },
+        { "next then previous then OK", 1, { 1, -1, 0 }, { 1, 2, 1 }, true },
+        { "next on the last link runs past the end", 1, { 1, 1, 1 }, { 1, 2 }, true },
+        { "previous on the first link runs past the start", 0, { -1, 0 }, { 0 }, true },
+        { "an index beyond the links opens nothing", 3, { 0 }, {}, false },
+    };
+    for (const auto& c : cases) {
+        ZKCalibration cal;
+        cal.showProgress = false;
+        std::vector<int> visits;
+        std::deque<std::optional<int>> answers = c.answers;
+        CriticalSectionWrapper lock;
+        const bool hidden = false;
+        DVXLCalibration dialog(cal, lock, hidden, QString(), {});
+        cal.Model().Clear();
+        for (int i = 0; i < 3; ++i)
+            cal.Model().Segments.Add(std::make_unique<ScriptedSegment>(i, visits, answers));
+        dialog.EditSegment(c.start);
+        EXPECT_EQ(visits, c.visits) << c.what;
+        EXPECT_EQ(dialog.ComponentList().GetItemCount(), c.refilled ? 3 : 0) << c.what;
+    }
+}
+
+TEST_F(DVXLCalibrationTest, EditAsksForTheMeasuredPointAndRefreshesWithIt)
+{
+    m_cal->measuredPointInTool.SetTranslation(Vector(1.0, 2.0, 3.0));
+    QStringList shownValues;
+    QTimer::singleShot(0, m_dialog.get(), [&] {
+        auto* ask = qobject_cast<DVXLAskUserVector*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        for (int axis = 0; axis < 3; ++axis)
+            shownValues << ask->Edit(axis).text();
+        ask->Edit(2).setText(QStringLiteral("7.5"));
+        Button(*ask, 1).click();
+    });
+    m_dialog->OnEditMeasuredPoint();
+    EXPECT_EQ(shownValues, (QStringList{ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
+    EXPECT_EQ(m_cal->measuredPointInTool.GetTranslation().z, 7.5);
+    EXPECT_EQ(m_cal->poses.Get(kPoses - 1).ToolPoint.z, 7.5);
+    EXPECT_EQ(m_dialog->SolutionText(DVXLCalibration::IDC_POINT_TEXT),
+              QStringLiteral("X = 1.0000, Y = 2.0000, Z = 7.5000"));
 }
 
 } // namespace
