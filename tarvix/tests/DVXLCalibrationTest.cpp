@@ -1,4 +1,5 @@
 #include "tarvix/DVXLCalibration.h"
+#include "tarvix/DVXLRobotCalSettings.h"
 #include "tarvix/ZKCalibration.h"
 
 #include "brontal/Segment6DOF.h"
@@ -198,6 +199,7 @@ TEST_F(DVXLCalibrationTest, CancelAfterRunResetAndEditsRestoresTheCalibration)
     m_dialog->LoadEdit(DVXLCalibration::IDC_KG).setText(QStringLiteral("12.5"));
     m_dialog->OnRunCalibration();
     m_dialog->ValidCheck().click();
+    EXPECT_TRUE(m_dialog->windowTitle().endsWith(QStringLiteral("<Valid>")));
     m_dialog->OnApply(); // stores a tool record, then Cancel must take it back too
     ASSERT_EQ(m_cal->m_toolDataMap.GetCount(), 1);
     m_dialog->OnCancel();
@@ -209,6 +211,20 @@ TEST_F(DVXLCalibrationTest, CancelAfterRunResetAndEditsRestoresTheCalibration)
     EXPECT_EQ(dh(m_cal->Model(), 2).offsetValues.Theta, 0.0);
     EXPECT_EQ(m_cal->Model().GetTool().offsetValues.Translation.x, 0.0);
     EXPECT_EQ(m_cal->posMax, original->posMax);
+}
+
+TEST_F(DVXLCalibrationTest, SettingsStoreTheOrientationWeightOnOk)
+{
+    QTimer::singleShot(0, m_dialog.get(), [] {
+        auto* settings = qobject_cast<DVXLRobotCalSettings*>(QApplication::activeModalWidget());
+        ASSERT_NE(settings, nullptr);
+        for (auto* edit : settings->findChildren<QLineEdit*>())
+            if (QorDataExchange::ControlId(*edit) == DVXLRobotCalSettings::IDC_ORIENTATION_WEIGHT)
+                edit->setText(QStringLiteral("0.25"));
+        settings->accept();
+    });
+    Button(*m_dialog, DVXLCalibration::IDC_SETTINGS).click();
+    EXPECT_EQ(m_cal->orientationWeight, 0.25);
 }
 
 TEST_F(DVXLCalibrationTest, ApplyStoresNominalPlusOffsetToolUnderTheCurrentToolNumber)

@@ -11,6 +11,7 @@
 #include "tarvix/ZKCalibration.h"
 #include "qorcore/ui/FancyList.h"
 #include "tarvix/DCalSel.h"
+#include "tarvix/DVXLCalibration.h"
 #include "tarvix/ZKCalDataMap.h"
 
 #include <QAction>
@@ -802,5 +803,36 @@ TEST_F(TarvixDlgTest, SelectCalibrationChoosesTheActiveCalibrationOfTheApplicati
     item->trigger();
     EXPECT_TRUE(opened);
     EXPECT_EQ(map.ActiveCal().m_calibrationId, 7);
+    m_services.calDataMap = nullptr;
+}
+
+// Calibrate opens the manual calibration dialog on the active calibration; only Apply saves the context.
+TEST_F(TarvixDlgTest, CalibrateOpensTheActiveCalibrationAndSavesTheContextOnlyOnApply)
+{
+    auto dialog = Opened();
+    QAction* item = dialog->MenuAction(CTarvixDlg::ID_CALIBRATION_CALIBRATE);
+    ZKCalDataMap map;
+    auto cal = std::make_unique<ZKCalibration>(ZKCalDataMap::DefaultCal());
+    cal->m_calibrationId = 4;
+    map.AddCalData(std::move(cal));
+    map.SetActiveCal(4);
+    m_services.calDataMap = &map;
+    for (const bool apply : { false, true }) {
+        m_services.calls.clear();
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* calibration = qobject_cast<DVXLCalibration*>(QApplication::activeModalWidget());
+            if (!calibration)
+                return;
+            title = calibration->windowTitle();
+            if (apply)
+                calibration->OnApply();
+            else
+                calibration->OnCancel();
+        });
+        item->trigger();
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Robot Calibration[4] ("))) << title.toStdString();
+        EXPECT_EQ(m_services.calls.contains(QStringLiteral("SaveContext")), apply);
+    }
     m_services.calDataMap = nullptr;
 }
