@@ -243,6 +243,7 @@ DVXLCalibration::DVXLCalibration(ZKCalibration& calibIn, CriticalSectionWrapper&
     m_valid = new QCheckBox(QStringLiteral("Set Calibration Valid"), this);
     QorDataExchange::SetControlId(*m_valid, IDC_VALID);
     auto* apply = AddButton(this, 1, "Apply");
+    apply->setDefault(true);
     auto* cancel = AddButton(this, 2, "Cancel");
     auto* run = AddButton(this, IDC_RUN, "Run Calibration");
     auto* roughFit = AddButton(this, IDC_ROUGH_FIT, "Rough-fit tool tips to measurements");
@@ -556,6 +557,16 @@ void DVXLCalibration::OnApply()
     record.m_pToolSegment = std::make_unique<Segment6DOF>(tool);
     m_calibIn.m_toolDataMap.AddToolData(record);
     QDialog::accept();
+}
+
+void DVXLCalibration::accept()
+{
+    CallHandler(lcQorEventLoop, "Robot Calibration: Apply", [this] { OnApply(); });
+}
+
+void DVXLCalibration::reject()
+{
+    CallHandler(lcQorEventLoop, "Robot Calibration: Cancel", [this] { OnCancel(); });
 }
 
 void DVXLCalibration::OnCancel()

@@ -164,8 +164,9 @@ public:
     QLineEdit& LoadEdit(int id) const;
 
 public slots:
-    void accept() override { OnApply(); }
-    void reject() override { OnCancel(); }
+    // Enter applies and Escape cancels, as the buttons do.
+    void accept() override;
+    void reject() override;
 
 private:
     friend class PoseFancyList;

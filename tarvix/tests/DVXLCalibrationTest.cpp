@@ -247,6 +247,14 @@ TEST_F(DVXLCalibrationTest, ApplyStoresNominalPlusOffsetToolUnderTheCurrentToolN
     EXPECT_EQ(record.m_pToolSegment->offsetValues.Translation.y, 2.0);
 }
 
+TEST_F(DVXLCalibrationTest, ApplyWithoutAToolLinkKeepsTheDialogOpenAndStoresNothing)
+{
+    m_cal->Model().Clear();
+    m_dialog->accept(); // Enter
+    EXPECT_NE(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(m_cal->m_toolDataMap.GetCount(), 0);
+}
+
 TEST_F(DVXLCalibrationTest, SortingByPositionErrorDescendingPutsTheLargestFirst)
 {
     m_dialog->OnRunCalibration();
