@@ -97,6 +97,11 @@ void TarvixAppServices::OpenDocument(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString TarvixAppServices::DataFolder()
+{
+    return m_app.DataFolder();
+}
+
 bool TarvixAppServices::WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body)
 {
     CriticalSectionLock lock(m_app.CalLock());

@@ -111,7 +111,7 @@ void CTarvixDlg::BuildMenu()
             &CTarvixDlg::OnCommunicationsConnectRobot);
 
     QMenu* calibration = m_menuBar->addMenu(QStringLiteral("Calibration"));
-    AddItem(*calibration, ID_CALIBRATION_CALIBRATE, "Calibrate", false, nullptr);
+    AddItem(*calibration, ID_CALIBRATION_CALIBRATE, "Calibrate", true, &CTarvixDlg::OnCalibrationCalibrate);
     AddItem(*calibration, ID_CALIBRATION_SELECTCALIBRATION, "Select Calibration", true,
             &CTarvixDlg::OnCalibrationSelectcalibration);
 

@@ -68,6 +68,8 @@ public:
     void OnCommunicationsConnectRobot();
     void OnCommunicationsConnectInstrument();
     void OnCalibrationSelectcalibration();
+    // Opens the manual calibration dialog on the active calibration; the context is saved after Apply.
+    void OnCalibrationCalibrate();
     void OnDiagnosticsShowhiddenfeatures();
     void OnDiagnosticsStartsolvethread();
     void OnDiagnosticsGeneratecrashdump();

@@ -42,6 +42,8 @@ public:
     virtual bool WithActiveCal(const std::function<void(ZKCalibration&)>& body) = 0;
     // Opens a file the user is meant to read the way the desktop opens that kind of file.
     virtual void OpenDocument(const QString& path) = 0;
+    // Where the program writes the reports the user asks for.
+    virtual QString DataFolder() = 0;
     // The file commands: body runs on the calibration map under the calibration lock (false, body not run, when
     // the map is gone); a context file the user chose, read or written under the lock.
     virtual bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) = 0;

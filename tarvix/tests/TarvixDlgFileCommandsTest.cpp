@@ -48,6 +48,7 @@ public:
         return true;
     }
     void OpenDocument(const QString&) override {}
+    QString DataFolder() override { return QDir::tempPath(); }
     ZKCalDataMap* CalDataMap() override { return &map; }
     CriticalSectionWrapper& CalLock() override { return lock; }
     bool LoadContextFrom(const QString& path) override

@@ -14,6 +14,7 @@
 #include "qorcore/ui/FancyList.h"
 #include "tarvix/DCalSel.h"
 #include "tarvix/DTestJointMoments.h"
+#include "tarvix/DVXLCalibration.h"
 #include "tarvix/ZKCalDataMap.h"
 
 #include <QAction>
@@ -86,6 +87,7 @@ public:
         return true;
     }
     void OpenDocument(const QString& path) override { calls << QStringLiteral("OpenDocument(%1)").arg(path); }
+    QString DataFolder() override { return dataFolder; }
     bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>&) override { return false; }
     bool LoadContextFrom(const QString&) override { return false; }
     bool SaveContextAs(const QString&) override { return false; }
@@ -107,6 +109,7 @@ public:
     std::function<void()> duringConnect;
     ZKCalibration* activeCal = nullptr;
     RobInterface* robInterface = nullptr;
+    QString dataFolder;
     bool contextExists = true;
     bool instrumentStarts = true;
     bool runSucceeds = true;
@@ -215,7 +218,7 @@ TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
         { 32803, "File", "Export Weighted Poses", true },
         { 32771, "File", "Exit", true },
         { 32784, "Communications", "Connect Robot", true },
-        { 32773, "Calibration", "Calibrate", false },
+        { 32773, "Calibration", "Calibrate", true },
         { 32787, "Calibration", "Select Calibration", true },
         { 32774, "Diagnostics", "Dump Model", true },
         { 32789, "Diagnostics", "Show Hidden Features", true },
@@ -833,4 +836,35 @@ TEST_F(ModelDiagnosticsTest, TestMomentsOpensTheMomentsDialogModallyOnTheApplica
     EXPECT_EQ(ri.calls, std::vector<std::string>({ "GetDeflectionData(0,0,0,0,0,0,0,0)" }));
     EXPECT_TRUE(dialog->findChildren<DTestJointMoments*>().empty());
     m_services.robInterface = nullptr;
+}
+
+// Calibrate opens the manual calibration dialog on the active calibration; only Apply saves the context.
+TEST_F(TarvixDlgTest, CalibrateOpensTheActiveCalibrationAndSavesTheContextOnlyOnApply)
+{
+    auto dialog = Opened();
+    QAction* item = dialog->MenuAction(CTarvixDlg::ID_CALIBRATION_CALIBRATE);
+    ZKCalDataMap map;
+    auto cal = std::make_unique<ZKCalibration>(ZKCalDataMap::DefaultCal());
+    cal->m_calibrationId = 4;
+    map.AddCalData(std::move(cal));
+    map.SetActiveCal(4);
+    m_services.calDataMap = &map;
+    for (const bool apply : { false, true }) {
+        m_services.calls.clear();
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* calibration = qobject_cast<DVXLCalibration*>(QApplication::activeModalWidget());
+            if (!calibration)
+                return;
+            title = calibration->windowTitle();
+            if (apply)
+                calibration->OnApply();
+            else
+                calibration->OnCancel();
+        });
+        item->trigger();
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Robot Calibration[4] ("))) << title.toStdString();
+        EXPECT_EQ(m_services.calls.contains(QStringLiteral("SaveContext")), apply);
+    }
+    m_services.calDataMap = nullptr;
 }
