@@ -6,6 +6,7 @@
 #include "brontal/SegmentDH.h"
 #include "brontal/tests/CalibrationTestSupport.h"
 #include "platform/Prompts.h"
+#include "testsupport/WindowShot.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/ui/QorDataExchange.h"
 
@@ -177,6 +178,13 @@ TEST_F(DVXLCalibrationTest, SolveRemoveOutlierAndSolveAgainMatchTheEngine)
     EXPECT_EQ(list.GetItemFromRow(kOutlier), outlierItem);
     EXPECT_NEAR(list.GetItemText(outlierItem, 1).toDouble(), 4.0, 0.05);
     EXPECT_LT(m_cal->posRMS, spoiltRms / 10.0);
+}
+
+TEST_F(DVXLCalibrationTest, ScreenshotAfterASolve)
+{
+    Button(*m_dialog, DVXLCalibration::IDC_RUN).click();
+    const QImage picture = windowshot::Take(*m_dialog, QStringLiteral("manual-calibration-solved"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *m_dialog));
 }
 
 TEST_F(DVXLCalibrationTest, RadioModesReachTheCalibrationOnRun)
