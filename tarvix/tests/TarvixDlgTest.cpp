@@ -9,6 +9,7 @@
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/ui/CrashTest.h"
+#include "testsupport/WindowShot.h"
 #include "tarvix/SimulatedTrajectory.h"
 #include "tarvix/ZKCalibration.h"
 #include "qorcore/ui/FancyList.h"
@@ -166,6 +167,13 @@ TEST_F(TarvixDlgTest, OpeningShowsTitleStatusLinesAndStartsBothLinks)
     EXPECT_FALSE(dialog.MenuAction(CTarvixDlg::ID_DIAGNOSTICS_GENERATECRASHDUMP)->isEnabled());
     ASSERT_EQ(dialog.SystemMenu()->actions().size(), 3);
     EXPECT_EQ(dialog.SystemMenu()->actions()[0]->text(), QStringLiteral("&About Tarvix..."));
+}
+
+TEST_F(TarvixDlgTest, Screenshot)
+{
+    auto dialog = Opened();
+    const QImage picture = windowshot::Take(*dialog, QStringLiteral("tarvix-main"));
+    EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *dialog));
 }
 
 TEST_F(TarvixDlgTest, WithoutAContextOrInstrumentNothingIsArmedAndTheHostLineSaysSo)
