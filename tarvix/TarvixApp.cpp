@@ -271,6 +271,28 @@ void CTarvixApp::UseLoadedContext(ZKCalDataMap& loaded)
         m_pRobInterface->SetRobType(m_pCalDataMap->m_robotType);
 }
 
+bool CTarvixApp::LoadChosenContext(const QString& fileName, QString* error)
+{
+    if (!m_pCalDataMap)
+        return false;
+    ZKCalDataMap loaded;
+    QString failure;
+    switch (readContext(fileName, loaded, failure)) {
+    case ContextRead::Read:
+        UseLoadedContext(loaded);
+        return true;
+    case ContextRead::Missing:
+        return false; // a file that cannot be opened is not worth a message: the user picks another
+    case ContextRead::Damaged:
+        break;
+    }
+    ReportContextError(QorFormat(QStringLiteral("The context file %s could not be read (%s); the calibrations in use "
+                                                "were kept."),
+                                 fileName, failure),
+                       error);
+    return false;
+}
+
 bool CTarvixApp::LoadContext(const QString& fileName, QString* error)
 {
     const QString path = fileName.isEmpty() ? m_contextFile : fileName;

@@ -52,6 +52,10 @@ public:
     // result is true. Otherwise the map in use is kept (or, when it is empty, the defaults of a missing file are
     // used, with the robot type of the robot settings file written last), and the result is false. Never throws.
     bool LoadContext(const QString& fileName = {}, QString* error = nullptr);
+    // A context file the user chose: it replaces the context in use only when it is read whole. A damaged one is
+    // reported (logged, shown, returned in error) and changes nothing: the file stays where it is and no backup
+    // stands in for it. Never throws.
+    bool LoadChosenContext(const QString& fileName, QString* error = nullptr);
     // Writes the context through a temporary file that replaces the old one only once complete; the old one
     // becomes the backup. False, with the old file untouched, when it cannot be written; the error is logged and
     // returned in error. Never throws.

@@ -113,11 +113,11 @@ bool TarvixAppServices::WithCalDataMap(const std::function<void(ZKCalDataMap&)>&
 
 bool TarvixAppServices::LoadContextFrom(const QString& path)
 {
-    // A missing file would make the application fall back to the default context: a file the user chose that is
-    // not there must leave the context in use as it is.
+    // A file the user chose that is missing or damaged leaves the context in use as it is: no default and no backup
+    // stands in for it, and the file is not moved.
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    return m_app.LoadContext(path);
+    return m_app.LoadChosenContext(path);
 }
 
 bool TarvixAppServices::SaveContextAs(const QString& path)

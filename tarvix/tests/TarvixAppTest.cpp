@@ -177,6 +177,43 @@ TEST_F(TarvixContext, DamagedFileAtStartGivesTheDefaultsOfAMissingOne)
     EXPECT_TRUE(QFile::exists(app.ContextFile() + QStringLiteral(".damaged-00")));
 }
 
+// A context the user picks is not the program's own: a damaged one neither moves nor falls back to its backup.
+TEST_F(TarvixContext, AChosenDamagedFileChangesNothingEvenWithABackupBesideIt)
+{
+    CTarvixApp& app = startApp();
+    ZKCalDataMap& map = *app.CalDataMap();
+    map.m_robotType = 1;
+    map.AddCalData(MeasuredCalibration::Make(5));
+    map.SetActiveCal(5);
+    const QString chosen = dataFolder() + QStringLiteral("chosen.spd");
+    ASSERT_TRUE(app.SaveContext(chosen));
+    map.AddCalData(MeasuredCalibration::Make(9));
+    ASSERT_TRUE(app.SaveContext(chosen)); // chosen.spd.bak now holds calibration 5 alone
+    QByteArray damaged = TestFiles::ReadAll(chosen);
+    damaged.chop(1);
+    ASSERT_TRUE(TestFiles::WriteAll(chosen, damaged));
+    map.Clear();
+    map.m_robotType = 2;
+    map.AddCalData(MeasuredCalibration::Make(3));
+    map.SetActiveCal(3);
+
+    QString error;
+    EXPECT_FALSE(app.LoadChosenContext(chosen, &error));
+    EXPECT_EQ(map.m_robotType, 2);
+    EXPECT_EQ(map.GetCount(), 1);
+    EXPECT_EQ(map.ActiveCal().m_calibrationId, 3);
+    EXPECT_EQ(TestFiles::ReadAll(chosen), damaged) << "the user's file stays where it is";
+    EXPECT_FALSE(QFile::exists(chosen + QStringLiteral(".damaged-00")));
+    EXPECT_TRUE(error.contains(chosen)) << error.toStdString();
+    EXPECT_EQ(m_prompts.prompts().shown().size(), 1u);
+
+    // Whole again, it is taken in.
+    ASSERT_TRUE(TestFiles::WriteAll(chosen, TestFiles::ReadAll(chosen + QStringLiteral(".bak"))));
+    EXPECT_TRUE(app.LoadChosenContext(chosen));
+    EXPECT_EQ(map.m_robotType, 1);
+    EXPECT_EQ(map.ActiveCal().m_calibrationId, 5);
+}
+
 TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBackTo)
 {
     CTarvixApp& app = startApp();
