@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "testsupport/WindowShot.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
+#include "qorcore/foundation/TextFileContainer.h"
 #include "qorcore/ui/QorDataExchange.h"
 
 #include <QButtonGroup>
@@ -282,7 +283,16 @@ TEST_F(DVXLCalibrationTest, ReportIsWrittenAndOpenedOrRefusedWithAMessage)
     const QString name = QFileInfo(m_opened[0]).fileName();
     EXPECT_TRUE(name.startsWith(QStringLiteral("KV Robot Cal "))) << name.toStdString();
     EXPECT_TRUE(name.endsWith(QStringLiteral(".csv")));
-    EXPECT_TRUE(QFile::exists(m_opened[0]));
+    ASSERT_TRUE(QFile::exists(m_opened[0]));
+    // The report is the engine's own, with no frame applied to it (its text is checked by hand in the engine's tests).
+    TextFileContainer expected;
+    m_cal->CreateReport(expected, Transform());
+    const QString expectedPath = m_dir.filePath(QStringLiteral("expected.csv"));
+    ASSERT_TRUE(expected.SaveToFile(expectedPath));
+    QFile written(m_opened[0]);
+    QFile engine(expectedPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && engine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), engine.readAll());
     EXPECT_EQ(DVXLCalibration::ReportFileName(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
               QStringLiteral("KV Robot Cal 2026.03.04-05.06.07.csv"));
 
