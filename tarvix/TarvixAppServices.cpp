@@ -80,11 +80,7 @@ void TarvixAppServices::StartSolveThreadFromZeroOffsets()
 
 bool TarvixAppServices::WithActiveCal(const std::function<void(ZKCalibration&)>& body)
 {
-    CriticalSectionLock lock(m_app.CalLock());
-    if (!m_app.CalDataMap())
-        return false;
-    body(m_app.CalDataMap()->ActiveCal());
-    return true;
+    return WithCalDataMap([&](ZKCalDataMap& map) { body(map.ActiveCal()); });
 }
 
 RobInterface* TarvixAppServices::RobotInterface()
@@ -100,15 +96,6 @@ void TarvixAppServices::OpenDocument(const QString& path)
 QString TarvixAppServices::DataFolder()
 {
     return m_app.DataFolder();
-}
-
-bool TarvixAppServices::WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body)
-{
-    CriticalSectionLock lock(m_app.CalLock());
-    if (!m_app.CalDataMap())
-        return false;
-    body(*m_app.CalDataMap());
-    return true;
 }
 
 bool TarvixAppServices::LoadContextFrom(const QString& path)

@@ -24,7 +24,6 @@ public:
     bool WithActiveCal(const std::function<void(ZKCalibration&)>& body) override;
     void OpenDocument(const QString& path) override;
     QString DataFolder() override;
-    bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) override;
     bool LoadContextFrom(const QString& path) override;
     bool SaveContextAs(const QString& path) override;
     ZKCalDataMap* CalDataMap() override;

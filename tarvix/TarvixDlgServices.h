@@ -44,14 +44,14 @@ public:
     virtual void OpenDocument(const QString& path) = 0;
     // Where the program writes the reports the user asks for.
     virtual QString DataFolder() = 0;
-    // The file commands: body runs on the calibration map under the calibration lock (false, body not run, when
-    // the map is gone); a context file the user chose, read or written under the lock.
-    virtual bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) = 0;
+    // A context file the user chose, read or written under the calibration lock.
     virtual bool LoadContextFrom(const QString& path) = 0;
     virtual bool SaveContextAs(const QString& path) = 0;
     // The calibration map (null once the application has freed it) and the lock that guards it.
     virtual ZKCalDataMap* CalDataMap() = 0;
     virtual CriticalSectionWrapper& CalLock() = 0;
+    // Runs the body on the calibration map under the calibration lock; false (the body not run) when the map is gone.
+    bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body);
 
     // The application's robot interface, for the diagnostics that ask it what a controller would; null when the
     // application has none.

@@ -37,11 +37,6 @@ public:
     void CalibrationMeasurementComplete(bool) override {}
     bool RunCalibration() override { return false; }
     void StartSolveThreadFromZeroOffsets() override {}
-    bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>& body) override
-    {
-        body(map);
-        return true;
-    }
     bool WithActiveCal(const std::function<void(ZKCalibration&)>& body) override
     {
         body(map.ActiveCal());

@@ -89,7 +89,6 @@ public:
     }
     void OpenDocument(const QString& path) override { calls << QStringLiteral("OpenDocument(%1)").arg(path); }
     QString DataFolder() override { return dataFolder; }
-    bool WithCalDataMap(const std::function<void(ZKCalDataMap&)>&) override { return false; }
     bool LoadContextFrom(const QString&) override { return false; }
     bool SaveContextAs(const QString&) override { return false; }
     ZKCalDataMap* CalDataMap() override { return calDataMap; }
