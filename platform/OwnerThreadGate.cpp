@@ -13,6 +13,8 @@ struct OwnerThreadGate::Core
     std::mutex lock;
     std::condition_variable changed;
     int closes = 0;
+    // Counts every Close: a caller whose wait saw one ends, even when the gate was reopened before it woke.
+    quint64 closings = 0;
     int waiting = 0;
     std::function<bool()> stop;
 };
@@ -52,6 +54,7 @@ void OwnerThreadGate::Close()
     {
         std::lock_guard<std::mutex> guard(m_core->lock);
         ++m_core->closes;
+        ++m_core->closings;
     }
     m_core->changed.notify_all();
 }
@@ -104,6 +107,7 @@ OwnerThreadGate::Outcome OwnerThreadGate::Run(const QString& what, const Handler
         return Outcome::Closed;
     if (core->stop && core->stop())
         return Outcome::Stopped;
+    const quint64 closings = core->closings;
     QMetaObject::invokeMethod(
         &m_owner,
         [core, call, what, log] {
@@ -131,7 +135,7 @@ OwnerThreadGate::Outcome OwnerThreadGate::Run(const QString& what, const Handler
             break;
         }
         if (call->stage == Call::Stage::Queued) {
-            const bool closed = core->closes > 0;
+            const bool closed = core->closes > 0 || core->closings != closings;
             if (closed || (core->stop && core->stop())) {
                 // The queued work sees this and does nothing when its turn comes.
                 call->stage = Call::Stage::Abandoned;

@@ -6,10 +6,13 @@
 #include "tarvix/TarvixAppServices.h"
 #include "tarvix/TarvixDlg.h"
 #include "tarvix/ZKCalDataMap.h"
+#include "testsupport/LinkTestUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace {
 
@@ -46,6 +49,30 @@ TEST_F(TarvixDlgOnApp, TheApplicationsPostsReachTheDialogOnlyWhileItExists)
         EXPECT_EQ(dialog.RobotStatusText(), QStringLiteral("No Robot Connected (KUKA)"));
     }
     EXPECT_FALSE(app.PostToMainWindow(ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 1));
+}
+
+TEST_F(TarvixDlgOnApp, StatusTextsFromADriversThreadReachTheLabelInOrder)
+{
+    CTarvixApp& app = startApp();
+    TarvixAppServices services(app);
+    {
+        CTarvixDlg dialog(services);
+        dialog.OnInitDialog();
+        app.SetRobotStatusText(QStringLiteral("Connecting"));
+        std::thread driver([&app] {
+            app.SetRobotStatusText(QStringLiteral("Robot connected"));
+            app.SetRobotStatusText(QStringLiteral("Calibrating"));
+        });
+        driver.join();
+        // The label belongs to this thread: nothing was set on the driver's.
+        EXPECT_EQ(dialog.RobotStatusText(), QStringLiteral("Connecting"));
+        ASSERT_TRUE(linktest::waitUntil([&] { return dialog.RobotStatusText() == QStringLiteral("Calibrating"); }));
+
+        std::thread late([&app] { app.SetRobotStatusText(QStringLiteral("Robot disconnected")); });
+        late.join();
+    }
+    // The dialog went before the last text was delivered: it is dropped with it.
+    QCoreApplication::processEvents();
 }
 
 TEST_F(TarvixDlgOnApp, ContextFileOfTheUsersChoiceRoundTripsAndAMissingOneChangesNothing)
