@@ -294,7 +294,7 @@ bool ZKInstrument::OnLinkThread(const QString& request, const std::function<void
     // A failure on the link's thread was logged there.
     if (outcome != OwnerThreadGate::Outcome::Failed)
         services.Log().Warning(QStringLiteral("ZKInstrument: %s not sent: %s"), request,
-                                 OwnerThreadGate::OutcomeText(outcome));
+                               OwnerThreadGate::OutcomeText(outcome));
     return false;
 }
 

@@ -113,8 +113,7 @@ TEST_F(OwnerThreadGateTest, AWaitEndedByTheOwnerEndsUnrunAndStaysSo)
         bool refusesLateCalls;
     };
     const Row rows[] = {
-        { "closed", [](OwnerThreadGate& g, std::atomic<bool>&) { g.Close(); }, OwnerThreadGate::Outcome::Closed,
-          true },
+        { "closed", [](OwnerThreadGate& g, std::atomic<bool>&) { g.Close(); }, OwnerThreadGate::Outcome::Closed, true },
         // A driver replaced in one go closes and reopens before the waiting caller wakes.
         { "closed and reopened at once",
           [](OwnerThreadGate& g, std::atomic<bool>&) {
@@ -122,8 +121,8 @@ TEST_F(OwnerThreadGateTest, AWaitEndedByTheOwnerEndsUnrunAndStaysSo)
               g.Reopen();
           },
           OwnerThreadGate::Outcome::Closed, false },
-        { "stopped", [](OwnerThreadGate&, std::atomic<bool>& stop) { stop = true; },
-          OwnerThreadGate::Outcome::Stopped, true },
+        { "stopped", [](OwnerThreadGate&, std::atomic<bool>& stop) { stop = true; }, OwnerThreadGate::Outcome::Stopped,
+          true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,8 +215,8 @@ TEST_F(TextRelayTest, TextsFromAnotherThreadReachTheHandlersThreadInOrder)
     other.join();
     EXPECT_TRUE(shown.isEmpty()); // nothing ran on the other thread
     ASSERT_TRUE(ServeUntil([this] { return shown.size() == 3; }));
-    EXPECT_EQ(shown, QStringList({ QStringLiteral("connecting"), QStringLiteral("connected"),
-                                   QStringLiteral("measuring") }));
+    EXPECT_EQ(shown,
+              QStringList({ QStringLiteral("connecting"), QStringLiteral("connected"), QStringLiteral("measuring") }));
 }
 
 TEST_F(TextRelayTest, AQueuedTextOlderThanTheOneShownIsDropped)
