@@ -22,7 +22,8 @@ void TextRelay::SetHandler(Handler handler)
         // Serials go on counting: a text queued for the previous handler can never pass for a newer one.
         m_shownSerial = m_lastSerial;
     }
-    // Deleting the old context (outside the lock: nothing of this relay runs in it) drops its queued texts.
+    // The texts queued for the old handler go with its context.
+    previous.reset();
 }
 
 void TextRelay::Set(const QString& text)

@@ -82,7 +82,8 @@ public:
     // Calibration services (called by the drivers). Virtual so that a driver can be tested against a stand-in.
     // Safe from any thread: the FANUC and KUKA drivers call them from their components' threads. What they reach
     // on the user-interface thread (the instrument link's sockets) is carried out there while the caller waits; no
-    // lock is held across that wait.
+    // lock of the interface is held across that wait, and a caller must hold none that the user-interface thread
+    // may take either (a driver's own lock included).
     virtual void OpenCalibration(int calId);
     virtual bool SelectCalibration(int calId, bool verifyCalValid);
     virtual void CloseCalibration(int calId, int calStatus);
