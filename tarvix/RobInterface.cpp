@@ -109,32 +109,22 @@ RobInterface::~RobInterface()
     m_instrument.reset();
 }
 
-namespace {
-// Keeps the instrument link closed to other threads for its lifetime.
-class OtherThreadsHeldOff
+RobInterface::OtherThreadsHeldOff::OtherThreadsHeldOff(const RobInterface& robInterface)
+    : m_instrument(robInterface.m_instrument.get())
 {
-public:
-    explicit OtherThreadsHeldOff(ZKInstrument* instrument) : m_instrument(instrument)
-    {
-        if (m_instrument)
-            m_instrument->CloseToOtherThreads();
-    }
-    ~OtherThreadsHeldOff()
-    {
-        if (m_instrument)
-            m_instrument->ReopenToOtherThreads();
-    }
-    OtherThreadsHeldOff(const OtherThreadsHeldOff&) = delete;
-    OtherThreadsHeldOff& operator=(const OtherThreadsHeldOff&) = delete;
+    if (m_instrument)
+        m_instrument->CloseToOtherThreads();
+}
 
-private:
-    ZKInstrument* m_instrument;
-};
-} // namespace
+RobInterface::OtherThreadsHeldOff::~OtherThreadsHeldOff()
+{
+    if (m_instrument)
+        m_instrument->ReopenToOtherThreads();
+}
 
 void RobInterface::ReplaceDriver(std::unique_ptr<Robot> driver)
 {
-    const OtherThreadsHeldOff heldOff(m_instrument.get());
+    const OtherThreadsHeldOff heldOff(*this);
     m_hasDriver = false;
     m_robot.reset();
     m_robot = std::move(driver);
@@ -143,7 +133,7 @@ void RobInterface::ReplaceDriver(std::unique_ptr<Robot> driver)
 
 void RobInterface::DisconnectDriver()
 {
-    const OtherThreadsHeldOff heldOff(m_instrument.get());
+    const OtherThreadsHeldOff heldOff(*this);
     m_robot->DisconnectRobot();
 }
 

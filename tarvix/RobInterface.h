@@ -39,6 +39,21 @@ public:
     // it; without one a prompted connect keeps the current type.
     using RobotSelection = std::function<bool(int& robotType, bool& resetConnection)>;
 
+    // While one exists, the calls of other threads that wait in a service for this (the user-interface) thread end
+    // unsent, and new ones are refused. Made before this thread joins a thread that may be inside a service: a
+    // driver's component thread, when the driver is disconnected or destroyed. They nest.
+    class OtherThreadsHeldOff
+    {
+    public:
+        explicit OtherThreadsHeldOff(const RobInterface& robInterface);
+        ~OtherThreadsHeldOff();
+        OtherThreadsHeldOff(const OtherThreadsHeldOff&) = delete;
+        OtherThreadsHeldOff& operator=(const OtherThreadsHeldOff&) = delete;
+
+    private:
+        ZKInstrument* m_instrument; // null without an instrument link
+    };
+
     // Settings file name of a robot type ("ZKRobotInterface_Simulation.bin", ...).
     static QString SettingsFileNameOf(int robotType);
     // The robot type whose settings file in the folder was written last (each is written when its driver
