@@ -17,6 +17,7 @@
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/ZKCalDataMap.h"
+#include "tools/controllersim/PoseSource.h"
 #include "tools/tarvixctx/CalibrationSetup.h"
 #include "tools/zkhost/TrueRobot.h"
 
@@ -175,7 +176,7 @@ int Report(const QCommandLineParser& args)
     int count = args.value(QStringLiteral("poses")).toInt(&parsed);
     if (!parsed || count <= 0)
         count = 200;
-    const std::vector<GenVec> away = TarvixSetup::SpreadJoints(truth.GetNominal(), count, 977);
+    const std::vector<GenVec> away = controllersim::SpreadJoints(truth.GetNominal(), count, 977);
     std::printf("Tool point error against the true robot at %d poses away from the measured ones:\n", count);
     PrintPoints("before (nominal model)", TarvixSetup::ComparePoints(nominal, truth.GetTrue(), away));
     PrintPoints("after (calibrated model)", TarvixSetup::ComparePoints(solved, truth.GetTrue(), away));
