@@ -104,8 +104,47 @@ RobInterface::RobInterface(RobInterfaceServices& services) : m_services(services
 RobInterface::~RobInterface()
 {
     DisconnectRobot();
+    // The driver goes first: its component's thread may still be inside a service that uses the instrument link.
+    ReplaceDriver(nullptr);
     m_instrument.reset();
+}
+
+namespace {
+// Keeps the instrument link closed to other threads for its lifetime.
+class OtherThreadsHeldOff
+{
+public:
+    explicit OtherThreadsHeldOff(ZKInstrument* instrument) : m_instrument(instrument)
+    {
+        if (m_instrument)
+            m_instrument->CloseToOtherThreads();
+    }
+    ~OtherThreadsHeldOff()
+    {
+        if (m_instrument)
+            m_instrument->ReopenToOtherThreads();
+    }
+    OtherThreadsHeldOff(const OtherThreadsHeldOff&) = delete;
+    OtherThreadsHeldOff& operator=(const OtherThreadsHeldOff&) = delete;
+
+private:
+    ZKInstrument* m_instrument;
+};
+} // namespace
+
+void RobInterface::ReplaceDriver(std::unique_ptr<Robot> driver)
+{
+    const OtherThreadsHeldOff heldOff(m_instrument.get());
+    m_hasDriver = false;
     m_robot.reset();
+    m_robot = std::move(driver);
+    m_hasDriver = m_robot != nullptr;
+}
+
+void RobInterface::DisconnectDriver()
+{
+    const OtherThreadsHeldOff heldOff(m_instrument.get());
+    m_robot->DisconnectRobot();
 }
 
 void RobInterface::Serialize(CArchive& ar)
@@ -146,22 +185,23 @@ bool RobInterface::SetRobotTypeAndEstablish(int rt)
 
 bool RobInterface::EstablishDriver(int rt)
 {
-    m_robotType = (rt < Simulation || rt > Fanuc) ? Simulation : rt;
+    const int robotType = (rt < Simulation || rt > Fanuc) ? Simulation : rt;
+    m_robotType = robotType;
     DisconnectRobot();
-    m_robot.reset();
-    m_robot = MakeRobotDriver(m_robotType, this, m_services);
+    ReplaceDriver(nullptr);
+    ReplaceDriver(MakeRobotDriver(robotType, this, m_services));
     if (!m_robot) {
         static const char* const names[] = { "Simulation", "ABB IRC5", "Kuka", "Fanuc" };
-        const QString name = QString::fromLatin1(names[m_robotType]);
+        const QString name = QString::fromLatin1(names[robotType]);
         m_settingsFileName.clear();
         m_services.Log().Error(QStringLiteral("RobInterface: no driver for robot type %d (%s) is available in this "
                                               "program"),
-                               m_robotType, name);
+                               robotType, name);
         m_services.SetRobotStatusText(
             QorFormat(QorLang[QStringLiteral("The %s robot driver is not available.")], name));
         return false;
     }
-    m_settingsFileName = SettingsFileNameOf(m_robotType);
+    m_settingsFileName = SettingsFileNameOf(robotType);
     return true;
 }
 
@@ -198,7 +238,7 @@ void RobInterface::DisconnectRobot()
 {
     if (m_robot) {
         SaveSettings();
-        m_robot->DisconnectRobot();
+        DisconnectDriver();
     }
     ClearPendingRequest();
 }
@@ -263,7 +303,7 @@ void RobInterface::SaveSettings()
 
 void RobInterface::OpenCalibration(int calId)
 {
-    if (!m_robot)
+    if (!HasDriver())
         return;
     CriticalSectionLock lock(*m_calLock);
     m_calDataMap->m_robotType = m_robotType;
@@ -275,7 +315,7 @@ void RobInterface::OpenCalibration(int calId)
 
 bool RobInterface::SelectCalibration(int calId, bool verifyCalValid)
 {
-    if (!m_robot)
+    if (!HasDriver())
         return false;
     CriticalSectionLock lock(*m_calLock);
     if (!IsActiveId(m_calDataMap->ActiveCal(), calId)) {
@@ -294,7 +334,7 @@ bool RobInterface::SelectCalibration(int calId, bool verifyCalValid)
 
 void RobInterface::CloseCalibration(int calId, int calStatus)
 {
-    if (!m_robot)
+    if (!HasDriver())
         return;
     {
         CriticalSectionLock lock(*m_calLock);
@@ -306,7 +346,7 @@ void RobInterface::CloseCalibration(int calId, int calStatus)
 
 void RobInterface::ClearCalibration(int calId)
 {
-    if (!m_robot)
+    if (!HasDriver())
         return;
     CriticalSectionLock lock(*m_calLock);
     m_calDataMap->ClearCalibration(calId);
@@ -560,14 +600,17 @@ bool RobInterface::GetDeflectionData(int calId, int toolNo, double a1, double a2
 bool RobInterface::SetRefinedFlangeFrame(int calId, int toolNo, double a1, double a2, double a3, double a4, double a5,
                                          double a6, Vector& t, Vector& r)
 {
-    CriticalSectionLock lock(*m_calLock);
-    int polarity = 0;
-    if (!RefinedToolFrame(calId, toolNo, { a1, a2, a3, a4, a5, a6 }, true, t, r, polarity))
-        return false;
-    const Transform& flange = m_calDataMap->ActiveCal().Model().GetFlange().segmentToPart;
-    flange.GetTranslationRotation(t, r);
     ZKRequestFrame request;
-    request.m_frame = flange;
+    {
+        CriticalSectionLock lock(*m_calLock);
+        int polarity = 0;
+        if (!RefinedToolFrame(calId, toolNo, { a1, a2, a3, a4, a5, a6 }, true, t, r, polarity))
+            return false;
+        const Transform& flange = m_calDataMap->ActiveCal().Model().GetFlange().segmentToPart;
+        flange.GetTranslationRotation(t, r);
+        request.m_frame = flange;
+    }
+    // Not under the lock: from another thread the send waits for the link's thread, which may need the lock.
     // The host may be absent: the frame is only information for it, so the service succeeds regardless.
     if (m_instrument)
         m_instrument->RequestFrame(request);

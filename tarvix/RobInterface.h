@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -58,7 +59,7 @@ public:
     // Connection and settings (no calibration lock).
     bool ConnectInstrument(QStringList& robotSysInfo);
     void SetRobType(int robType) { m_robotType = robType; }
-    int GetRobType() const { return m_robotType; }
+    int GetRobType() const { return m_robotType.load(); }
     // Refused (false) while a driver's connect is running: that driver is still on the stack.
     bool SetRobotTypeAndEstablish(int rt);
     // A connect asked for while another one is running (its wait lets events through) is refused.
@@ -79,6 +80,9 @@ public:
     const QString& GetSettingsFileName() const { return m_settingsFileName; }
 
     // Calibration services (called by the drivers). Virtual so that a driver can be tested against a stand-in.
+    // Safe from any thread: the FANUC and KUKA drivers call them from their components' threads. What they reach
+    // on the user-interface thread (the instrument link's sockets) is carried out there while the caller waits; no
+    // lock is held across that wait.
     virtual void OpenCalibration(int calId);
     virtual bool SelectCalibration(int calId, bool verifyCalValid);
     virtual void CloseCalibration(int calId, int calStatus);
@@ -113,6 +117,12 @@ protected:
     explicit RobInterface(RobInterfaceServices& services);
 
 private:
+    // Replaces the driver (the new one may be null). Its component's thread may be waiting for this thread in a
+    // service while the old driver joins it: such waits are ended first.
+    void ReplaceDriver(std::unique_ptr<Robot> driver);
+    // Disconnects the driver, which may join its component's thread in turn.
+    void DisconnectDriver();
+    bool HasDriver() const { return m_hasDriver.load(); }
     bool EstablishDriver(int rt);
     QString SettingsPath() const;
     void ClearPendingRequest();
@@ -127,7 +137,9 @@ private:
     QString m_dataFolder;
     std::unique_ptr<Robot> m_robot;
     std::unique_ptr<ZKInstrument> m_instrument;
-    int m_robotType = Kuka;
+    std::atomic<int> m_robotType{ Kuka };
+    // Whether m_robot is set, for the services on the components' threads (only this thread changes m_robot).
+    std::atomic<bool> m_hasDriver{ false };
     QString m_settingsFileName;
     bool m_connecting = false; // a driver's connect wait is running: a nested connect must not delete it
     RobotSelection m_robotSelection;

@@ -189,8 +189,10 @@ void CTarvixApp::CleanUp()
         if (worker.thread.joinable())
             worker.thread.join();
 
-    CriticalSectionLock lock(m_calLock);
+    // Not under the calibration lock: a driver joins its component's thread, which may be waiting for that lock in
+    // a service.
     m_pRobInterface.reset();
+    CriticalSectionLock lock(m_calLock);
     m_pCalDataMap.reset();
 }
 
@@ -558,17 +560,10 @@ bool CTarvixApp::PostToMainWindow(unsigned message, quint64 wParam, qint64 lPara
 
 void CTarvixApp::SetRobotStatusHandler(std::function<void(const QString&)> handler)
 {
-    std::lock_guard<std::mutex> guard(m_mainWindowLock);
-    m_robotStatusHandler = std::move(handler);
+    m_robotStatus.SetHandler(std::move(handler));
 }
 
 void CTarvixApp::SetRobotStatusText(const QString& text)
 {
-    std::function<void(const QString&)> handler;
-    {
-        std::lock_guard<std::mutex> guard(m_mainWindowLock);
-        handler = m_robotStatusHandler;
-    }
-    if (handler)
-        handler(text);
+    m_robotStatus.Set(text);
 }

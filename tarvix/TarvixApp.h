@@ -7,6 +7,8 @@
 #include "qorcore/foundation/QorLog.h"
 #include "tarvix/RobInterfaceServices.h"
 
+#include "platform/TextRelay.h"
+
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -77,7 +79,8 @@ public:
 
     // The main window's receiver of posted messages (1124-1127) and its robot and host status lines; set by the
     // main dialog (or a headless runner), and cleared by it before it goes. Posting without a main window is
-    // dropped. Safe from any thread.
+    // dropped. Safe from any thread: a status text set on another thread reaches the handler on the thread that
+    // installed it, in the order the texts were set.
     void SetMainWindow(MessageWindow* window);
     bool PostToMainWindow(unsigned message, quint64 wParam = 0, qint64 lParam = 0) override;
     void SetRobotStatusHandler(std::function<void(const QString&)> handler);
@@ -130,7 +133,7 @@ private:
 
     std::mutex m_mainWindowLock;
     MessageWindow* m_mainWindow = nullptr;
-    std::function<void(const QString&)> m_robotStatusHandler;
+    TextRelay m_robotStatus;
     std::mutex m_solveThreadsLock;
     std::list<SolveWorker> m_solveThreads;
     std::atomic<bool> m_shuttingDown{ false };

@@ -20,6 +20,7 @@
 #include "qorcore/link/messages/ZKMeasurementResult.h"
 #include "qorcore/link/messages/ZKRequestFrame.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 
 #include <QSettings>
@@ -86,8 +87,12 @@ ZKInstrument::ZKInstrument(RobInterface* ri, ZKCalDataMap& calDataMap, CriticalS
                                         "request; ignored"),
                          [&services](const QString& text) { services.Log().WarningF(text); }),
       m_refusedLines(QStringLiteral("ZKInstrument: ... %1 more connections refused"),
-                     [&services](const QString& text) { services.Log().WarningF(text); })
-{}
+                     [&services](const QString& text) { services.Log().WarningF(text); }),
+      m_threadAnchor(std::make_unique<QObject>()), m_otherThreads(*m_threadAnchor)
+{
+    // Once the program is ending the link's loop may never turn again: a request from another thread gives up.
+    m_otherThreads.SetStopCondition([&services] { return services.IsQuitting(); });
+}
 
 void ZKInstrument::Trace(const char* text) const
 {
@@ -97,6 +102,8 @@ void ZKInstrument::Trace(const char* text) const
 
 ZKInstrument::~ZKInstrument()
 {
+    // A request from another thread waiting for this one ends unsent; one still queued is dropped with the anchor.
+    m_otherThreads.Close();
     // Not inside one of the sockets' own events here: the Qt objects can go at once.
     if (m_heartbeat) {
         m_heartbeat->disconnect();
@@ -274,7 +281,32 @@ bool ZKInstrument::SendPacket(const CObject* object)
     return m_quickSock.SendPacket(object) == 1;
 }
 
+bool ZKInstrument::OnLinkThread(const QString& request, const std::function<void()>& work)
+{
+    // A caller released because the link is being destroyed returns through here after the link is gone: nothing
+    // of it is used after the wait.
+    RobInterfaceServices& services = m_services;
+    const HandlerFailureLog log([&services](const QString& line) { services.Log().ErrorF(line); });
+    const OwnerThreadGate::Outcome outcome =
+        m_otherThreads.Run(QStringLiteral("ZKInstrument: sending %1").arg(request), log, work);
+    if (outcome == OwnerThreadGate::Outcome::Done)
+        return true;
+    // A failure on the link's thread was logged there.
+    if (outcome != OwnerThreadGate::Outcome::Failed)
+        services.Log().Warning(QStringLiteral("ZKInstrument: %s not sent: %s"), request,
+                                 OwnerThreadGate::OutcomeText(outcome));
+    return false;
+}
+
 bool ZKInstrument::RequestMeasurement(const ZKRequestMeasurement& request)
+{
+    bool sent = false;
+    const QString name = QorFormat(QStringLiteral("measurement request (calibration %d, tool %d, pose %d)"),
+                                   request.m_calibrationId, request.m_toolId, request.m_poseIndex);
+    return OnLinkThread(name, [&] { sent = RequestMeasurementHere(request); }) && sent;
+}
+
+bool ZKInstrument::RequestMeasurementHere(const ZKRequestMeasurement& request)
 {
     Trace("ZKInstrument::RequestMeasurement -> start");
     {
@@ -295,7 +327,8 @@ bool ZKInstrument::RequestMeasurement(const ZKRequestMeasurement& request)
 
 bool ZKInstrument::RequestFrame(const ZKRequestFrame& request)
 {
-    return SendPacket(&request);
+    bool sent = false;
+    return OnLinkThread(QStringLiteral("frame request"), [&] { sent = SendPacket(&request); }) && sent;
 }
 
 void ZKInstrument::ClearMeasurementRequest()

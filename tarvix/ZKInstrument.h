@@ -5,20 +5,24 @@
 // through the packet socket; measurement results come back and become calibration poses of the active
 // calibration, and the main window hears of each through MANIPULATOR_MEASUREMENT_DONE.
 //
-// Sockets, batch reading and pose addition run on the user-interface thread. Requests may come from any thread
-// (the FANUC and KUKA drivers call from their components' threads): the pending request is guarded by its own
-// lock and the connected flag is atomic.
+// Sockets, batch reading and pose addition run on the thread that made the link (the user-interface thread).
+// Requests may come from any thread (the FANUC and KUKA drivers call from their components' threads): such a
+// request is carried out on the link's thread while its caller waits, and the wait ends without sending when the
+// link goes, the program ends, or the robot interface closes the link to other threads while it joins a driver.
+// The pending request is guarded by its own lock and the connected flag is atomic.
 #include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/transport/SockAddress.h"
 #include "qorcore/link/messages/ZKRequestMeasurement.h"
 #include "tarvix/ZKQuickSock.h"
 
 #include "platform/CObject.h"
+#include "platform/OwnerThreadGate.h"
 
 #include <QHostAddress>
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,9 +74,16 @@ public:
     // False (nothing sent) while the heartbeat is down; else whether the batch went out.
     bool SendPacket(const CObject* object);
     // Keeps a copy as the pending request, then sends it (or, with "ZK_SIM", answers it at once). False when it
-    // could not be sent now; it is then sent when the host next logs on.
+    // could not be sent now; it is then sent when the host next logs on. From another thread, false also when the
+    // wait for the link's thread was ended: then nothing was done (not even the pending copy), and a line says so.
     bool RequestMeasurement(const ZKRequestMeasurement& request);
     bool RequestFrame(const ZKRequestFrame& request);
+    // Ends the waits of requests from other threads and refuses new ones until reopened (nests). A thread the
+    // caller is about to join may be one that waits for this one.
+    void CloseToOtherThreads() { m_otherThreads.Close(); }
+    void ReopenToOtherThreads() { m_otherThreads.Reopen(); }
+    // Requests of other threads waiting for the link's thread now.
+    int OtherThreadsWaiting() const { return m_otherThreads.WaitingCallers(); }
     // The pending request is no longer awaited (its copy stays).
     void ClearMeasurementRequest();
     bool IsRequestPending() const;
@@ -91,6 +102,10 @@ public:
     void SetHostAddress(const SockAddress& address);
 
 private:
+    // The same, on the link's thread.
+    bool RequestMeasurementHere(const ZKRequestMeasurement& request);
+    // Runs the work on the link's thread; false (with a line naming the request) when it did not run.
+    bool OnLinkThread(const QString& request, const std::function<void()>& work);
     void AcceptHeartbeat(QTcpSocket* socket);
     void DropHeartbeat();
     bool IsHeartbeatAlive() const;
@@ -119,4 +134,7 @@ private:
     RepeatedLines m_logOnLines;
     RepeatedLines m_strayResultLines;
     RepeatedLines m_refusedLines;
+    // Lives on the link's thread: the requests of other threads are queued to it, and go with it.
+    std::unique_ptr<QObject> m_threadAnchor;
+    OwnerThreadGate m_otherThreads;
 };

@@ -42,7 +42,12 @@ public:
         m_posted.emplace_back(message, wParam);
         return true;
     }
-    void SetRobotStatusText(const QString& text) override { statusTexts << text; }
+    // Drivers set texts from their components' threads.
+    void SetRobotStatusText(const QString& text) override
+    {
+        std::lock_guard<std::mutex> guard(m_postedLock);
+        statusTexts << text;
+    }
     void RequestQuit() override { quitting = true; }
     bool IsQuitting() const override { return quitting; }
 
@@ -59,7 +64,11 @@ public:
             messages.push_back(post.first);
         return messages;
     }
-    QString LastStatusText() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
+    QString LastStatusText() const
+    {
+        std::lock_guard<std::mutex> guard(m_postedLock);
+        return statusTexts.isEmpty() ? QString() : statusTexts.last();
+    }
     // Forgets the posted messages and the status texts.
     void ClearRecords()
     {

@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         SetDevFlagCommandLine({});
-        CriticalSectionLock lock(m_calLock);
+        // Not under the calibration lock, as the application does it: a driver's thread may wait for the lock.
         m_robInterface.reset();
     }
 
