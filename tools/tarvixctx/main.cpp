@@ -2,7 +2,8 @@
 // and reports how well a calibration found the errors of the simulated host's true robot.
 //
 //   tarvixctx setup --model <file.ManipKin> [--robot-type <n>] [--bind <ip>] [--robot-port <n>]
-//                   [--instrument-port <n>] [--max-outliers <n>] [--avg-tolerance <mm>] [--max-tolerance <mm>]
+//                   [--instrument-port <n>] [--robot-path <host:port>] [--robot-name <name>]
+//                   [--max-outliers <n>] [--avg-tolerance <mm>] [--max-tolerance <mm>]
 //       Writes the calibration model (the six-axis default with its full-calibration flags) to the model file, a
 //       Tarvix context file with that model and the robot type (1, ABB, unless given) and the robot interface's
 //       settings file of that type into the per-user data folder, and the network settings given.
@@ -95,7 +96,9 @@ int Setup(const QCommandLineParser& args)
     QSettings& settings = *profile;
     const std::pair<const char*, const char*> keys[] = { { "bind", "IP Address" },
                                                          { "robot-port", "Robot Port" },
-                                                         { "instrument-port", "Instrument Port" } };
+                                                         { "instrument-port", "Instrument Port" },
+                                                         { "robot-path", "Robot Path" },
+                                                         { "robot-name", "Robot Name" } };
     for (const auto& [option, key] : keys) {
         if (args.isSet(QString::fromLatin1(option)))
             settings.setValue(QString::fromLatin1(key), args.value(QString::fromLatin1(option)));
@@ -196,8 +199,9 @@ int main(int argc, char** argv)
     args.setApplicationDescription(QStringLiteral("Prepares Tarvix's first start and reports a calibration."));
     args.addHelpOption();
     args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("setup, free-port or report"));
-    for (const char* name : { "model", "robot-type", "bind", "robot-port", "instrument-port", "max-outliers",
-                              "avg-tolerance", "max-tolerance", "errors", "tool", "context", "poses" })
+    for (const char* name :
+         { "model", "robot-type", "bind", "robot-port", "instrument-port", "robot-path", "robot-name", "max-outliers",
+           "avg-tolerance", "max-tolerance", "errors", "tool", "context", "poses" })
         args.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
     args.process(qtApp);
