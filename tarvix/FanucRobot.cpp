@@ -17,6 +17,7 @@
 #include "tarvix/ZKToolData.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <algorithm>
@@ -263,9 +264,21 @@ void FanucRobot::OnReceive()
 {
     if (m_closing)
         return;
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        m_handling = true;
+    }
+    // An outcome that came while this message was handled goes over the record once the reply is out, so the
+    // controller sees it with the reply to its next message; also when something here throws.
+    const auto handled = qScopeGuard([this] {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        ApplyLateCompletions();
+        m_handling = false;
+    });
     m_pFanuc->GetData();
     DispositionMessage();
-    // Under the lock: the reply the component sends is one consistent record, never half a completion.
+    // Under the lock: the reply the component sends is one consistent record, never half a completion. It answers
+    // this message as its handler left it (type 28 says "request accepted").
     std::lock_guard<std::mutex> guard(m_replyLock);
     m_pFanuc->PutData();
 }
@@ -273,24 +286,18 @@ void FanucRobot::OnReceive()
 void FanucRobot::DispositionMessage()
 {
     const qint32 type = m_pRx->MsgType;
-    {
-        std::lock_guard<std::mutex> guard(m_replyLock);
-        m_handling = true;
-        m_pTx->ErrorCode = 0;
-    }
+    WriteReply([](IQorFanucMsg& tx) { tx.ErrorCode = 0; });
     // A failing service must not reach the component's thread; the controller sees the general failure code.
     const HandlerFailureLog log([this](const QString& line) { Services().Log().ErrorF(line); });
     const auto what = [type] { return QStringLiteral("FanucRobot: message type %1").arg(type); };
     const bool handled = CallHandler(
         log, what, [this, type] { DispatchMessageType(type); }, &m_failureLines);
-
-    std::lock_guard<std::mutex> guard(m_replyLock);
-    if (!handled)
-        m_pTx->ErrorCode = RobInterface::kNotAvailable;
-    m_pTx->MsgType = m_pRx->MsgType;
-    m_pTx->MsgCount = m_pRx->MsgCount;
-    ApplyLateCompletions();
-    m_handling = false;
+    WriteReply([&](IQorFanucMsg& tx) {
+        if (!handled)
+            tx.ErrorCode = RobInterface::kNotAvailable;
+        tx.MsgType = m_pRx->MsgType;
+        tx.MsgCount = m_pRx->MsgCount;
+    });
 }
 
 void FanucRobot::ApplyLateCompletions()

@@ -113,7 +113,7 @@ private:
         std::lock_guard<std::mutex> guard(m_replyLock);
         writer(*m_pTx);
     }
-    // Runs under the reply lock: the outcomes that arrived while a handler ran, after the handler's own writes.
+    // Runs under the reply lock: the outcomes that arrived while a message was handled, once its reply is sent.
     void ApplyLateCompletions();
 
     struct SolveOutcome
@@ -131,9 +131,10 @@ private:
 
     // The reply record is written by the handlers on the component's thread and by the completions on the
     // user-interface thread. Every access takes m_replyLock, which is never held across a service call (a service
-    // may wait for the user-interface thread or for the calibration lock). A completion that comes while a handler
-    // runs is kept here and laid over the reply when the handler is done, so the handler's own status write (type
-    // 28's "request accepted") cannot hide it and the reply that goes out carries it.
+    // may wait for the user-interface thread or for the calibration lock). A completion that comes while a message
+    // is handled is kept here and laid over the record right after that message's reply went out: the handler's
+    // own status write (type 28's "request accepted") can neither hide it nor be hidden by it, and the controller
+    // sees it in the reply to its next message.
     std::mutex m_replyLock;
     bool m_handling = false;                 // under m_replyLock
     std::optional<bool> m_lateMeasurement;   // under m_replyLock

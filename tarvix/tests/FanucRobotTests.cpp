@@ -414,7 +414,7 @@ private:
 
 } // namespace
 
-TEST_F(FanucRobotFixture, ACompletionThatArrivesWhileItsRequestIsHandledIsNotOverwrittenByTheHandler)
+TEST_F(FanucRobotFixture, ACompletionThatArrivesWhileItsRequestIsHandledReachesTheControllerNextTime)
 {
     BlockingRobInterface blocking(services);
     robot = std::make_unique<FanucRobot>(&blocking, services, TestBridgeMaker());
@@ -423,13 +423,16 @@ TEST_F(FanucRobotFixture, ACompletionThatArrivesWhileItsRequestIsHandledIsNotOve
         const char* name;
         qint32 type;
         std::function<void(FanucRobot&)> completion;
-        std::function<void(const IQorFanucMsg&)> check;
+        std::function<void(const IQorFanucMsg&)> started; // the request's own reply
+        std::function<void(const IQorFanucMsg&)> ended;   // the reply to the next message
     };
     const Case cases[] = {
-        { "type 28 writes status 0 after its request went out; the completion 1 that came meanwhile wins", 28,
+        { "type 28 writes status 0 once its request went out; the completion 1 that came meanwhile is not lost", 28,
           [](FanucRobot& r) { r.CalibrationMeasurementComplete(true); },
+          [](const IQorFanucMsg& m) { EXPECT_EQ(m.Measurement, 0); },
           [](const IQorFanucMsg& m) { EXPECT_EQ(m.Measurement, 1); } },
         { "a solve that ends inside its own start", 24, [](FanucRobot& r) { r.SolutionComplete(true, 0.5, 2.0); },
+          [](const IQorFanucMsg& m) { EXPECT_EQ(m.Solution, 0); },
           [](const IQorFanucMsg& m) {
               EXPECT_EQ(m.Solution, 1);
               EXPECT_EQ(m.RealVal1, 0.5f);
@@ -447,9 +450,10 @@ TEST_F(FanucRobotFixture, ACompletionThatArrivesWhileItsRequestIsHandledIsNotOve
         c.completion(*robot);
         blocking.Release();
         component.join();
-        c.check(sent);
+        c.started(sent);
+        c.ended(bridge->Deliver(Request(2)));
         // And it stays for the replies after.
-        c.check(bridge->Deliver(Request(2)));
+        c.ended(bridge->Deliver(Request(1)));
     }
     robot.reset();
 }
