@@ -313,12 +313,6 @@ void FanucRobot::ApplyLateCompletions()
     m_lateSolve.reset();
 }
 
-IQorFanucMsg FanucRobot::ReplySnapshot()
-{
-    std::lock_guard<std::mutex> guard(m_replyLock);
-    return *m_pTx;
-}
-
 void FanucRobot::OnJointRangeInfo()
 {
     const IQorFanucMsg& rx = *m_pRx;

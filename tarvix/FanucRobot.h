@@ -100,9 +100,6 @@ public:
     void BuildDefault(Manipulator& manip) { (void)manip; }
 
     bool IsConnected() const { return m_connected; }
-    // A consistent copy of the reply record as it stands; any thread.
-    IQorFanucMsg ReplySnapshot();
-    IOrlith& Bridge() const { return *m_pFanuc; }
 
 private:
     void RequestMeasurementFor(int pointId);

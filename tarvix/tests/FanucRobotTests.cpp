@@ -7,9 +7,11 @@
 #include "qorcore/foundation/StopNow.h"
 #include "testsupport/ArchiveBytes.h"
 #include "tarvix/DResetFanucConnection.h"
+#include "tools/fanucsim/FanucController.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <chrono>
@@ -596,4 +598,54 @@ TEST_F(FanucRobotFixture, AnEmptyChoiceFallsBackOnTheStoredRobotAndAConnectionIs
     EXPECT_EQ(bridge->connects.size(), 2u);
     EXPECT_TRUE(robot->DisconnectRobot());
     EXPECT_EQ(bridge->disconnects, 1);
+}
+
+// --- over the real bridge ------------------------------------------------------------------------------------------
+
+TEST_F(FanucRobotFixture, ARobotChosenInTheListIsConnectedThroughTheBridgeAndServed)
+{
+    fanucsim::FanucController controller;
+    ASSERT_TRUE(controller.Listen("127.0.0.1", 0)) << controller.LastError();
+    {
+        // The component's robot list lives in the profile: another bridge's entry is this one's too.
+        IOrlith* other = IOrlith::CreateInstance();
+        QString name = QStringLiteral("cell-7");
+        QString address = QStringLiteral("127.0.0.1:%1").arg(controller.Port());
+        other->AddRealRobot(name, address);
+        IOrlith::Destroy(other);
+    }
+    robot = std::make_unique<FanucRobot>(&robIf, services);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<DResetFanucConnection*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTableWidget& list = *dialog->RobotList();
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.item(row, 0)->text() == QStringLiteral("cell-7"))
+                list.selectRow(row);
+        dialog->OnBnClickedSelectRobot();
+    });
+    QStringList info;
+    ASSERT_TRUE(robot->ConnectRobot(info, true)) << info.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(robot->IsConnected());
+    EXPECT_EQ(services.LastStatusText(), QStringLiteral("Connection to FANUC robot activated"));
+    EXPECT_EQ(Profile()->value(QStringLiteral("Robot Name")).toString(), QStringLiteral("cell-7"));
+    EXPECT_EQ(Profile()->value(QStringLiteral("Robot Path")).toString(),
+              QStringLiteral("127.0.0.1:%1").arg(controller.Port()));
+
+    // The handler runs on the component's thread while this one waits for the reply.
+    ASSERT_TRUE(controller.Connect(5s)) << controller.LastError();
+    const controllersim::Reply opened = controller.OpenCalibration(5);
+    EXPECT_TRUE(opened.answered) << controller.LastError();
+    EXPECT_EQ(opened.errorCode, 0);
+    EXPECT_EQ(robIf.calls, std::vector<std::string>{ "OpenCalibration(5)" });
+
+    // An alarm is logged on the component's thread; the next reply comes after it.
+    ASSERT_TRUE(controller.SendAlarm("SRVO-001 Operator panel E-stop"));
+    EXPECT_TRUE(controller.OpenCalibration(6).answered);
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("FANUC Alarm Event")), 1);
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("SRVO-001 Operator panel E-stop")), 1);
+
+    EXPECT_TRUE(robot->DisconnectRobot());
+    EXPECT_FALSE(robot->IsConnected());
+    EXPECT_EQ(services.LastStatusText(), QStringLiteral("Connection to FANUC robot terminated"));
 }
