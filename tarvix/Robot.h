@@ -6,6 +6,7 @@
 #include "platform/CObject.h"
 
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class QEventLoop;
@@ -95,7 +96,8 @@ protected:
 
     std::unique_ptr<RobotSocket> m_listenSocket;
     std::unique_ptr<RobotSocket> m_connectionSocket;
-    bool m_connected = false;
+    // Written by drivers whose link component raises its events on a thread of its own.
+    std::atomic<bool> m_connected{ false };
     bool m_listening = false;
     RobInterface* m_robInterface; // not owned
 

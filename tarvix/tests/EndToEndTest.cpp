@@ -1,14 +1,15 @@
 // A whole calibration over real loopback sockets: the application with its main dialog's logic, the simulated
-// measuring host (a robot with known errors) and the simulated ABB controller (30 poses, the solve, the refined
-// frames and a refined target). The calibrated model must match the true robot away from the measured poses, the
-// archive and the context must read back, and the true robot must reach the refined target - also when one pose is
-// an outlier, when the host restarts or the controller reconnects in the middle.
+// measuring host (a robot with known errors) and a simulated ABB or FANUC controller (30 poses, the solve, the
+// refined frames and a refined target). The calibrated model must match the true robot away from the measured poses,
+// the archive and the context must read back, and the true robot must reach the refined target - also when one pose
+// is an outlier, when the host restarts or the controller reconnects in the middle.
 #include "TarvixTestSupport.h"
 
 #include "brontal/SegmentDH.h"
 #include "brontal/SixDOFVector.h"
 #include "platform/CArchive.h"
 #include "testsupport/EndToEndRig.h"
+#include "tools/fanucsim/FanucController.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,21 @@ Options Make(void (*tweak)(Options&))
     return o;
 }
 
+// The simulated FANUC controller listens; the application's link component connects to the robot the profile
+// names, as after a user picked it in the robot list.
+void UseFanuc(Options& o)
+{
+    o.robotType = RobInterface::Fanuc;
+    o.controller = [](QSettings& profile, quint16) -> std::unique_ptr<controllersim::ControllerSession> {
+        auto controller = std::make_unique<fanucsim::FanucController>();
+        if (!controller->Listen("127.0.0.1", 0))
+            return nullptr;
+        profile.setValue(QStringLiteral("Robot Path"), QStringLiteral("127.0.0.1:%1").arg(controller->Port()));
+        profile.setValue(QStringLiteral("Robot Name"), QStringLiteral("fanucsim"));
+        return controller;
+    };
+}
+
 const Variant kVariants[] = {
     { "Plain", Make([](Options&) {}), nullptr },
     { "OneOutlier", Make([](Options& o) {
@@ -51,6 +67,12 @@ const Variant kVariants[] = {
       "calPose12" },
     { "HostRestartsMidway", Make([](Options& o) { o.hostRestartAfterPose = 15; }), nullptr },
     { "ControllerReconnectsMidway", Make([](Options& o) { o.controllerDropAfterPose = 10; }), nullptr },
+    { "Fanuc", Make(UseFanuc), nullptr },
+    { "FanucControllerDropsMidway", Make([](Options& o) {
+          UseFanuc(o);
+          o.controllerDropAfterPose = 10;
+      }),
+      nullptr },
 };
 
 std::string Failures(const Outcome& outcome)
