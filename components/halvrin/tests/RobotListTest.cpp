@@ -2,6 +2,8 @@
 
 #include "qorcore/foundation/QorProfile.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using Halvrin::HalvrinInterface;
