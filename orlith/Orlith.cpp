@@ -43,10 +43,13 @@ void Orlith::SetEventHandler(IQorFanucEvents* pHandler)
     m_component->SetEventHandler(*m_handlers.back());
 }
 
-void Orlith::GetData()
+namespace {
+
+// Every number of one record into the other, field by field in record order: the two records have the same names
+// but not the same layout (the component's text is a string).
+template <class From, class To>
+void CopyNumbers(const From& in, To& out)
 {
-    const Halvrin::QorFanucMsg& in = m_component->m_rxMsg;
-    IQorFanucMsg& out = m_rxRecord;
     out.MsgType = in.MsgType;
     out.CalId = in.CalId;
     out.ToolId = in.ToolId;
@@ -69,38 +72,25 @@ void Orlith::GetData()
     out.RealVal4 = in.RealVal4;
     out.IntVal1 = in.IntVal1;
     out.IntVal2 = in.IntVal2;
-    MarshalString(in.ErrorStr, out.ErrorStr, int(sizeof out.ErrorStr));
+}
+
+} // namespace
+
+void Orlith::GetData()
+{
+    const Halvrin::QorFanucMsg& in = m_component->m_rxMsg;
+    CopyNumbers(in, m_rxRecord);
+    MarshalString(in.ErrorStr, m_rxRecord.ErrorStr, int(sizeof m_rxRecord.ErrorStr));
 }
 
 void Orlith::PutData()
 {
-    const IQorFanucMsg& in = m_txRecord;
     Halvrin::QorFanucMsg& out = m_component->m_txMsg;
-    out.MsgType = in.MsgType;
-    out.CalId = in.CalId;
-    out.ToolId = in.ToolId;
-    std::copy(std::begin(in.PosData), std::end(in.PosData), out.PosData);
-    std::copy(std::begin(in.JointData), std::end(in.JointData), out.JointData);
-    out.Velocity = in.Velocity;
-    out.Acceleration = in.Acceleration;
-    out.JointVel = in.JointVel;
-    out.JointAcc = in.JointAcc;
-    out.AtHome = in.AtHome;
-    out.AtStart = in.AtStart;
-    out.MsgCount = in.MsgCount;
-    out.ErrorCode = in.ErrorCode;
-    out.Measurement = in.Measurement;
-    out.Solution = in.Solution;
-    out.StatusOK = in.StatusOK;
-    out.RealVal1 = in.RealVal1;
-    out.RealVal2 = in.RealVal2;
-    out.RealVal3 = in.RealVal3;
-    out.RealVal4 = in.RealVal4;
-    out.IntVal1 = in.IntVal1;
-    out.IntVal2 = in.IntVal2;
+    CopyNumbers(m_txRecord, out);
     // The record's text may fill all 44 bytes without its zero: read no further than the field.
-    const std::size_t length = strnlen(in.ErrorStr, sizeof in.ErrorStr);
-    out.ErrorStr = CStdioFileEx::DecodeBytes(QByteArray(in.ErrorStr, qsizetype(length)), CStdioFileEx::kAnsiCodePage);
+    const std::size_t length = strnlen(m_txRecord.ErrorStr, sizeof m_txRecord.ErrorStr);
+    out.ErrorStr =
+        CStdioFileEx::DecodeBytes(QByteArray(m_txRecord.ErrorStr, qsizetype(length)), CStdioFileEx::kAnsiCodePage);
 }
 
 bool Orlith::IsConnecting()

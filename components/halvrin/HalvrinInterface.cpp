@@ -141,6 +141,9 @@ void HalvrinInterface::Connect(QString& pathStr, QString& robotStr)
 {
     if (pathStr.isEmpty() && robotStr.isEmpty())
         return;
+    // A bare host means the controller's usual port, as in the robot list.
+    if (!pathStr.isEmpty() && !pathStr.contains(QLatin1Char(':')))
+        pathStr = RobotList::PathOf(pathStr);
     const QList<QorFanucRobot> robots = RobotList().Load();
     for (const QorFanucRobot& robot : robots) {
         if (pathStr.isEmpty() && robot.NameStr == robotStr) {

@@ -30,9 +30,10 @@ public:
     HalvrinInterface(const HalvrinInterface&) = delete;
     HalvrinInterface& operator=(const HalvrinInterface&) = delete;
 
-    // Starts linking to the controller at pathStr ("host:port"), ending a link already running. An empty path takes
-    // the path of the known robot named robotStr, an empty name the name of the known robot at that path; both come
-    // back to the caller. With no path to go to (or one that is not "host:port") nothing starts.
+    // Starts linking to the controller at pathStr ("host:port"; a bare host gets the usual port), ending a link
+    // already running. An empty path takes the path of the known robot named robotStr, an empty name the name of the
+    // known robot at that path; both come back to the caller. With no path to go to (or a port that is not 1 to
+    // 65535) nothing starts.
     void Connect(QString& pathStr, QString& robotStr);
     // Ends the link (raising Disconnect) and stops trying.
     void Disconnect();

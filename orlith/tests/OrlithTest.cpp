@@ -4,6 +4,8 @@
 
 #include "qorcore/foundation/QorProfile.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cstring>

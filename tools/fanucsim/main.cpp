@@ -21,9 +21,9 @@ int main(int argc, char** argv)
     const QCommandLineOption port(QStringLiteral("listen-port"),
                                   QStringLiteral("Port to listen on (0: any free port, printed)."),
                                   QStringLiteral("port"), QStringLiteral("6010"));
-    const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("An alarm to raise once the link is up."),
+    const QCommandLineOption alarmOption(QStringLiteral("alarm"), QStringLiteral("An alarm to raise once the link is up."),
                                    QStringLiteral("text"));
-    parser.addOptions({ address, port, alarm });
+    parser.addOptions({ address, port, alarmOption });
     const controllersim::ScriptCommandLine script(parser);
     parser.process(app);
 
@@ -42,16 +42,16 @@ int main(int argc, char** argv)
     }
     std::printf("fanucsim: listening on %s:%d\n", qPrintable(parser.value(address)), int(session.Port()));
     std::fflush(stdout);
-    if (parser.isSet(alarm)) {
+    if (parser.isSet(alarmOption)) {
         if (!session.Connect(options.script.connectPatience)) {
             std::fprintf(stderr, "fanucsim: no link: %s\n", session.LastError().c_str());
             return 2;
         }
-        if (!session.SendAlarm(parser.value(alarm).toStdString())) {
+        if (!session.SendAlarm(parser.value(alarmOption).toStdString())) {
             std::fprintf(stderr, "fanucsim: the alarm was not sent: %s\n", session.LastError().c_str());
             return 1;
         }
-        std::printf("fanucsim: alarm sent: %s\n", qPrintable(parser.value(alarm)));
+        std::printf("fanucsim: alarm sent: %s\n", qPrintable(parser.value(alarmOption)));
     }
     return controllersim::RunScriptProgram("fanucsim", session, options);
 }

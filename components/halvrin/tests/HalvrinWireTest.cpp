@@ -1,5 +1,7 @@
 #include "components/halvrin/HalvrinWire.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace Halvrin;

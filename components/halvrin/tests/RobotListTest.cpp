@@ -2,6 +2,8 @@
 
 #include "qorcore/foundation/QorProfile.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using Halvrin::HalvrinInterface;
@@ -61,7 +63,8 @@ TEST_F(RobotListTest, ConnectCompletesThePathOrNameFromTheList)
         {QString(), QStringLiteral("Cell A"), QStringLiteral("127.0.0.1:1"), QStringLiteral("Cell A"), true},
         {QStringLiteral("127.0.0.1:1"), QString(), QStringLiteral("127.0.0.1:1"), QStringLiteral("Cell A"), true},
         {QString(), QStringLiteral("Unknown"), QString(), QStringLiteral("Unknown"), false},
-        {QStringLiteral("no port"), QStringLiteral("X"), QStringLiteral("no port"), QStringLiteral("X"), false},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("X"), QStringLiteral("127.0.0.1:6010"), QStringLiteral("X"), true},
+        {QStringLiteral("host:port"), QStringLiteral("X"), QStringLiteral("host:port"), QStringLiteral("X"), false},
         {QStringLiteral("host:99999"), QStringLiteral("X"), QStringLiteral("host:99999"), QStringLiteral("X"), false},
     };
     for (const auto& c : cases) {
@@ -70,8 +73,8 @@ TEST_F(RobotListTest, ConnectCompletesThePathOrNameFromTheList)
         component.Connect(path, name);
         EXPECT_EQ(path, c.wantPath);
         EXPECT_EQ(name, c.wantName);
-        // Port 1 refuses: a started link keeps trying until it is told to stop.
-        EXPECT_EQ(component.IsConnecting(), c.starts);
+        // A started link keeps trying (port 1 refuses) until it is told to stop.
+        EXPECT_EQ(component.IsConnecting() || component.IsConnected(), c.starts);
         component.Disconnect();
         EXPECT_FALSE(component.IsConnecting());
         EXPECT_FALSE(component.IsConnected());

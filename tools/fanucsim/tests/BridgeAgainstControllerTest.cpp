@@ -4,6 +4,8 @@
 #include "orlith/IOrlith.h"
 #include "tools/fanucsim/FanucController.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
