@@ -1,6 +1,7 @@
 #include "tarvix/RobotDrivers.h"
 
 #include "tarvix/AbbRobot.h"
+#include "tarvix/KukaRobot.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/Robot.h"
 
@@ -9,7 +10,8 @@ std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner, RobIn
     switch (robotType) {
     case RobInterface::Simulation: return std::make_unique<Robot>(owner, services);
     case RobInterface::Abb: return std::make_unique<AbbRobot>(owner, services);
-    // KUKA and FANUC have no driver yet.
+    case RobInterface::Kuka: return std::make_unique<KukaRobot>(owner, services);
+    // FANUC has no driver yet.
     default: return nullptr;
     }
 }
