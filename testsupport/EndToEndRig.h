@@ -2,9 +2,9 @@
 // A whole calibration in one process over real loopback sockets: the application object, its robot interface and
 // the main dialog's logic turn on this thread's event loop, as in the program; the simulated measuring host (a
 // true robot with known errors) turns on a thread of its own, as the other process of the link does (a send waits
-// for its receiver to read, which an end on the same loop could not do); the simulated ABB controller runs its
-// scripted calibration on a thread of its own, because its client blocks on its socket as a controller's program
-// would. Shared by the end-to-end tests and the benchmark; nothing in it asserts.
+// for its receiver to read, which an end on the same loop could not do); the simulated controller (ABB unless the
+// options name another) runs the scripted calibration on a thread of its own, because its client blocks on its
+// socket as a controller's program would. Shared by the end-to-end tests and the benchmark; nothing in it asserts.
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CCrashHandler.h"
 #include "qorcore/foundation/FreeHelpers.h"
@@ -17,7 +17,9 @@
 #include "tarvix/TarvixDlg.h"
 #include "tarvix/ZKCalDataMap.h"
 #include "tarvix/ZKInstrument.h"
-#include "tools/abbsim/AbbController.h"
+#include "tools/abbsim/AbbSession.h"
+#include "tools/controllersim/CalibrationScript.h"
+#include "tools/controllersim/PoseSource.h"
 #include "tools/tarvixctx/CalibrationSetup.h"
 #include "tools/zkhost/SimHost.h"
 #include "tools/zkhost/TrueRobot.h"
@@ -32,6 +34,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,7 +42,8 @@
 
 namespace EndToEnd {
 
-using abbsim::AbbMessage;
+using controllersim::Reply;
+using controllersim::Six;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -60,22 +64,15 @@ struct Options
     int hostRestartAfterPose = -1;    // the host drops its heartbeat after this pose and logs on again
     bool simulatedInstrument = false; // "ZK_SIM": no host, the application simulates the measurements
     int controllerDropAfterPose = -1; // the controller closes its link after this pose and connects again
-    int pollBurst = 0;                // type-2 round trips timed after the run
+    int pollBurst = 0;                // status polls timed after the run
+    int robotType = RobInterface::Abb;
+    // Makes the controller's session before the application starts, and writes into the profile ("Network
+    // Connections") what the driver needs to find that controller; robotPort is where Tarvix's robot link listens.
+    // Empty: the simulated ABB controller.
+    std::function<std::unique_ptr<controllersim::ControllerSession>(QSettings& profile, quint16 robotPort)> controller;
 };
 
-struct Outcome
-{
-    bool finished = false; // the controller's script ran to its end
-    std::vector<std::string> failures;
-    int measured = 0; // measurements that ended with status 1
-    AbbMessage solve, baseFrame, toolFrame, tcpFrame, flangeFrame, target;
-    std::array<double, 6> probeJoints{}; // the joints the frames and the target were asked at
-    std::array<double, 6> targetPose{};  // x, y, z, A, B, C of the target in the robot's base frame
-    double runSeconds = 0.0;             // open to the last frame
-    double solveSeconds = 0.0;           // solve request to its outcome
-    double burstSeconds = 0.0;
-    int burstDone = 0;
-};
+using Outcome = controllersim::ScriptOutcome;
 
 class Rig
 {
@@ -116,6 +113,10 @@ public:
             settings.setValue(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
             settings.setValue(QStringLiteral("Robot Port"), int(m_robotPort));
             settings.setValue(QStringLiteral("Instrument Port"), 0);
+            m_controller = options.controller ? options.controller(settings, m_robotPort)
+                                              : std::make_unique<abbsim::AbbSession>("127.0.0.1", m_robotPort);
+            if (!m_controller)
+                return Fail(why, "no controller");
         }
         SetDevFlagCommandLine(options.simulatedInstrument ? QStringList{ QStringLiteral("-DEV:ZK_SIM") }
                                                           : QStringList{});
@@ -128,7 +129,7 @@ public:
         {
             // What tarvixctx writes: the context a user's first start needs.
             ZKCalDataMap prepared;
-            TarvixSetup::PrepareContext(prepared, m_model, RobInterface::Abb, options.maxOutliers, options.avgTolerance,
+            TarvixSetup::PrepareContext(prepared, m_model, options.robotType, options.maxOutliers, options.avgTolerance,
                                         options.maxTolerance);
             CriticalSectionLock lock(m_app->CalLock());
             m_app->CalDataMap()->Swap(prepared);
@@ -220,7 +221,7 @@ public:
     // The controller's poses (joint sets), the same ones each run.
     std::vector<GenVec> PoseJoints() const
     {
-        return TarvixSetup::SpreadJoints(m_model, m_options.poses, m_options.seed);
+        return controllersim::SpreadJoints(m_model, m_options.poses, m_options.seed);
     }
 
 private:
@@ -230,147 +231,44 @@ private:
         return false;
     }
 
-    static double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-    AbbMessage Make(std::int32_t type)
-    {
-        AbbMessage m(type, m_link.NextCounter());
-        m.SetInt(AbbMessage::kCalibrationId, kCalId);
-        m.SetInt(AbbMessage::kTool, kTool);
-        return m;
-    }
-
-    bool Step(Outcome& outcome, const char* label, const AbbMessage& request, AbbMessage* reply = nullptr)
-    {
-        AbbMessage answer;
-        if (!m_link.RoundTrip(request, answer, 10s)) {
-            outcome.failures.push_back(std::string(label) + ": " + m_link.LastError());
-            return false;
-        }
-        if (answer.Type() != request.Type() || answer.Counter() != request.Counter() || answer.Error() != 0) {
-            outcome.failures.push_back(std::string(label) + ": " + answer.Describe());
-            return false;
-        }
-        if (reply)
-            *reply = answer;
-        return true;
-    }
-
-    bool Poll(Outcome& outcome, const char* label, std::chrono::milliseconds patience, AbbMessage* last = nullptr)
-    {
-        AbbMessage reply;
-        if (!m_link.PollStatus(reply, patience)) {
-            outcome.failures.push_back(std::string(label) + ": no outcome: " + m_link.LastError());
-            return false;
-        }
-        if (last)
-            *last = reply;
-        if (reply.Status() != 1) {
-            outcome.failures.push_back(std::string(label) + ": status " + std::to_string(reply.Status()));
-            return false;
-        }
-        return true;
-    }
-
-    // The ABB controller's program: the same sequence the simulated controller (abbsim) runs.
+    // The controller's program: the calibration script every simulated controller runs.
     void Script(Outcome& outcome)
     {
-        if (!m_link.Connect("127.0.0.1", m_robotPort, 30s)) {
-            outcome.failures.push_back("connect: " + m_link.LastError());
+        if (!m_controller->Connect(30s)) {
+            outcome.failures.push_back("connect: " + m_controller->LastError());
             return;
         }
-        const auto start = Clock::now();
-        Step(outcome, "open", Make(22));
-        Step(outcome, "clear", Make(23));
-        AbbMessage tool = Make(27);
-        tool.SetPose(0, 0, kToolZ, 0, 0, 0);
-        tool.SetFloat(AbbMessage::kValue1, 2.0f);
-        tool.SetFloat(AbbMessage::kJ1 + 8, 60.0f);
-        Step(outcome, "tool data", tool);
+        controllersim::ScriptOptions options;
+        options.calibrationId = kCalId;
+        options.tool = kTool;
+        options.toolFrame = { 0, 0, kToolZ, 0, 0, 0 };
+        options.dropAfterPose = m_options.controllerDropAfterPose;
+        options.burst = m_options.pollBurst;
+        options.measureTimeout = 30s;
+        options.solveTimeout = 300s;
+        options.connectPatience = 30s;
 
-        const std::vector<GenVec> joints = PoseJoints();
         // The controller reports the nominal pose of its TCP with each request.
-        Manipulator nominal;
-        nominal = m_model;
-        nominal.GetTool().nominalValues.Translation = Vector(0, 0, kToolZ);
-        for (int n = 0; n < int(joints.size()); ++n) {
-            std::array<double, 6> j{};
-            for (int i = 0; i < 6; ++i)
-                j[std::size_t(i)] = joints[std::size_t(n)][i];
-            nominal.SetJointValues(joints[std::size_t(n)]);
-            nominal.ForwardKinematics();
-            Vector t, r;
-            nominal.ToolInBase.GetTranslationRotation(t, r);
-            AbbMessage m = Make(28);
-            m.SetPose(t.x, t.y, t.z, r.z, r.y, r.x);
-            m.SetJoints(j);
-            m.SetInt(AbbMessage::kData, n + 1);
-            AbbMessage reply;
-            if (!Step(outcome, "measurement request", m, &reply) || reply.Status() != 0)
-                continue;
-            if (Poll(outcome, "measurement", 30s))
-                ++outcome.measured;
-            if (n + 1 == m_options.controllerDropAfterPose) {
-                m_link.Close();
-                if (!m_link.Connect("127.0.0.1", m_robotPort, 30s)) {
-                    outcome.failures.push_back("reconnect: " + m_link.LastError());
-                    return;
-                }
-            }
+        controllersim::ScriptPoses poses;
+        controllersim::PoseSource nominal(m_model, options.toolFrame);
+        for (const GenVec& joints : PoseJoints()) {
+            poses.joints.push_back(controllersim::ToSix(joints));
+            poses.poses.push_back(nominal.Pose(poses.joints.back()));
         }
-
-        AbbMessage solve = Make(24);
-        solve.SetInt(AbbMessage::kData, 0x0211);
-        Step(outcome, "solve", solve);
-        const auto solveStart = Clock::now();
-        Poll(outcome, "solve", 300s, &outcome.solve);
-        outcome.solveSeconds = Since(solveStart);
-        AbbMessage close = Make(25);
-        close.SetInt(AbbMessage::kData, 0);
-        Step(outcome, "close", close);
-
-        // Frames and a target away from the measured poses.
-        const GenVec probe = TarvixSetup::SpreadJoints(m_model, 7, m_options.seed + 100).back();
-        for (int i = 0; i < 6; ++i)
-            outcome.probeJoints[std::size_t(i)] = probe[i];
-        Step(outcome, "base frame", Make(30), &outcome.baseFrame);
-        Step(outcome, "tool frame", Make(17), &outcome.toolFrame);
-        AbbMessage m = Make(32);
-        m.SetJoints(outcome.probeJoints);
-        Step(outcome, "TCP frame", m, &outcome.tcpFrame);
-        m = Make(33);
-        m.SetJoints(outcome.probeJoints);
-        Step(outcome, "flange frame", m, &outcome.flangeFrame);
-
-        // The target: where the true robot's tool is at the probe joints, in its base frame; the controller
-        // starts the search 2 degrees away on every joint.
+        // Frames and a target away from the measured poses. The target is where the true robot's tool is at the
+        // probe joints, in its base frame.
+        const GenVec probe = controllersim::SpreadJoints(m_model, 7, m_options.seed + 100).back();
+        poses.probeJoints = controllersim::ToSix(probe);
         Manipulator truth;
         truth = m_truth.GetTrue();
         truth.SetJointValues(probe);
         truth.ForwardKinematics();
         Vector t, r;
         truth.ToolInBase.GetTranslationRotation(t, r);
-        outcome.targetPose = { t.x, t.y, t.z, r.z, r.y, r.x };
-        m = Make(29);
-        m.SetPose(t.x, t.y, t.z, r.z, r.y, r.x);
-        std::array<double, 6> startJoints = outcome.probeJoints;
-        for (double& j : startJoints)
-            j += 2.0;
-        m.SetJoints(startJoints);
-        Step(outcome, "target", m, &outcome.target);
-        outcome.runSeconds = Since(start);
+        poses.targetPose = { t.x, t.y, t.z, r.z, r.y, r.x };
 
-        if (m_options.pollBurst > 0) {
-            const auto burstStart = Clock::now();
-            for (; outcome.burstDone < m_options.pollBurst; ++outcome.burstDone) {
-                AbbMessage reply;
-                if (!m_link.RoundTrip(AbbMessage(2, m_link.NextCounter()), reply, 10s))
-                    break;
-            }
-            outcome.burstSeconds = Since(burstStart);
-        }
-        outcome.finished = true;
-        m_link.Close();
+        outcome = controllersim::CalibrationScript(*m_controller, options).Run(poses);
+        m_controller->Close();
     }
 
     QTemporaryDir m_dir;
@@ -384,7 +282,8 @@ private:
     linktest::PeerThread m_hostThread;
     linktest::PeerThread::Ptr<SimHost> m_host{ nullptr, { &m_hostThread } };
     quint16 m_robotPort = 0;
-    abbsim::AbbController m_link; // used by the controller's thread only, while it runs
+    // Used by the controller's thread only, while it runs.
+    std::unique_ptr<controllersim::ControllerSession> m_controller;
 };
 
 } // namespace EndToEnd

@@ -71,12 +71,9 @@ Vector TrueToolInBase(const TrueRobot& truth, const GenVec& joints)
     return robot.ToolInBase.GetTranslation();
 }
 
-GenVec Joints(const AbbMessage& m)
+Vector Translation(const Reply& frame)
 {
-    GenVec joints(6, 1);
-    for (int i = 0; i < 6; ++i)
-        joints[i] = m.Joint(i);
-    return joints;
+    return Vector(frame.pose[0], frame.pose[1], frame.pose[2]);
 }
 
 // The newest solve archive of the calibration, read back.
@@ -110,21 +107,20 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
     const Outcome outcome = rig.Run();
     ASSERT_TRUE(outcome.finished && outcome.failures.empty()) << Failures(outcome);
     EXPECT_EQ(outcome.measured, 30);
-    EXPECT_EQ(outcome.solve.Status(), 1);
-    EXPECT_LT(outcome.solve.Float(AbbMessage::kValue1), 0.001) << "RMS of the solve (mm)";
+    EXPECT_EQ(outcome.solve.status, 1);
+    EXPECT_LT(outcome.solve.value1, 0.001) << "RMS of the solve (mm)";
     if (variant.options.hostRestartAfterPose >= 0) {
         EXPECT_EQ(rig.HostRestartCount(), 1);
     }
 
     // The target: the true robot at the joints Tarvix worked out reaches it.
     const Vector target(outcome.targetPose[0], outcome.targetPose[1], outcome.targetPose[2]);
-    EXPECT_LT((TrueToolInBase(rig.Truth(), Joints(outcome.target)) - target).Length(), 0.05);
+    EXPECT_LT((TrueToolInBase(rig.Truth(), controllersim::ToGenVec(outcome.target.joints)) - target).Length(), 0.05);
 
     // The refined tool frame is the true tool (its translation: points say nothing of its orientation).
     const Vector trueTool = rig.Truth().GetTrue().GetTool().nominalValues.Translation
                             + rig.Truth().GetTrue().GetTool().offsetValues.Translation;
-    const Vector tool(outcome.toolFrame.Float(AbbMessage::kX), outcome.toolFrame.Float(AbbMessage::kY),
-                      outcome.toolFrame.Float(AbbMessage::kZ));
+    const Vector tool = Translation(outcome.toolFrame);
     EXPECT_LT((tool - trueTool).Length(), 0.05) << tool.x << " " << tool.y << " " << tool.z;
 
     // The refined base frame is the true robot's, in the controller's sense (the inverse of the base link).
@@ -133,8 +129,7 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
     Transform trueBase;
     trueBaseLink.ComputeTransform(trueBase);
     trueBase.Invert(&trueBase);
-    const Vector base(outcome.baseFrame.Float(AbbMessage::kX), outcome.baseFrame.Float(AbbMessage::kY),
-                      outcome.baseFrame.Float(AbbMessage::kZ));
+    const Vector base = Translation(outcome.baseFrame);
     EXPECT_LT((base - trueBase.GetTranslation()).Length(), 0.05) << base.x << " " << base.y << " " << base.z;
 
     // The refined TCP frame at the probe joints is where the instrument sees the true robot's tool.
@@ -143,14 +138,13 @@ TEST_P(EndToEndCalibration, FindsTheTrueRobotAndHandsBackFramesAndATargetItReach
         probe[i] = outcome.probeJoints[std::size_t(i)];
     Transform trueTcp;
     ASSERT_TRUE(rig.Truth().TrueToolInPart(probe, trueTcp));
-    const Vector tcp(outcome.tcpFrame.Float(AbbMessage::kX), outcome.tcpFrame.Float(AbbMessage::kY),
-                     outcome.tcpFrame.Float(AbbMessage::kZ));
+    const Vector tcp = Translation(outcome.tcpFrame);
     EXPECT_LT((tcp - trueTcp.GetTranslation()).Length(), 0.05) << "TCP frame " << tcp.x << " " << tcp.y << " " << tcp.z;
 
     rig.Exit();
 
     // Away from the measured poses, the context's calibrated model and the archive's are the true robot.
-    const std::vector<GenVec> away = TarvixSetup::SpreadJoints(rig.Model(), 50, 4242);
+    const std::vector<GenVec> away = controllersim::SpreadJoints(rig.Model(), 50, 4242);
     ZKCalDataMap context;
     QString reason;
     ASSERT_TRUE(TarvixSetup::ReadContext(rig.App().ContextFile(), context, &reason)) << reason.toStdString();
@@ -190,7 +184,7 @@ TEST(EndToEndSimulatedInstrument, PosesArePointsNearTheReportedTcp)
     const Outcome outcome = rig.Run();
     ASSERT_TRUE(outcome.finished && outcome.failures.empty()) << Failures(outcome);
     EXPECT_EQ(outcome.measured, 30);
-    EXPECT_EQ(outcome.solve.Status(), 1);
+    EXPECT_EQ(outcome.solve.status, 1);
     rig.Exit();
 
     ZKCalDataMap context;

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <numeric>
-#include <random>
 
 namespace TarvixSetup {
 
@@ -60,28 +58,6 @@ void BuildCalibrationModel(Manipulator& model)
     }
 }
 
-std::vector<GenVec> SpreadJoints(const Manipulator& model, int count, unsigned seed)
-{
-    const int joints = model.GetNumJointValues();
-    GenVec minimum, maximum;
-    model.GetJointLimits(minimum, maximum);
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<GenVec> sets(std::size_t(std::max(count, 0)), GenVec(joints, 1));
-    std::vector<int> strata(sets.size());
-    for (int j = 0; j < joints; ++j) {
-        std::iota(strata.begin(), strata.end(), 0);
-        std::shuffle(strata.begin(), strata.end(), random);
-        const double lo = j < minimum.GetSize() ? minimum[j] : -170.0;
-        const double hi = j < maximum.GetSize() ? maximum[j] : 170.0;
-        for (std::size_t n = 0; n < sets.size(); ++n) {
-            const double u = (strata[n] + unit(random)) / double(sets.size());
-            sets[n][j] = lo + (hi - lo) * (0.1 + 0.8 * u);
-        }
-    }
-    return sets;
-}
-
 PointErrors ComparePoints(const Manipulator& model, const Manipulator& truth, const std::vector<GenVec>& joints)
 {
     Manipulator a;
@@ -105,8 +81,8 @@ PointErrors ComparePoints(const Manipulator& model, const Manipulator& truth, co
     return result;
 }
 
-void PrepareContext(ZKCalDataMap& map, const Manipulator& model, int robotType, int maxOutliers,
-                    double avgTolerance, double maxTolerance)
+void PrepareContext(ZKCalDataMap& map, const Manipulator& model, int robotType, int maxOutliers, double avgTolerance,
+                    double maxTolerance)
 {
     map.Clear();
     map.m_robotType = robotType;

@@ -16,10 +16,6 @@ namespace TarvixSetup {
 // at the tool can tell apart from the base and tool frames (which the solve frees by its base and tool modes).
 void BuildCalibrationModel(Manipulator& model);
 
-// Joint sets spread over the middle 80 % of each joint's range: every joint walks its own shuffled strata, so the
-// sets cover the whole range rather than cluster. The same count and seed give the same sets.
-std::vector<GenVec> SpreadJoints(const Manipulator& model, int count, unsigned seed);
-
 // Position difference of the tool point (in the part frame) between two models over the given joint sets.
 struct PointErrors
 {

@@ -2,7 +2,8 @@
 // and reports how well a calibration found the errors of the simulated host's true robot.
 //
 //   tarvixctx setup --model <file.ManipKin> [--robot-type <n>] [--bind <ip>] [--robot-port <n>]
-//                   [--instrument-port <n>] [--max-outliers <n>] [--avg-tolerance <mm>] [--max-tolerance <mm>]
+//                   [--instrument-port <n>] [--robot-path <host:port>] [--robot-name <name>]
+//                   [--max-outliers <n>] [--avg-tolerance <mm>] [--max-tolerance <mm>]
 //       Writes the calibration model (the six-axis default with its full-calibration flags) to the model file, a
 //       Tarvix context file with that model and the robot type (1, ABB, unless given) and the robot interface's
 //       settings file of that type into the per-user data folder, and the network settings given.
@@ -17,6 +18,7 @@
 #include "tarvix/RobInterface.h"
 #include "tarvix/TarvixApp.h"
 #include "tarvix/ZKCalDataMap.h"
+#include "tools/controllersim/PoseSource.h"
 #include "tools/tarvixctx/CalibrationSetup.h"
 #include "tools/zkhost/TrueRobot.h"
 
@@ -94,7 +96,9 @@ int Setup(const QCommandLineParser& args)
     QSettings& settings = *profile;
     const std::pair<const char*, const char*> keys[] = { { "bind", "IP Address" },
                                                          { "robot-port", "Robot Port" },
-                                                         { "instrument-port", "Instrument Port" } };
+                                                         { "instrument-port", "Instrument Port" },
+                                                         { "robot-path", "Robot Path" },
+                                                         { "robot-name", "Robot Name" } };
     for (const auto& [option, key] : keys) {
         if (args.isSet(QString::fromLatin1(option)))
             settings.setValue(QString::fromLatin1(key), args.value(QString::fromLatin1(option)));
@@ -175,7 +179,7 @@ int Report(const QCommandLineParser& args)
     int count = args.value(QStringLiteral("poses")).toInt(&parsed);
     if (!parsed || count <= 0)
         count = 200;
-    const std::vector<GenVec> away = TarvixSetup::SpreadJoints(truth.GetNominal(), count, 977);
+    const std::vector<GenVec> away = controllersim::SpreadJoints(truth.GetNominal(), count, 977);
     std::printf("Tool point error against the true robot at %d poses away from the measured ones:\n", count);
     PrintPoints("before (nominal model)", TarvixSetup::ComparePoints(nominal, truth.GetTrue(), away));
     PrintPoints("after (calibrated model)", TarvixSetup::ComparePoints(solved, truth.GetTrue(), away));
@@ -195,8 +199,9 @@ int main(int argc, char** argv)
     args.setApplicationDescription(QStringLiteral("Prepares Tarvix's first start and reports a calibration."));
     args.addHelpOption();
     args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("setup, free-port or report"));
-    for (const char* name : { "model", "robot-type", "bind", "robot-port", "instrument-port", "max-outliers",
-                              "avg-tolerance", "max-tolerance", "errors", "tool", "context", "poses" })
+    for (const char* name :
+         { "model", "robot-type", "bind", "robot-port", "instrument-port", "robot-path", "robot-name", "max-outliers",
+           "avg-tolerance", "max-tolerance", "errors", "tool", "context", "poses" })
         args.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
     args.process(qtApp);
