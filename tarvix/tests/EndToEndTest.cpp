@@ -1,14 +1,15 @@
 // A whole calibration over real loopback sockets: the application with its main dialog's logic, the simulated
-// measuring host (a robot with known errors) and the simulated ABB controller (30 poses, the solve, the refined
-// frames and a refined target). The calibrated model must match the true robot away from the measured poses, the
-// archive and the context must read back, and the true robot must reach the refined target - also when one pose is
-// an outlier, when the host restarts or the controller reconnects in the middle.
+// measuring host (a robot with known errors) and the simulated ABB or KUKA controller (30 poses, the solve, the
+// refined frames and a refined target). The calibrated model must match the true robot away from the measured poses,
+// the archive and the context must read back, and the true robot must reach the refined target - also when one pose
+// is an outlier, when the host restarts or the controller reconnects in the middle.
 #include "TarvixTestSupport.h"
 
 #include "brontal/SegmentDH.h"
 #include "brontal/SixDOFVector.h"
 #include "platform/CArchive.h"
 #include "testsupport/EndToEndRig.h"
+#include "tools/kukasim/KukaSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,15 @@ void PrintTo(const Variant& variant, std::ostream* os)
     *os << variant.name;
 }
 
+// The simulated KUKA controller, which connects to the KUKA component listening on the robot port.
+void UseKuka(Options& o)
+{
+    o.robotType = RobInterface::Kuka;
+    o.controller = [](QSettings&, quint16 robotPort) -> std::unique_ptr<controllersim::ControllerSession> {
+        return std::make_unique<kukasim::KukaSession>("127.0.0.1", robotPort);
+    };
+}
+
 Options Make(void (*tweak)(Options&))
 {
     Options o;
@@ -51,6 +61,12 @@ const Variant kVariants[] = {
       "calPose12" },
     { "HostRestartsMidway", Make([](Options& o) { o.hostRestartAfterPose = 15; }), nullptr },
     { "ControllerReconnectsMidway", Make([](Options& o) { o.controllerDropAfterPose = 10; }), nullptr },
+    { "Kuka", Make([](Options& o) { UseKuka(o); }), nullptr },
+    { "KukaControllerReconnectsMidway", Make([](Options& o) {
+          UseKuka(o);
+          o.controllerDropAfterPose = 10;
+      }),
+      nullptr },
 };
 
 std::string Failures(const Outcome& outcome)
