@@ -14,7 +14,6 @@
 #include "tarvix/RobotSocket.h"
 #include "tarvix/ZKToolData.h"
 
-
 IMPLEMENT_DYNAMIC(AbbRobot, Robot)
 
 namespace {

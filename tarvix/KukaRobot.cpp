@@ -392,8 +392,8 @@ void KukaRobot::GetDeflectionDataCallback(CGetDeflectionDataEventHandler::Functi
 
 // ---------------------------------------------------------------------------------------------------------------
 
-void KUKACallbacks::OnPosUpdate(double x, double y, double z, double A, double B, double C, qint32 Status,
-                                qint32 Turn, bool motionComplete)
+void KUKACallbacks::OnPosUpdate(double x, double y, double z, double A, double B, double C, qint32 Status, qint32 Turn,
+                                bool motionComplete)
 {
     KukaRobot* const kuka = pKuka.load();
     if (!kuka)
@@ -477,8 +477,8 @@ void KUKACallbacks::OnJointRanges(double j1Minus, double j1Plus, double j2Minus,
 {
     KukaRobot* const kuka = pKuka.load();
     if (kuka && kuka->m_robInterface)
-        kuka->m_robInterface->SetJointRanges(j1Minus, j1Plus, j2Minus, j2Plus, j3Minus, j3Plus, j4Minus, j4Plus, j5Minus, j5Plus,
-                           j6Minus, j6Plus, j7Minus, j7Plus);
+        kuka->m_robInterface->SetJointRanges(j1Minus, j1Plus, j2Minus, j2Plus, j3Minus, j3Plus, j4Minus, j4Plus,
+                                             j5Minus, j5Plus, j6Minus, j6Plus, j7Minus, j7Plus);
 }
 
 void KUKACallbacks::OnErrorCondition(qint32 errCode)
@@ -486,9 +486,9 @@ void KUKACallbacks::OnErrorCondition(qint32 errCode)
     KukaRobot* const kuka = pKuka.load();
     if (!kuka)
         return;
-    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     kuka->Services().Log().Info(QStringLiteral("OnErrorCondition:\n Tick count: %8d\n Error %d"), int(ticks),
                                 int(errCode));
     kuka->ErrorConditionAck();
@@ -566,9 +566,9 @@ void KUKACallbacks::OnAddToolData(qint32 calId, qint32 toolNo, double x, double 
 }
 
 void KUKACallbacks::RequestMeasurement(KukaRobot& kuka, RobInterface& ri, void (KukaRobot::*ack)(), qint32 calId,
-                                       qint32 toolNo, qint32 pointId, double x, double y, double z, double A,
-                                       double B, double C, double a1, double a2, double a3, double a4, double a5,
-                                       double a6, qint32 tcpMode)
+                                       qint32 toolNo, qint32 pointId, double x, double y, double z, double A, double B,
+                                       double C, double a1, double a2, double a3, double a4, double a5, double a6,
+                                       qint32 tcpMode)
 {
     // A request that could not be sent will never complete: the controller hears so before the acknowledgement.
     if (!ri.RequestMeasurement(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode))
@@ -585,8 +585,8 @@ void KUKACallbacks::OnAddCalibrationPoint(qint32 calId, qint32 toolNo, qint32 po
 {
     KukaRobot* kuka = nullptr;
     if (RobInterface* ri = Serving(kuka))
-        RequestMeasurement(*kuka, *ri, &KukaRobot::AddCalibrationPointAck, calId, toolNo, pointId, x, y, z, A, B, C,
-                           a1, a2, a3, a4, a5, a6, tcpMode);
+        RequestMeasurement(*kuka, *ri, &KukaRobot::AddCalibrationPointAck, calId, toolNo, pointId, x, y, z, A, B, C, a1,
+                           a2, a3, a4, a5, a6, tcpMode);
 }
 
 void KUKACallbacks::OnCheckTargetPoint(qint32 calId, qint32 toolNo, qint32 pointId, double x, double y, double z,
@@ -618,8 +618,7 @@ void KUKACallbacks::OnRefineTargetPoint(qint32 calId, qint32 toolNo, double x, d
     double refined[6] = { a1, a2, a3, a4, a5, a6 };
     for (int i = 0; i < 6 && i < joints.GetSize(); ++i)
         refined[i] = joints[i];
-    kuka->RefineTargetPointAck(refined[0], refined[1], refined[2], refined[3], refined[4], refined[5],
-                               momentPolarity);
+    kuka->RefineTargetPointAck(refined[0], refined[1], refined[2], refined[3], refined[4], refined[5], momentPolarity);
 }
 
 void KUKACallbacks::OnGetToolFrame(qint32 calId, qint32 toolNo)
@@ -634,9 +633,8 @@ void KUKACallbacks::OnGetToolFrame(qint32 calId, qint32 toolNo)
         calId = -1;
         kuka->SetAckErrorCode(RobInterface::kNotAvailable);
     }
-    kuka->GetToolFrameAck(calId, toolNo, v.Translation.x, v.Translation.y, v.Translation.z, v.Rotation.x,
-                          v.Rotation.y, v.Rotation.z, td.m_mass, td.m_cm.x, td.m_cm.y, td.m_cm.z, td.m_j.x, td.m_j.y,
-                          td.m_j.z);
+    kuka->GetToolFrameAck(calId, toolNo, v.Translation.x, v.Translation.y, v.Translation.z, v.Rotation.x, v.Rotation.y,
+                          v.Rotation.z, td.m_mass, td.m_cm.x, td.m_cm.y, td.m_cm.z, td.m_j.x, td.m_j.y, td.m_j.z);
 }
 
 void KUKACallbacks::OnGetBaseFrame(qint32 calId)
@@ -655,8 +653,8 @@ void KUKACallbacks::OnGetBaseFrame(qint32 calId)
     }
 }
 
-void KUKACallbacks::OnGetRefinedTcpFrame(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
-                                         double a5, double a6)
+void KUKACallbacks::FrameWithPolarity(PolarityService service, PolarityAck ack, qint32 calId, qint32 toolNo, double a1,
+                                      double a2, double a3, double a4, double a5, double a6)
 {
     KukaRobot* kuka = nullptr;
     RobInterface* const ri = Serving(kuka);
@@ -664,12 +662,19 @@ void KUKACallbacks::OnGetRefinedTcpFrame(qint32 calId, qint32 toolNo, double a1,
         return;
     Vector t, r;
     int momentPolarity = 0;
-    if (ri->GetRefinedTcpFrame(calId, toolNo, a1, a2, a3, a4, a5, a6, t, r, momentPolarity)) {
-        kuka->GetRefinedTcpFrameAck(calId, t.x, t.y, t.z, r.x, r.y, r.z, momentPolarity);
+    if ((ri->*service)(calId, toolNo, a1, a2, a3, a4, a5, a6, t, r, momentPolarity)) {
+        (kuka->*ack)(calId, t.x, t.y, t.z, r.x, r.y, r.z, momentPolarity);
     } else {
         kuka->SetAckErrorCode(RobInterface::kNotAvailable);
-        kuka->GetRefinedTcpFrameAck(calId, 0, 0, 0, 0, 0, 0, 0);
+        (kuka->*ack)(calId, 0, 0, 0, 0, 0, 0, 0);
     }
+}
+
+void KUKACallbacks::OnGetRefinedTcpFrame(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
+                                         double a5, double a6)
+{
+    FrameWithPolarity(&RobInterface::GetRefinedTcpFrame, &KukaRobot::GetRefinedTcpFrameAck, calId, toolNo, a1, a2, a3,
+                      a4, a5, a6);
 }
 
 void KUKACallbacks::OnSetRefinedFlangeFrame(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
@@ -691,16 +696,6 @@ void KUKACallbacks::OnSetRefinedFlangeFrame(qint32 calId, qint32 toolNo, double 
 void KUKACallbacks::OnGetDeflectionData(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
                                         double a5, double a6)
 {
-    KukaRobot* kuka = nullptr;
-    RobInterface* const ri = Serving(kuka);
-    if (!ri)
-        return;
-    Vector t, r;
-    int momentPolarity = 0;
-    if (ri->GetDeflectionData(calId, toolNo, a1, a2, a3, a4, a5, a6, t, r, momentPolarity)) {
-        kuka->GetDeflectionDataAck(calId, t.x, t.y, t.z, r.x, r.y, r.z, momentPolarity);
-    } else {
-        kuka->SetAckErrorCode(RobInterface::kNotAvailable);
-        kuka->GetDeflectionDataAck(calId, 0, 0, 0, 0, 0, 0, 0);
-    }
+    FrameWithPolarity(&RobInterface::GetDeflectionData, &KukaRobot::GetDeflectionDataAck, calId, toolNo, a1, a2, a3, a4,
+                      a5, a6);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class Manipulator;
+class Vector;
 
 // The object an event's handler is: it holds one KUKACallbacks function and calls it with the event's arguments
 // unchanged.
@@ -117,8 +118,7 @@ public:
     virtual void GetBaseFrameAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz);
     virtual void GetRefinedTcpFrameAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz,
                                        qint32 momentPolarity);
-    virtual void SetRefinedFlangeFrameAck(qint32 calId, double x, double y, double z, double rx, double ry,
-                                          double rz);
+    virtual void SetRefinedFlangeFrameAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz);
     virtual void GetDeflectionDataAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz,
                                       qint32 momentPolarity);
 
@@ -210,24 +210,31 @@ public:
                                       double a5, double a6, qint32 tcpMode);
     static void OnRefineTargetPoint(qint32 calId, qint32 toolNo, double x, double y, double z, double A, double B,
                                     double C, double a1, double a2, double a3, double a4, double a5, double a6);
-    static void OnCheckTargetPoint(qint32 calId, qint32 toolNo, qint32 pointId, double x, double y, double z,
-                                   double A, double B, double C, double a1, double a2, double a3, double a4,
-                                   double a5, double a6, qint32 tcpMode);
+    static void OnCheckTargetPoint(qint32 calId, qint32 toolNo, qint32 pointId, double x, double y, double z, double A,
+                                   double B, double C, double a1, double a2, double a3, double a4, double a5, double a6,
+                                   qint32 tcpMode);
     static void OnGetToolFrame(qint32 calId, qint32 toolNo);
     static void OnGetBaseFrame(qint32 calId);
-    static void OnGetRefinedTcpFrame(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
-                                     double a5, double a6);
+    static void OnGetRefinedTcpFrame(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4, double a5,
+                                     double a6);
     static void OnSetRefinedFlangeFrame(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
                                         double a5, double a6);
-    static void OnGetDeflectionData(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4,
-                                    double a5, double a6);
+    static void OnGetDeflectionData(qint32 calId, qint32 toolNo, double a1, double a2, double a3, double a4, double a5,
+                                    double a6);
 
 private:
     // The driver a request is served by and its robot interface; null (nothing is done or acknowledged: nothing
     // could answer) when either is missing.
     static RobInterface* Serving(KukaRobot*& kuka);
+    // The refined TCP frame and the deflection data: the same question, answered in the same form.
+    using PolarityService = bool (RobInterface::*)(int, int, double, double, double, double, double, double, Vector&,
+                                                   Vector&, int&);
+    using PolarityAck = void (KukaRobot::*)(qint32, double, double, double, double, double, double, qint32);
+    static void FrameWithPolarity(PolarityService service, PolarityAck ack, qint32 calId, qint32 toolNo, double a1,
+                                  double a2, double a3, double a4, double a5, double a6);
     // The measurement request of an add-point or check-point event, then its acknowledgement.
-    static void RequestMeasurement(KukaRobot& kuka, RobInterface& ri, void (KukaRobot::*ack)(), qint32 calId, qint32 toolNo,
-                                   qint32 pointId, double x, double y, double z, double A, double B, double C,
-                                   double a1, double a2, double a3, double a4, double a5, double a6, qint32 tcpMode);
+    static void RequestMeasurement(KukaRobot& kuka, RobInterface& ri, void (KukaRobot::*ack)(), qint32 calId,
+                                   qint32 toolNo, qint32 pointId, double x, double y, double z, double A, double B,
+                                   double C, double a1, double a2, double a3, double a4, double a5, double a6,
+                                   qint32 tcpMode);
 };

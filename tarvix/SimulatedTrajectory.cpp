@@ -120,7 +120,8 @@ SimulatedTrajectory::Outcome SimulatedTrajectory::Run(QIODevice& input, QIODevic
             showFailure(text);
             continue;
         }
-        PutTrajectoryText(output, QString::asprintf("%s: Frame: (%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf), Joints: [%0.6lf, "
+        PutTrajectoryText(
+            output, QString::asprintf("%s: Frame: (%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf), Joints: [%0.6lf, "
                                       "%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf]\n",
                                       qUtf8Printable(label), v[0], v[1], v[2], v[3], v[4], v[5], joints[0], joints[1],
                                       joints[2], joints[3], joints[4], joints[5]));

@@ -42,8 +42,8 @@ bool RaiseRequestEvent(KukaCore& core, const Frame& frame)
         const auto v = Doubles(r, 12);
         const qint32 status = r.I32();
         const qint32 turn = r.I32();
-        core.FullPositionUpdateCallback.Raise(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                                              v[11], status, turn, r.Flag());
+        core.FullPositionUpdateCallback.Raise(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                                              status, turn, r.Flag());
         return true;
     }
     case ForwardKinematics: {
@@ -95,8 +95,8 @@ bool RaiseRequestEvent(KukaCore& core, const Frame& frame)
         const qint32 pointId = r.I32();
         const auto v = Doubles(r, 12);
         const qint32 tcpMode = r.I32();
-        auto& event = frame.kind == AddCalibrationPoint ? core.AddCalibrationPointCallback
-                                                        : core.CheckTargetPointCallback;
+        auto& event =
+            frame.kind == AddCalibrationPoint ? core.AddCalibrationPointCallback : core.CheckTargetPointCallback;
         event.Raise(calId, tool, pointId, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
                     tcpMode);
         return true;
@@ -263,7 +263,7 @@ void KukaCore::AddCalibrationPointAck()
 }
 
 void KukaCore::RefineTargetPointAck(double a1, double a2, double a3, double a4, double a5, double a6,
-                                   qint32 momentPolarity)
+                                    qint32 momentPolarity)
 {
     Writer w = Ack(*m_link, RefineTargetPoint);
     Frame6(w, a1, a2, a3, a4, a5, a6).I32(momentPolarity);

@@ -133,8 +133,7 @@ void KukaLink::Run()
         }
         if (fds[0].revents != 0) {
             char drain[16];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {}
             continue;
         }
         if (count == 3 && fds[2].revents != 0 && !Receive()) {

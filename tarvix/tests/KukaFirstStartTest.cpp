@@ -38,7 +38,8 @@ protected:
         profile->setValue(QStringLiteral("Robot Port"), int(m_port));
         profile->setValue(QStringLiteral("Instrument Port"), 0);
         // The program folder holds what the build installs beside the program.
-        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/Robot Models/Kuka KR 5.ManipKin");
+        const QString built =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/Robot Models/Kuka KR 5.ManipKin");
         ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("bin/Robot Models")));
         ASSERT_TRUE(QFile::copy(built, root() + QStringLiteral("bin/Robot Models/Kuka KR 5.ManipKin")))
             << built.toStdString();

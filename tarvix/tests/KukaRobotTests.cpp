@@ -24,10 +24,7 @@ class KukaRobotFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-        SetNetworkSetting(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
-        SetNetworkSetting(QStringLiteral("Robot Port"), 0);
+        ASSERT_TRUE(m_network.IsValid());
         robot = std::make_unique<KukaRobot>(&robIf, services);
     }
     void TearDown() override
@@ -35,14 +32,6 @@ protected:
         controller.Close();
         robot.reset();
         SetDevFlagCommandLine({});
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-    static void SetNetworkSetting(const QString& key, const QVariant& value)
-    {
-        const std::unique_ptr<QSettings> profile =
-            QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
-        profile->setValue(key, value);
     }
 
     // The controller connects (its position update shows the link alive) and the driver's connect returns.
@@ -67,7 +56,7 @@ protected:
         return QByteArray(reinterpret_cast<const char*>(ack.payload.data()), ack.size).toHex();
     }
 
-    QTemporaryDir m_settingsDir;
+    NetworkSettingsSandbox m_network;
     RobServicesStandIn services;
     RecordingRobInterface robIf{ services };
     std::unique_ptr<KukaRobot> robot;
@@ -115,7 +104,8 @@ struct Case
 const Case kCases[] = {
     { "ErrorCondition", true, 0, [] { return Writer(KukaWire::ErrorCondition).I32(77); }, KUKA_OK, "" },
     { "DefaultAction", true, 0, [] { return Writer(KukaWire::DefaultAction); }, KUKA_OK, "" },
-    { "OpenCalibration", true, 0, [] { return Writer(KukaWire::OpenCalibration).I32(5); }, KUKA_OK, "OpenCalibration(5)" },
+    { "OpenCalibration", true, 0, [] { return Writer(KukaWire::OpenCalibration).I32(5); }, KUKA_OK,
+      "OpenCalibration(5)" },
     { "ClearCalibration", true, 0, [] { return Writer(KukaWire::ClearCalibration).I32(5); }, KUKA_OK,
       "ClearCalibration(5)" },
     { "SolveCalibration", true, 0, [] { return Pose(Writer(KukaWire::SolveCalibration).I32(5).I32(0x211)); }, KUKA_OK,
@@ -126,12 +116,10 @@ const Case kCases[] = {
       "SelectCalibration(5,1)" },
     { "SelectCalibrationFails", false, 0, [] { return Writer(KukaWire::SelectCalibration).I32(5); }, KUKA_NOT_AVAILABLE,
       "SelectCalibration(5,1)" },
-    { "AddToolData", true, 0,
-      [] { return Joints(Pose(Writer(KukaWire::AddToolData).I32(5).I32(1)).F64(2)); }, KUKA_OK,
+    { "AddToolData", true, 0, [] { return Joints(Pose(Writer(KukaWire::AddToolData).I32(5).I32(1)).F64(2)); }, KUKA_OK,
       "AddToolData(5,1,1,2,3,4,5,6,2,11,12,13,14,15,16)" },
-    { "AddToolDataFails", false, 0,
-      [] { return Joints(Pose(Writer(KukaWire::AddToolData).I32(5).I32(1)).F64(2)); }, KUKA_NOT_AVAILABLE,
-      "AddToolData(5,1,1,2,3,4,5,6,2,11,12,13,14,15,16)" },
+    { "AddToolDataFails", false, 0, [] { return Joints(Pose(Writer(KukaWire::AddToolData).I32(5).I32(1)).F64(2)); },
+      KUKA_NOT_AVAILABLE, "AddToolData(5,1,1,2,3,4,5,6,2,11,12,13,14,15,16)" },
     { "AddCalibrationPoint", true, 0,
       [] { return Joints(Pose(Writer(KukaWire::AddCalibrationPoint).I32(5).I32(1).I32(9))).I32(2); }, KUKA_OK,
       "RequestMeasurement(5,1,9,1,2,3,4,5,6,11,12,13,14,15,16,2)" },
@@ -139,21 +127,41 @@ const Case kCases[] = {
       [] { return Joints(Pose(Writer(KukaWire::CheckTargetPoint).I32(5).I32(1).I32(9))).I32(2); }, KUKA_OK,
       "RequestMeasurement(5,1,9,1,2,3,4,5,6,11,12,13,14,15,16,2)" },
     { "RefineTargetPoint", true, 0, [] { return Joints(Pose(Writer(KukaWire::RefineTargetPoint).I32(5).I32(1))); },
-      KUKA_OK KUKA_D10 KUKA_D20 KUKA_D30 "0000000000804640" "0000000000805640" "0000000000004e40" "05000000",
+      KUKA_OK KUKA_D10 KUKA_D20 KUKA_D30 "0000000000804640"
+                                         "0000000000805640"
+                                         "0000000000004e40"
+                                         "05000000",
       "RefineTargetPoint(5,1,1,2,3,4,5,6,[11,12,13,14,15,16])" },
     // The refinement's result is the error code; the joints are what the service left (the start values).
     { "RefineTargetPointFails", true, -1001,
       [] { return Joints(Pose(Writer(KukaWire::RefineTargetPoint).I32(5).I32(1))); },
-      "17fcffff" "0000000000002640" "0000000000002840" "0000000000002a40" "0000000000002c40" "0000000000002e40"
-      "0000000000003040" "05000000",
+      "17fcffff"
+      "0000000000002640"
+      "0000000000002840"
+      "0000000000002a40"
+      "0000000000002c40"
+      "0000000000002e40"
+      "0000000000003040"
+      "05000000",
       "RefineTargetPoint(5,1,1,2,3,4,5,6,[11,12,13,14,15,16])" },
     { "GetToolFrame", true, 0, [] { return Writer(KukaWire::GetToolFrame).I32(5).I32(1); },
-      KUKA_OK KUKA_CAL5 "01000000" KUKA_FRAME "000000000000f83f" "0000000000001040" "0000000000001440" "0000000000001840"
-      "000000000000e03f" "000000000000d03f" "000000000000c03f",
+      KUKA_OK KUKA_CAL5 "01000000" KUKA_FRAME "000000000000f83f"
+                        "0000000000001040"
+                        "0000000000001440"
+                        "0000000000001840"
+                        "000000000000e03f"
+                        "000000000000d03f"
+                        "000000000000c03f",
       "GetToolFrame(5,1)" },
     { "GetToolFrameOfAMissingCalibration", false, 0, [] { return Writer(KukaWire::GetToolFrame).I32(5).I32(1); },
-      KUKA_NOT_AVAILABLE "ffffffff" "01000000" KUKA_FRAME "000000000000f83f" "0000000000001040" "0000000000001440"
-      "0000000000001840" "000000000000e03f" "000000000000d03f" "000000000000c03f",
+      KUKA_NOT_AVAILABLE "ffffffff"
+                         "01000000" KUKA_FRAME "000000000000f83f"
+                         "0000000000001040"
+                         "0000000000001440"
+                         "0000000000001840"
+                         "000000000000e03f"
+                         "000000000000d03f"
+                         "000000000000c03f",
       "GetToolFrame(5,1)" },
     { "GetBaseFrame", true, 0, [] { return Writer(KukaWire::GetBaseFrame).I32(5); }, KUKA_OK KUKA_CAL5 KUKA_FRAME,
       "GetBaseFrame(5)" },
@@ -161,15 +169,13 @@ const Case kCases[] = {
       KUKA_NOT_AVAILABLE "ffffffff" KUKA_ZEROS, "GetBaseFrame(5)" },
     { "GetRefinedTcpFrame", true, 0, [] { return Joints(Writer(KukaWire::GetRefinedTcpFrame).I32(5).I32(1)); },
       KUKA_OK KUKA_CAL5 KUKA_FRAME "05000000", "GetRefinedTcpFrame(5,1,11,12,13,14,15,16)" },
-    { "GetRefinedTcpFrameFails", false, 0,
-      [] { return Joints(Writer(KukaWire::GetRefinedTcpFrame).I32(5).I32(1)); },
+    { "GetRefinedTcpFrameFails", false, 0, [] { return Joints(Writer(KukaWire::GetRefinedTcpFrame).I32(5).I32(1)); },
       KUKA_NOT_AVAILABLE KUKA_CAL5 KUKA_ZEROS "00000000", "GetRefinedTcpFrame(5,1,11,12,13,14,15,16)" },
-    { "SetRefinedFlangeFrame", true, 0,
-      [] { return Joints(Writer(KukaWire::SetRefinedFlangeFrame).I32(5).I32(1)); }, KUKA_OK KUKA_CAL5 KUKA_FRAME,
-      "SetRefinedFlangeFrame(5,1,11,12,13,14,15,16)" },
+    { "SetRefinedFlangeFrame", true, 0, [] { return Joints(Writer(KukaWire::SetRefinedFlangeFrame).I32(5).I32(1)); },
+      KUKA_OK KUKA_CAL5 KUKA_FRAME, "SetRefinedFlangeFrame(5,1,11,12,13,14,15,16)" },
     { "SetRefinedFlangeFrameFails", false, 0,
-      [] { return Joints(Writer(KukaWire::SetRefinedFlangeFrame).I32(5).I32(1)); }, KUKA_NOT_AVAILABLE KUKA_CAL5 KUKA_ZEROS,
-      "SetRefinedFlangeFrame(5,1,11,12,13,14,15,16)" },
+      [] { return Joints(Writer(KukaWire::SetRefinedFlangeFrame).I32(5).I32(1)); },
+      KUKA_NOT_AVAILABLE KUKA_CAL5 KUKA_ZEROS, "SetRefinedFlangeFrame(5,1,11,12,13,14,15,16)" },
     { "GetDeflectionData", true, 0, [] { return Joints(Writer(KukaWire::GetDeflectionData).I32(5).I32(1)); },
       KUKA_OK KUKA_CAL5 KUKA_FRAME "05000000", "GetDeflectionData(5,1,11,12,13,14,15,16)" },
     { "GetDeflectionDataFails", false, 0, [] { return Joints(Writer(KukaWire::GetDeflectionData).I32(5).I32(1)); },
@@ -215,8 +221,7 @@ TEST_F(KukaRobotTest, UpdatesAndJointRangesAreTakenWithoutAcknowledgement)
     ASSERT_TRUE(controller.SendBytes(ranges.Bytes()));
     // Frames are served in order: once the default action is acknowledged, both were taken.
     ASSERT_TRUE(controller.Ping(5s));
-    EXPECT_EQ(robIf.calls,
-              std::vector<std::string>{ "SetJointRanges(-1,2,-3,4,-5,6,-7,8,-9,10,-11,12,-13,14)" });
+    EXPECT_EQ(robIf.calls, std::vector<std::string>{ "SetJointRanges(-1,2,-3,4,-5,6,-7,8,-9,10,-11,12,-13,14)" });
     const KukaReportedState state = robot->LastReported();
     EXPECT_EQ(std::vector<double>(std::begin(state.joints), std::end(state.joints)),
               (std::vector<double>{ 1, 2, 3, 4, 5, 6 }));
@@ -280,9 +285,8 @@ TEST_F(KukaRobotTest, ADroppedControllerIsReportedAndServedAgain)
     controller.Close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services.PostedMessages().empty(); }, 5000));
     EXPECT_EQ(services.PostedMessages(), std::vector<unsigned>{ kUwmRobotConnectionClosed });
-    EXPECT_EQ(services.statusTexts,
-              (QStringList{ QStringLiteral("Connection to KUKA robot activated"),
-                            QStringLiteral("Connection to KUKA robot terminated") }));
+    EXPECT_EQ(services.statusTexts, (QStringList{ QStringLiteral("Connection to KUKA robot activated"),
+                                                  QStringLiteral("Connection to KUKA robot terminated") }));
 
     ASSERT_TRUE(controller.Connect(2s));
     EXPECT_EQ(Ack(Writer(KukaWire::OpenCalibration).I32(5), KukaWire::kAck | KukaWire::OpenCalibration),

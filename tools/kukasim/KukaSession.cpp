@@ -231,7 +231,7 @@ KukaSession::Reply KukaSession::Fail(const std::string& why)
     return reply;
 }
 
-KukaSession::Reply KukaSession::Simple(const Writer& request, std::uint16_t kind)
+KukaSession::Reply KukaSession::Ask(const Writer& request, std::uint16_t kind, const ReadRest& readRest)
 {
     Frame ack;
     if (!Exchange(request, kind, ack, m_replyTimeout))
@@ -240,18 +240,37 @@ KukaSession::Reply KukaSession::Simple(const Writer& request, std::uint16_t kind
     Reply reply;
     reply.answered = true;
     reply.errorCode = r.I32();
+    if (readRest)
+        readRest(r, reply);
     reply.text = Describe(ack, reply.errorCode);
     return reply;
 }
 
+namespace {
+
+// The acknowledgements that carry a calibration and a frame, with or without the moment polarity.
+void ReadCalFrame(Reader& r, controllersim::Reply& reply)
+{
+    reply.calId = r.I32();
+    ReadFrame(r, reply.pose);
+}
+
+void ReadCalFramePolarity(Reader& r, controllersim::Reply& reply)
+{
+    ReadCalFrame(r, reply);
+    reply.momentPolarity = r.I32();
+}
+
+} // namespace
+
 KukaSession::Reply KukaSession::OpenCalibration(int calId)
 {
-    return Simple(Writer(KukaWire::OpenCalibration).I32(calId), KukaWire::OpenCalibration);
+    return Ask(Writer(KukaWire::OpenCalibration).I32(calId), KukaWire::OpenCalibration);
 }
 
 KukaSession::Reply KukaSession::ClearCalibration(int calId)
 {
-    return Simple(Writer(KukaWire::ClearCalibration).I32(calId), KukaWire::ClearCalibration);
+    return Ask(Writer(KukaWire::ClearCalibration).I32(calId), KukaWire::ClearCalibration);
 }
 
 KukaSession::Reply KukaSession::AddToolData(int calId, int tool, const Six& frame, double mass,
@@ -263,7 +282,7 @@ KukaSession::Reply KukaSession::AddToolData(int calId, int tool, const Six& fram
         w.F64(v);
     for (double v : inertiaAxis)
         w.F64(v);
-    return Simple(w, KukaWire::AddToolData);
+    return Ask(w, KukaWire::AddToolData);
 }
 
 KukaSession::Reply KukaSession::AddCalibrationPoint(int calId, int tool, int pointId, const Six& pose,
@@ -273,7 +292,7 @@ KukaSession::Reply KukaSession::AddCalibrationPoint(int calId, int tool, int poi
     DropCompletions(MeasurementComplete);
     Writer w(KukaWire::AddCalibrationPoint);
     Put(Put(w.I32(calId).I32(tool).I32(pointId), pose), joints).I32(0);
-    Reply reply = Simple(w, KukaWire::AddCalibrationPoint);
+    Reply reply = Ask(w, KukaWire::AddCalibrationPoint);
     // A request the application could not send is reported by a failed completion ahead of the acknowledgement.
     Frame early;
     for (const Frame& f : m_completions)
@@ -303,7 +322,7 @@ KukaSession::Reply KukaSession::SolveCalibration(int calId, int mode, const Six&
     DropCompletions(KukaWire::SolutionComplete);
     Writer w(KukaWire::SolveCalibration);
     Put(w.I32(calId).I32(mode), base);
-    return Simple(w, KukaWire::SolveCalibration);
+    return Ask(w, KukaWire::SolveCalibration);
 }
 
 KukaSession::Reply KukaSession::WaitSolution(Millis timeout)
@@ -326,96 +345,53 @@ KukaSession::Reply KukaSession::WaitSolution(Millis timeout)
 
 KukaSession::Reply KukaSession::CloseCalibration(int calId, int calStatus)
 {
-    return Simple(Writer(KukaWire::CloseCalibration).I32(calId).I32(calStatus), KukaWire::CloseCalibration);
+    return Ask(Writer(KukaWire::CloseCalibration).I32(calId).I32(calStatus), KukaWire::CloseCalibration);
 }
 
 KukaSession::Reply KukaSession::GetBaseFrame(int calId)
 {
-    Frame ack;
-    if (!Exchange(Writer(KukaWire::GetBaseFrame).I32(calId), KukaWire::GetBaseFrame, ack, m_replyTimeout))
-        return Fail("no acknowledgement");
-    Reader r(ack);
-    Reply reply;
-    reply.answered = true;
-    reply.errorCode = r.I32();
-    reply.calId = r.I32();
-    ReadFrame(r, reply.pose);
-    reply.text = Describe(ack, reply.errorCode);
-    return reply;
+    return Ask(Writer(KukaWire::GetBaseFrame).I32(calId), KukaWire::GetBaseFrame, &ReadCalFrame);
 }
 
 KukaSession::Reply KukaSession::GetToolFrame(int calId, int tool)
 {
-    Frame ack;
-    if (!Exchange(Writer(KukaWire::GetToolFrame).I32(calId).I32(tool), KukaWire::GetToolFrame, ack, m_replyTimeout))
-        return Fail("no acknowledgement");
-    Reader r(ack);
-    Reply reply;
-    reply.answered = true;
-    reply.errorCode = r.I32();
-    reply.calId = r.I32();
-    r.I32(); // the tool number asked for
-    ReadFrame(r, reply.pose);
-    reply.value1 = r.F64();
-    for (double& v : reply.centreOfMass)
-        v = r.F64();
-    for (double& v : reply.inertiaAxis)
-        v = r.F64();
-    reply.text = Describe(ack, reply.errorCode);
-    return reply;
+    const Writer request = Writer(KukaWire::GetToolFrame).I32(calId).I32(tool);
+    return Ask(request, KukaWire::GetToolFrame, [](Reader& r, Reply& reply) {
+        reply.calId = r.I32();
+        r.I32(); // the tool number asked for
+        ReadFrame(r, reply.pose);
+        reply.value1 = r.F64();
+        for (double& v : reply.centreOfMass)
+            v = r.F64();
+        for (double& v : reply.inertiaAxis)
+            v = r.F64();
+    });
 }
 
 KukaSession::Reply KukaSession::GetRefinedTcpFrame(int calId, int tool, const Six& joints)
 {
-    Frame ack;
     Writer w(KukaWire::GetRefinedTcpFrame);
     Put(w.I32(calId).I32(tool), joints);
-    if (!Exchange(w, KukaWire::GetRefinedTcpFrame, ack, m_replyTimeout))
-        return Fail("no acknowledgement");
-    Reader r(ack);
-    Reply reply;
-    reply.answered = true;
-    reply.errorCode = r.I32();
-    reply.calId = r.I32();
-    ReadFrame(r, reply.pose);
-    reply.momentPolarity = r.I32();
-    reply.text = Describe(ack, reply.errorCode);
-    return reply;
+    return Ask(w, KukaWire::GetRefinedTcpFrame, &ReadCalFramePolarity);
 }
 
 KukaSession::Reply KukaSession::SetRefinedFlangeFrame(int calId, int tool, const Six& joints)
 {
-    Frame ack;
     Writer w(KukaWire::SetRefinedFlangeFrame);
     Put(w.I32(calId).I32(tool), joints);
-    if (!Exchange(w, KukaWire::SetRefinedFlangeFrame, ack, m_replyTimeout))
-        return Fail("no acknowledgement");
-    Reader r(ack);
-    Reply reply;
-    reply.answered = true;
-    reply.errorCode = r.I32();
-    reply.calId = r.I32();
-    ReadFrame(r, reply.pose);
-    reply.text = Describe(ack, reply.errorCode);
-    return reply;
+    return Ask(w, KukaWire::SetRefinedFlangeFrame, &ReadCalFrame);
 }
 
 KukaSession::Reply KukaSession::RefineTargetPoint(int calId, int tool, const Six& pose, const Six& startJoints)
 {
-    Frame ack;
     Writer w(KukaWire::RefineTargetPoint);
     Put(Put(w.I32(calId).I32(tool), pose), startJoints);
-    if (!Exchange(w, KukaWire::RefineTargetPoint, ack, m_replyTimeout))
-        return Fail("no acknowledgement");
-    Reader r(ack);
-    Reply reply;
-    reply.answered = true;
-    reply.errorCode = r.I32();
+    Reply reply = Ask(w, KukaWire::RefineTargetPoint, [](Reader& r, Reply& answer) {
+        for (double& j : answer.joints)
+            j = r.F64();
+        answer.momentPolarity = r.I32();
+    });
     reply.calId = calId;
-    for (double& j : reply.joints)
-        j = r.F64();
-    reply.momentPolarity = r.I32();
-    reply.text = Describe(ack, reply.errorCode);
     return reply;
 }
 

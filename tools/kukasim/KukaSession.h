@@ -118,7 +118,9 @@ private:
     // Reads what arrives within a short slice and sorts the frames; false once the link is down.
     bool ReadSome(Deadline deadline);
     void DropCompletions(std::uint16_t kind);
-    Reply Simple(const KukaWire::Writer& request, std::uint16_t kind);
+    // Sends the request and reads its acknowledgement: the error code, then what readRest takes.
+    using ReadRest = std::function<void(KukaWire::Reader&, Reply&)>;
+    Reply Ask(const KukaWire::Writer& request, std::uint16_t kind, const ReadRest& readRest = {});
     Reply Fail(const std::string& why);
 
     std::string m_host;

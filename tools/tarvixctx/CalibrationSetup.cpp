@@ -73,8 +73,8 @@ void BuildKukaModel(Manipulator& model)
         double minimum, maximum; // joint limits in degrees
     };
     static const Link links[] = {
-        { 0, 0, -155, 155 },   { 180, 0, -180, 65 },  { 600, 0, -15, 158 },
-        { 120, 620, -350, 350 }, { 0, 0, -130, 130 }, { 0, 0, -350, 350 },
+        { 0, 0, -155, 155 },     { 180, 0, -180, 65 }, { 600, 0, -15, 158 },
+        { 120, 620, -350, 350 }, { 0, 0, -130, 130 },  { 0, 0, -350, 350 },
     };
     model.BuildDefault();
     int link = 0;

@@ -2,13 +2,10 @@
 // their arguments, the acknowledgements' error code, the completions, and the connection's life.
 #include "components/pormund/KukaCore.h"
 #include "components/pormund/KukaWire.h"
-#include "qorcore/foundation/QorProfile.h"
+#include "testsupport/NetworkSettingsSandbox.h"
 #include "tools/kukasim/KukaSession.h"
 
 #include <QByteArray>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -128,10 +125,7 @@ class KukaCoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-        SetNetworkSetting(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
-        SetNetworkSetting(QStringLiteral("Robot Port"), 0);
+        ASSERT_TRUE(m_network.IsValid());
         MakeCore();
     }
     void MakeCore()
@@ -143,15 +137,10 @@ protected:
     {
         controller.Close();
         core.reset();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
-
     static void SetNetworkSetting(const QString& key, const QVariant& value)
     {
-        const std::unique_ptr<QSettings> profile =
-            QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
-        profile->setValue(key, value);
+        NetworkSettingsSandbox::Set(key, value);
     }
 
     // Listens and connects the controller; the link is up once the component reported it.
@@ -165,7 +154,7 @@ protected:
         ASSERT_TRUE(events.WaitFor(before + 1));
     }
 
-    QTemporaryDir m_settingsDir;
+    NetworkSettingsSandbox m_network;
     std::unique_ptr<KukaCore> core;
     Recorder events;
     kukasim::KukaSession controller{ "127.0.0.1", 0, 5000ms };
@@ -204,14 +193,13 @@ TEST_F(KukaCoreTest, RequestsRaiseTheirEventsAndAcknowledgementsCarryTheErrorCod
 
 TEST_F(KukaCoreTest, ACompletionMayOvertakeTheAcknowledgement)
 {
-    core->AddCalibrationPointCallback += [this](qint32, qint32, qint32, double, double, double, double, double,
-                                                double, double, double, double, double, double, double, qint32) {
+    core->AddCalibrationPointCallback += [this](qint32, qint32, qint32, double, double, double, double, double, double,
+                                                double, double, double, double, double, double, qint32) {
         core->CalibrationMeasurementComplete(false);
         core->AddCalibrationPointAck();
     };
-    core->SolveCalibrationCallback += [this](qint32, qint32, double, double, double, double, double, double) {
-        core->SolveCalibrationAck();
-    };
+    core->SolveCalibrationCallback +=
+        [this](qint32, qint32, double, double, double, double, double, double) { core->SolveCalibrationAck(); };
     Connect();
     const auto point = controller.AddCalibrationPoint(5, 1, 3, {}, {});
     ASSERT_TRUE(point.answered);
