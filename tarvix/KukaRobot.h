@@ -18,6 +18,9 @@
 
 class Manipulator;
 class Vector;
+namespace Qorcore {
+class Log;
+}
 
 // The object an event's handler is: it holds one KUKACallbacks function and calls it with the event's arguments
 // unchanged.
