@@ -157,103 +157,87 @@ void KukaRobot::ClearAckErrorCode()
 
 void KukaRobot::ErrorConditionAck()
 {
-    SetCommunication();
-    m_core->ErrorConditionAck();
+    Acknowledge(&KukaCore::ErrorConditionAck);
 }
 
 void KukaRobot::DefaultActionAck()
 {
-    SetCommunication();
-    m_core->DefaultActionAck();
+    Acknowledge(&KukaCore::DefaultActionAck);
 }
 
 void KukaRobot::OpenCalibrationAck()
 {
-    SetCommunication();
-    m_core->OpenCalibrationAck();
+    Acknowledge(&KukaCore::OpenCalibrationAck);
 }
 
 void KukaRobot::ClearCalibrationAck()
 {
-    SetCommunication();
-    m_core->ClearCalibrationAck();
+    Acknowledge(&KukaCore::ClearCalibrationAck);
 }
 
 void KukaRobot::SolveCalibrationAck()
 {
-    SetCommunication();
-    m_core->SolveCalibrationAck();
+    Acknowledge(&KukaCore::SolveCalibrationAck);
 }
 
 void KukaRobot::CloseCalibrationAck()
 {
-    SetCommunication();
-    m_core->CloseCalibrationAck();
+    Acknowledge(&KukaCore::CloseCalibrationAck);
 }
 
 void KukaRobot::SelectCalibrationAck()
 {
-    SetCommunication();
-    m_core->SelectCalibrationAck();
+    Acknowledge(&KukaCore::SelectCalibrationAck);
 }
 
 void KukaRobot::AddToolDataAck()
 {
-    SetCommunication();
-    m_core->AddToolDataAck();
+    Acknowledge(&KukaCore::AddToolDataAck);
 }
 
 void KukaRobot::AddCalibrationPointAck()
 {
-    SetCommunication();
-    m_core->AddCalibrationPointAck();
+    Acknowledge(&KukaCore::AddCalibrationPointAck);
 }
 
 void KukaRobot::RefineTargetPointAck(double a1, double a2, double a3, double a4, double a5, double a6,
                                      qint32 momentPolarity)
 {
-    SetCommunication();
-    m_core->RefineTargetPointAck(a1, a2, a3, a4, a5, a6, momentPolarity);
+    Acknowledge(&KukaCore::RefineTargetPointAck, a1, a2, a3, a4, a5, a6, momentPolarity);
 }
 
 void KukaRobot::CheckTargetPointAck()
 {
-    SetCommunication();
-    m_core->CheckTargetPointAck();
+    Acknowledge(&KukaCore::CheckTargetPointAck);
 }
 
 void KukaRobot::GetToolFrameAck(qint32 calId, qint32 toolNo, double x, double y, double z, double rx, double ry,
                                 double rz, double mass, double cx, double cy, double cz, double jx, double jy,
                                 double jz)
 {
-    SetCommunication();
-    m_core->GetToolFrameAck(calId, toolNo, x, y, z, rx, ry, rz, mass, cx, cy, cz, jx, jy, jz);
+    Acknowledge(&KukaCore::GetToolFrameAck, calId, toolNo, x, y, z, rx, ry, rz, mass, cx, cy, cz, jx, jy, jz);
 }
 
 void KukaRobot::GetBaseFrameAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz)
 {
-    SetCommunication();
-    m_core->GetBaseFrameAck(calId, x, y, z, rx, ry, rz);
+    Acknowledge(&KukaCore::GetBaseFrameAck, calId, x, y, z, rx, ry, rz);
 }
 
 void KukaRobot::GetRefinedTcpFrameAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz,
                                       qint32 momentPolarity)
 {
-    SetCommunication();
-    m_core->GetRefinedTcpFrameAck(calId, x, y, z, rx, ry, rz, momentPolarity);
+    Acknowledge(&KukaCore::GetRefinedTcpFrameAck, calId, x, y, z, rx, ry, rz, momentPolarity);
 }
 
 void KukaRobot::SetRefinedFlangeFrameAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz)
 {
-    SetCommunication();
-    m_core->SetRefinedFlangeFrameAck(calId, x, y, z, rx, ry, rz);
+    Acknowledge(&KukaCore::SetRefinedFlangeFrameAck, calId, x, y, z, rx, ry, rz);
 }
 
 void KukaRobot::GetDeflectionDataAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz,
                                      qint32 momentPolarity)
 {
-    SetCommunication();
-    m_core->GetDeflectionDataAck(calId, x, y, z, rx, ry, rz, momentPolarity);
+    Acknowledge(&KukaCore::GetDeflectionDataAck, calId, x, y, z, rx, ry, rz, momentPolarity);
 }
 
 void KukaRobot::UpdateConnectionStatusIndicator(bool connected)

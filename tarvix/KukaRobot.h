@@ -165,6 +165,13 @@ public:
 private:
     friend class KUKACallbacks;
     void SetCommunication() { m_communication = true; }
+    // An acknowledgement shows the link alive, then goes to the component unchanged.
+    template <class... Params, class... Args>
+    void Acknowledge(void (KukaCoreInterface::KukaCore::*ack)(Params...), Args... args)
+    {
+        SetCommunication();
+        (m_core.get()->*ack)(args...);
+    }
 
     std::unique_ptr<KukaCoreInterface::KukaCore> m_core;
     // Set by every position update and every acknowledgement; never cleared: once the link was seen alive a
