@@ -6,7 +6,6 @@
 #include "platform/MessageWindow.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorLog.h"
-#include "qorcore/foundation/QorProfile.h"
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/math/GenVec.h"
 #include "qorcore/math/Vector.h"
@@ -14,8 +13,6 @@
 #include "tarvix/RobInterfaceServices.h"
 #include "tarvix/RobotSocket.h"
 #include "tarvix/ZKToolData.h"
-
-#include <QSettings>
 
 IMPLEMENT_DYNAMIC(AbbRobot, Robot)
 
@@ -29,33 +26,6 @@ constexpr int kHeaderBytes = 8;
 constexpr int kPollMs = 50;
 
 } // namespace
-
-AbbRobot::ListenSettings AbbRobot::ReadListenSettings()
-{
-    ListenSettings s;
-    const std::unique_ptr<QSettings> profile =
-        QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
-    QSettings& settings = *profile;
-    const QString address = settings.value(QStringLiteral("IP Address")).toString().trimmed();
-    if (!address.isEmpty()) {
-        const QHostAddress parsed(address);
-        if (!parsed.isNull())
-            s.address = parsed;
-    }
-    bool ok = false;
-    const int port = settings.value(QStringLiteral("Robot Port"), int(kDefaultPort)).toInt(&ok);
-    if (ok && port >= 0 && port <= 65535)
-        s.port = quint16(port);
-    // An INI value with commas reads back as a list; a single text is split here.
-    const QVariant peers = settings.value(QStringLiteral("Robot Allowed Peers"));
-    const QStringList parts =
-        peers.typeId() == QMetaType::QStringList ? peers.toStringList() : peers.toString().split(QLatin1Char(','));
-    for (const QString& p : parts) {
-        if (!p.trimmed().isEmpty())
-            s.allowedPeers.append(p.trimmed());
-    }
-    return s;
-}
 
 AbbRobot::AbbRobot(RobInterface* owner, RobInterfaceServices& services)
     : Robot(owner, services), m_failureLines(QStringLiteral("AbbRobot: ... %1 more messages failed"),

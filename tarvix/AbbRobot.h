@@ -7,6 +7,7 @@
 //
 // Everything runs on the user-interface thread: socket events arrive through its event loop and the completion
 // callbacks come from the main dialog's message handlers.
+#include "components/robotlisten/RobotListenSettings.h"
 #include "qorcore/foundation/RepeatedLines.h"
 #include "tarvix/Robot.h"
 #include "tarvix/SAbbMessage.h"
@@ -23,18 +24,11 @@ class AbbRobot : public Robot
 {
     DECLARE_DYNAMIC(AbbRobot)
 public:
-    static constexpr quint16 kDefaultPort = 6008;
+    static constexpr quint16 kDefaultPort = RobotListenSettings::kDefaultPort;
 
-    // Where the driver listens and whom it admits: QSettings "Quorvane"/"Tarvix", section "Network Connections":
-    // "IP Address" (empty: every local IPv4 address), "Robot Port" (6008), "Robot Allowed Peers" (comma-separated
-    // addresses; empty admits every peer).
-    struct ListenSettings
-    {
-        QHostAddress address = QHostAddress(QHostAddress::AnyIPv4);
-        quint16 port = kDefaultPort;
-        QStringList allowedPeers;
-    };
-    static ListenSettings ReadListenSettings();
+    // Where the driver listens and whom it admits (the profile's "Network Connections" section).
+    using ListenSettings = RobotListenSettings;
+    static ListenSettings ReadListenSettings() { return RobotListenSettings::Read(); }
 
     AbbRobot(RobInterface* owner, RobInterfaceServices& services);
     ~AbbRobot() override;

@@ -2,6 +2,7 @@
 
 #include "tarvix/AbbRobot.h"
 #include "tarvix/FanucRobot.h"
+#include "tarvix/KukaRobot.h"
 #include "tarvix/RobInterface.h"
 #include "tarvix/Robot.h"
 
@@ -10,8 +11,8 @@ std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner, RobIn
     switch (robotType) {
     case RobInterface::Simulation: return std::make_unique<Robot>(owner, services);
     case RobInterface::Abb: return std::make_unique<AbbRobot>(owner, services);
+    case RobInterface::Kuka: return std::make_unique<KukaRobot>(owner, services);
     case RobInterface::Fanuc: return std::make_unique<FanucRobot>(owner, services);
-    // KUKA has no driver yet.
     default: return nullptr;
     }
 }

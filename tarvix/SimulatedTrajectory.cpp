@@ -8,7 +8,7 @@
 
 namespace {
 
-void Put(QIODevice& file, const QString& text)
+void PutTrajectoryText(QIODevice& file, const QString& text)
 {
     file.write(text.toLocal8Bit());
 }
@@ -69,8 +69,8 @@ SimulatedTrajectory::Outcome SimulatedTrajectory::Run(QIODevice& input, QIODevic
     const Vector t = partToBase.GetTranslation();
     const Vector r = partToBase.GetRotation();
     const double baseValues[6] = { t.x, t.y, t.z, r.x, r.y, r.z };
-    Put(output, QStringLiteral("Base transform:\n"));
-    Put(output, SixValues(baseValues) + QLatin1Char('\n'));
+    PutTrajectoryText(output, QStringLiteral("Base transform:\n"));
+    PutTrajectoryText(output, SixValues(baseValues) + QLatin1Char('\n'));
 
     // The first line of six numbers holds the joints to start from; anything before it is a heading.
     double start[6] = { 0, 0, 0, 0, 0, 0 };
@@ -82,8 +82,8 @@ SimulatedTrajectory::Outcome SimulatedTrajectory::Run(QIODevice& input, QIODevic
         if (SixNumbers(items, 0, start))
             break;
     }
-    Put(output, QStringLiteral("Starting joint positions:\n"));
-    Put(output, SixValues(start));
+    PutTrajectoryText(output, QStringLiteral("Starting joint positions:\n"));
+    PutTrajectoryText(output, SixValues(start));
     withCal([&](ZKCalibration& cal) {
         GenVec joints(6, 1);
         for (int i = 0; i < 6; ++i)
@@ -92,7 +92,7 @@ SimulatedTrajectory::Outcome SimulatedTrajectory::Run(QIODevice& input, QIODevic
         cal.Model().ForwardKinematics();
     });
 
-    Put(output, QStringLiteral("Trajectory Frames (X,Y,Z,Rx,Ry,Rz), Joints [A1,A2,A3,A4,A5,A6]\n"));
+    PutTrajectoryText(output, QStringLiteral("Trajectory Frames (X,Y,Z,Rx,Ry,Rz), Joints [A1,A2,A3,A4,A5,A6]\n"));
     while (outcome.failures < kMaxFailures && ReadLine(input, line)) {
         items.RemoveAll();
         StringHelper::GetCSVItems(line, items);
@@ -120,7 +120,8 @@ SimulatedTrajectory::Outcome SimulatedTrajectory::Run(QIODevice& input, QIODevic
             showFailure(text);
             continue;
         }
-        Put(output, QString::asprintf("%s: Frame: (%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf), Joints: [%0.6lf, "
+        PutTrajectoryText(
+            output, QString::asprintf("%s: Frame: (%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf), Joints: [%0.6lf, "
                                       "%0.6lf, %0.6lf, %0.6lf, %0.6lf, %0.6lf]\n",
                                       qUtf8Printable(label), v[0], v[1], v[2], v[3], v[4], v[5], joints[0], joints[1],
                                       joints[2], joints[3], joints[4], joints[5]));

@@ -105,7 +105,8 @@ public:
     // Set by the component when its receive thread gave up; set by the application to stop it.
     bool AbortRcvThread() const;
     void SetAbortRcvThread(bool abort);
-    // The code every following acknowledgement carries.
+    // The code the next acknowledgement carries; the component clears it once that acknowledgement went out, so a
+    // failure is reported with its own request only.
     void SetAckErrorCode(qint32 errorCode);
 
     // Listens for the controller (address and port from the settings) and serves it on the receive thread; a

@@ -3,6 +3,7 @@
 // and a fixture that runs a driver against a simulated controller over loopback with the test's own event loop
 // turning while the controller waits for replies.
 #include "RobServicesStandIn.h"
+#include "testsupport/NetworkSettingsSandbox.h"
 
 #include "brontal/SixDOFVector.h"
 #include "platform/MessageWindow.h"
@@ -191,29 +192,17 @@ inline QByteArray Raw(const abbsim::AbbMessage& m, int size = 100)
 class AbbRobotFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-        SetNetworkSetting(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
-        SetNetworkSetting(QStringLiteral("Robot Port"), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(m_network.IsValid()); }
 
     void TearDown() override
     {
         controller.Close();
         robot.reset();
-        // Back to the usual place, so no later test writes into this test's removed folder.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
     static void SetNetworkSetting(const QString& key, const QVariant& value)
     {
-        const std::unique_ptr<QSettings> profile =
-            QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
-        QSettings& settings = *profile;
-        settings.setValue(key, value);
+        NetworkSettingsSandbox::Set(key, value);
     }
 
     // Lets the driver's events run while the controller waits.
@@ -254,7 +243,7 @@ protected:
         return reply;
     }
 
-    QTemporaryDir m_settingsDir;
+    NetworkSettingsSandbox m_network;
     RobServicesStandIn services;
     RecordingRobInterface robIf{ services };
     std::unique_ptr<AbbRobot> robot;

@@ -1,6 +1,6 @@
 // A whole calibration over real loopback sockets: the application with its main dialog's logic, the simulated
-// measuring host (a robot with known errors) and a simulated ABB or FANUC controller (30 poses, the solve, the
-// refined frames and a refined target). The calibrated model must match the true robot away from the measured poses,
+// measuring host (a robot with known errors) and a simulated ABB, FANUC or KUKA controller (30 poses, the solve,
+// the refined frames and a refined target). The calibrated model must match the true robot away from the measured poses,
 // the archive and the context must read back, and the true robot must reach the refined target - also when one pose
 // is an outlier, when the host restarts or the controller reconnects in the middle.
 #include "TarvixTestSupport.h"
@@ -10,6 +10,7 @@
 #include "platform/CArchive.h"
 #include "testsupport/EndToEndRig.h"
 #include "tools/fanucsim/FanucController.h"
+#include "tools/kukasim/KukaSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,15 @@ struct Variant
 void PrintTo(const Variant& variant, std::ostream* os)
 {
     *os << variant.name;
+}
+
+// The simulated KUKA controller, which connects to the KUKA component listening on the robot port.
+void UseKuka(Options& o)
+{
+    o.robotType = RobInterface::Kuka;
+    o.controller = [](QSettings&, quint16 robotPort) -> std::unique_ptr<controllersim::ControllerSession> {
+        return std::make_unique<kukasim::KukaSession>("127.0.0.1", robotPort);
+    };
 }
 
 Options Make(void (*tweak)(Options&))
@@ -70,6 +80,12 @@ const Variant kVariants[] = {
     { "Fanuc", Make(UseFanuc), nullptr },
     { "FanucControllerDropsMidway", Make([](Options& o) {
           UseFanuc(o);
+          o.controllerDropAfterPose = 10;
+      }),
+      nullptr },
+    { "Kuka", Make(UseKuka), nullptr },
+    { "KukaControllerReconnectsMidway", Make([](Options& o) {
+          UseKuka(o);
           o.controllerDropAfterPose = 10;
       }),
       nullptr },

@@ -113,13 +113,13 @@ TEST_F(RobInterfaceConnect, ASettingsFileThatEndsEarlyIsMovedAsideAndTheProgramA
 TEST_F(RobInterfaceConnect, TypesWithoutADriverFailWithAStatusTextAndOutOfRangeTypesBecomeSimulation)
 {
     QStringList info;
-    ri->SetRobType(RobInterface::Kuka);
+    ri->SetRobType(RobInterface::Fanuc);
     EXPECT_FALSE(ri->ConnectRobot(info, false));
     EXPECT_EQ(ri->GetRobot(), nullptr);
     EXPECT_TRUE(ri->GetSettingsFileName().isEmpty());
     ASSERT_EQ(services.statusTexts.size(), 1);
-    EXPECT_EQ(services.statusTexts[0], QStringLiteral("The Kuka robot driver is not available."));
-    EXPECT_EQ(countLogLines(QStringLiteral("no driver for robot type 2 (Kuka)")), 1);
+    EXPECT_EQ(services.statusTexts[0], QStringLiteral("The Fanuc robot driver is not available."));
+    EXPECT_EQ(countLogLines(QStringLiteral("no driver for robot type 3 (Fanuc)")), 1);
 
     EXPECT_TRUE(ri->SetRobotTypeAndEstablish(7));
     EXPECT_EQ(ri->GetRobType(), int(RobInterface::Simulation));

@@ -267,8 +267,8 @@ TEST_F(TarvixContext, TheRobotInterfaceSavesAndReportsThroughTheApplication)
     QStringList statusTexts;
     app.SetRobotStatusHandler([&statusTexts](const QString& text) { statusTexts << text; });
 
-    EXPECT_FALSE(ri.SetRobotTypeAndEstablish(RobInterface::Kuka));
-    EXPECT_EQ(statusTexts, QStringList{ QStringLiteral("The Kuka robot driver is not available.") });
+    EXPECT_FALSE(ri.SetRobotTypeAndEstablish(RobInterface::Fanuc));
+    EXPECT_EQ(statusTexts, QStringList{ QStringLiteral("The Fanuc robot driver is not available.") });
 
     ASSERT_FALSE(QFile::exists(app.ContextFile()));
     ri.SolutionComplete(false);

@@ -4,35 +4,9 @@
 #include "tools/abbsim/AbbSession.h"
 #include "tools/controllersim/ScriptProgram.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-
-#include <cstdio>
-
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated ABB controller: runs one scripted calibration."));
-    parser.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Tarvix's address."), QStringLiteral("ip"),
-                                  QStringLiteral("127.0.0.1"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Tarvix's robot port."),
-                                  QStringLiteral("port"), QStringLiteral("6008"));
-    parser.addOptions({ host, port });
-    const controllersim::ScriptCommandLine script(parser);
-    parser.process(app);
-
-    controllersim::ProgramOptions options;
-    QString error;
-    bool portOk = false;
-    const int portNumber = parser.value(port).toInt(&portOk);
-    if (!script.Read(options, error) || !portOk || portNumber <= 0 || portNumber > 65535) {
-        std::fprintf(stderr, "abbsim: %s\n", error.isEmpty() ? "bad port" : qPrintable(error));
-        return 2;
-    }
-    const std::string address = parser.value(host).toStdString();
-    std::printf("abbsim: connecting to %s:%d\n", address.c_str(), portNumber);
-    abbsim::AbbSession session(address, std::uint16_t(portNumber));
-    return controllersim::RunScriptProgram("abbsim", session, options);
+    return controllersim::RunClientProgram(
+        argc, argv, "abbsim", QStringLiteral("Simulated ABB controller: runs one scripted calibration."),
+        [](const std::string& host, std::uint16_t port) { return std::make_unique<abbsim::AbbSession>(host, port); });
 }

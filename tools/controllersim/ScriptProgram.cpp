@@ -3,6 +3,7 @@
 #include "tools/controllersim/PoseSource.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <chrono>
@@ -145,6 +146,35 @@ int RunScriptProgram(const char* program, ControllerSession& session, const Prog
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: run took %.2f s, %d step(s) failed\n", program, seconds, int(outcome.failures.size()));
     return outcome.finished && outcome.failures.empty() ? 0 : 1;
+}
+
+int RunClientProgram(int argc, char** argv, const char* program, const QString& description,
+                     const ClientSessionFactory& makeSession)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Tarvix's address."), QStringLiteral("ip"),
+                                  QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Tarvix's robot port."),
+                                  QStringLiteral("port"), QStringLiteral("6008"));
+    parser.addOptions({ host, port });
+    const ScriptCommandLine script(parser);
+    parser.process(app);
+
+    ProgramOptions options;
+    QString error;
+    bool portOk = false;
+    const int portNumber = parser.value(port).toInt(&portOk);
+    if (!script.Read(options, error) || !portOk || portNumber <= 0 || portNumber > 65535) {
+        std::fprintf(stderr, "%s: %s\n", program, error.isEmpty() ? "bad port" : qPrintable(error));
+        return 2;
+    }
+    const std::string address = parser.value(host).toStdString();
+    std::printf("%s: connecting to %s:%d\n", program, address.c_str(), portNumber);
+    const std::unique_ptr<ControllerSession> session = makeSession(address, std::uint16_t(portNumber));
+    return RunScriptProgram(program, *session, options);
 }
 
 } // namespace controllersim

@@ -6,6 +6,10 @@
 #include <QCommandLineOption>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QCommandLineParser;
@@ -37,5 +41,12 @@ private:
 // Connects the session, runs the calibration and prints each step after "<program>: ". Returns 0 when every step
 // succeeded, 1 when one failed, 2 when the link could not be made at all.
 int RunScriptProgram(const char* program, ControllerSession& session, const ProgramOptions& options);
+
+// The whole program of a controller that connects to Tarvix (--host, --port and the shared options): reads the
+// command line, makes the session with the factory and runs the calibration.
+using ClientSessionFactory =
+    std::function<std::unique_ptr<ControllerSession>(const std::string& host, std::uint16_t port)>;
+int RunClientProgram(int argc, char** argv, const char* program, const QString& description,
+                     const ClientSessionFactory& makeSession);
 
 } // namespace controllersim

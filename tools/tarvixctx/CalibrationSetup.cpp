@@ -24,11 +24,9 @@ struct LinkFlags
     bool alpha, a, d, theta;
 };
 
-} // namespace
-
-void BuildCalibrationModel(Manipulator& model)
+// The full-calibration flags of the six arm links of a model built on the engine's default chain.
+void SetArmCalibrationFlags(Manipulator& model)
 {
-    model.BuildDefault();
     // Points measured at the tool see the model only up to what the base and tool frames absorb, so a flag on
     // anything they absorb would leave the solve without a unique answer:
     // - the waist link lies wholly before the first joint's motion or along its axis: the base frame holds all of it;
@@ -56,6 +54,41 @@ void BuildCalibrationModel(Manipulator& model)
         dh->fullCalFlags.D = f.d;
         dh->fullCalFlags.Theta = f.theta;
     }
+}
+
+} // namespace
+
+void BuildCalibrationModel(Manipulator& model)
+{
+    model.BuildDefault();
+    SetArmCalibrationFlags(model);
+}
+
+void BuildKukaModel(Manipulator& model)
+{
+    // A compact six-axis arm for about 5 kg: the default chain's axis layout with shorter links (mm).
+    struct Link
+    {
+        double a, d;
+        double minimum, maximum; // joint limits in degrees
+    };
+    static const Link links[] = {
+        { 0, 0, -155, 155 },     { 180, 0, -180, 65 }, { 600, 0, -15, 158 },
+        { 120, 620, -350, 350 }, { 0, 0, -130, 130 },  { 0, 0, -350, 350 },
+    };
+    model.BuildDefault();
+    int link = 0;
+    for (int i = 0; i < model.GetSegmentCount() && link < int(std::size(links)); ++i) {
+        auto* dh = dynamic_cast<SegmentDH*>(&model.GetSegment(i));
+        if (!dh)
+            continue;
+        const Link& l = links[link++];
+        dh->nominalValues.A = l.a;
+        dh->nominalValues.D = l.d;
+        dh->JointVar.encoderLimitMin = l.minimum;
+        dh->JointVar.encoderLimitMax = l.maximum;
+    }
+    SetArmCalibrationFlags(model);
 }
 
 PointErrors ComparePoints(const Manipulator& model, const Manipulator& truth, const std::vector<GenVec>& joints)

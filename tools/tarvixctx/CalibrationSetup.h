@@ -16,6 +16,11 @@ namespace TarvixSetup {
 // at the tool can tell apart from the base and tool frames (which the solve frees by its base and tool modes).
 void BuildCalibrationModel(Manipulator& model);
 
+// The default KUKA model Tarvix starts with when it has no context: a KR 5-class six-axis arm on the same chain,
+// with its joint limits and the same full-calibration flags. The build writes it as "Robot Models/Kuka KR 5.ManipKin"
+// beside the program.
+void BuildKukaModel(Manipulator& model);
+
 // Position difference of the tool point (in the part frame) between two models over the given joint sets.
 struct PointErrors
 {

@@ -9,6 +9,8 @@
 //       settings file of that type into the per-user data folder, and the network settings given.
 //   tarvixctx free-port
 //       Prints a TCP port of 127.0.0.1 that is free.
+//   tarvixctx kuka-model --model <file.ManipKin>
+//       Writes the default KUKA model (a KR 5-class arm) that Tarvix loads when it starts without a context file.
 //   tarvixctx report --model <file.ManipKin> --errors <file.ini> [--tool x,y,z] [--context <file>] [--poses <n>]
 //       Compares the nominal model (the model file with the controller's tool translation) and the active
 //       calibration of the context file (the per-user one unless given) with the true robot (the model file with
@@ -198,7 +200,7 @@ int main(int argc, char** argv)
     QCommandLineParser args;
     args.setApplicationDescription(QStringLiteral("Prepares Tarvix's first start and reports a calibration."));
     args.addHelpOption();
-    args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("setup, free-port or report"));
+    args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("setup, free-port, report or kuka-model"));
     for (const char* name :
          { "model", "robot-type", "bind", "robot-port", "instrument-port", "robot-path", "robot-name", "max-outliers",
            "avg-tolerance", "max-tolerance", "errors", "tool", "context", "poses" })
@@ -211,6 +213,14 @@ int main(int argc, char** argv)
         return Setup(args);
     if (command == QLatin1String("report"))
         return Report(args);
+    if (command == QLatin1String("kuka-model")) {
+        const QString modelFile = args.value(QStringLiteral("model"));
+        if (modelFile.isEmpty())
+            return Fail(QStringLiteral("kuka-model needs --model"));
+        Manipulator model;
+        TarvixSetup::BuildKukaModel(model);
+        return model.SaveManipulator(modelFile) ? 0 : Fail(QStringLiteral("cannot write the model file ") + modelFile);
+    }
     if (command == QLatin1String("free-port")) {
         const quint16 port = TarvixSetup::FreeLoopbackPort();
         if (port == 0)
@@ -218,5 +228,5 @@ int main(int argc, char** argv)
         std::printf("%u\n", unsigned(port));
         return 0;
     }
-    return Fail(QStringLiteral("usage: tarvixctx setup|free-port|report [options] (see --help)"));
+    return Fail(QStringLiteral("usage: tarvixctx setup|free-port|report|kuka-model [options] (see --help)"));
 }

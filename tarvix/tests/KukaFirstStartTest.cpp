@@ -1,0 +1,99 @@
+// A first start: no context file and nothing prepared. The application comes up on the KUKA type with the KR 5
+// model the build put beside the program, and a connect (the operator's, or the reconnect after a context exists)
+// waits for the simulated KUKA controller and serves it.
+#include "TarvixTestSupport.h"
+
+#include "qorcore/foundation/QorProfile.h"
+#include "tarvix/KukaRobot.h"
+#include "tarvix/RobInterface.h"
+#include "tarvix/TarvixAppServices.h"
+#include "tarvix/TarvixDlg.h"
+#include "tarvix/ZKCalDataMap.h"
+#include "tools/kukasim/KukaSession.h"
+#include "tools/tarvixctx/CalibrationSetup.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class KukaFirstStart : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root() + QStringLiteral("config"));
+        m_port = TarvixSetup::FreeLoopbackPort();
+        ASSERT_NE(m_port, 0);
+        const std::unique_ptr<QSettings> profile =
+            QorProfile::Open(QStringLiteral("Network Connections"), QStringLiteral("Tarvix"));
+        profile->setValue(QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
+        profile->setValue(QStringLiteral("Robot Port"), int(m_port));
+        profile->setValue(QStringLiteral("Instrument Port"), 0);
+        // The program folder holds what the build installs beside the program.
+        const QString built =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/Robot Models/Kuka KR 5.ManipKin");
+        ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("bin/Robot Models")));
+        ASSERT_TRUE(QFile::copy(built, root() + QStringLiteral("bin/Robot Models/Kuka KR 5.ManipKin")))
+            << built.toStdString();
+    }
+    void TearDown() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+
+    quint16 m_port = 0;
+};
+
+TEST_F(KukaFirstStart, ComesUpOnTheKr5ModelAndServesAKukaController)
+{
+    CTarvixApp& app = startApp();
+    app.CreateRobInterface();
+    TarvixAppServices services(app);
+    CTarvixDlg dialog(services);
+    dialog.OnInitDialog();
+    ASSERT_FALSE(QFileInfo::exists(app.ContextFile()));
+    EXPECT_EQ(app.CalDataMap()->m_robotType, int(RobInterface::Kuka));
+    const Manipulator& model = app.CalDataMap()->ActiveCal().Model();
+    EXPECT_EQ(model.GetSegmentCount(), 8);
+    EXPECT_EQ(model.GetSegment(2).JointVar.encoderLimitMax, 65.0);
+    EXPECT_EQ(countLogLines(QStringLiteral("KukaRobot::BuildDefault: Default file located")), 1);
+
+    // The controller's program on a thread of its own, as on its own machine.
+    kukasim::KukaSession controller("127.0.0.1", m_port, 10000ms);
+    bool connected = false;
+    bool answered = false;
+    controllersim::Reply base;
+    std::thread program([&] {
+        connected = controller.Connect(20s);
+        answered = connected && controller.Ping(10s);
+        if (connected)
+            base = controller.GetBaseFrame(77);
+    });
+    QStringList info;
+    const bool linked = services.ConnectRobot(info, false);
+    program.join();
+
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(info, QStringList{ QStringLiteral("KUKA robot connected") });
+    ASSERT_NE(app.GetRobInterface(), nullptr);
+    EXPECT_NE(dynamic_cast<KukaRobot*>(app.GetRobInterface()->GetRobot()), nullptr);
+    ASSERT_TRUE(connected) << controller.LastError();
+    EXPECT_TRUE(answered) << controller.LastError();
+    // The calibration asked for does not exist: the robot interface's answer, through the driver.
+    EXPECT_TRUE(base.answered);
+    EXPECT_EQ(base.errorCode, RobInterface::kNotAvailable);
+    EXPECT_EQ(base.calId, -1);
+    controller.Close();
+    dialog.OnFileExit();
+}
+
+} // namespace
