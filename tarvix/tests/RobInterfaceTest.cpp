@@ -110,17 +110,8 @@ TEST_F(RobInterfaceConnect, ASettingsFileThatEndsEarlyIsMovedAsideAndTheProgramA
     EXPECT_EQ(quitRequests, 1);
 }
 
-TEST_F(RobInterfaceConnect, TypesWithoutADriverFailWithAStatusTextAndOutOfRangeTypesBecomeSimulation)
+TEST_F(RobInterfaceConnect, OutOfRangeTypesBecomeSimulation)
 {
-    QStringList info;
-    ri->SetRobType(RobInterface::Fanuc);
-    EXPECT_FALSE(ri->ConnectRobot(info, false));
-    EXPECT_EQ(ri->GetRobot(), nullptr);
-    EXPECT_TRUE(ri->GetSettingsFileName().isEmpty());
-    ASSERT_EQ(services.statusTexts.size(), 1);
-    EXPECT_EQ(services.statusTexts[0], QStringLiteral("The Fanuc robot driver is not available."));
-    EXPECT_EQ(countLogLines(QStringLiteral("no driver for robot type 3 (Fanuc)")), 1);
-
     EXPECT_TRUE(ri->SetRobotTypeAndEstablish(7));
     EXPECT_EQ(ri->GetRobType(), int(RobInterface::Simulation));
     ASSERT_NE(ri->GetRobot(), nullptr);

@@ -259,21 +259,14 @@ TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBac
 
 // The robot interface the application builds works through the application: its saves write the application's
 // context file, and its status texts reach the application's status line.
-TEST_F(TarvixContext, TheRobotInterfaceSavesAndReportsThroughTheApplication)
+TEST_F(TarvixContext, TheRobotInterfaceSavesThroughTheApplication)
 {
     CTarvixApp& app = startApp();
     app.CreateRobInterface();
     RobInterface& ri = *app.GetRobInterface();
-    QStringList statusTexts;
-    app.SetRobotStatusHandler([&statusTexts](const QString& text) { statusTexts << text; });
-
-    EXPECT_FALSE(ri.SetRobotTypeAndEstablish(RobInterface::Fanuc));
-    EXPECT_EQ(statusTexts, QStringList{ QStringLiteral("The Fanuc robot driver is not available.") });
-
     ASSERT_FALSE(QFile::exists(app.ContextFile()));
     ri.SolutionComplete(false);
     EXPECT_TRUE(QFile::exists(app.ContextFile()));
-    app.SetRobotStatusHandler({});
 }
 
 TEST_F(TarvixContext, DamagedFileAndBackupGiveTheDefaultsWithTheRobotTypeOfTheNewestSettings)

@@ -14,8 +14,9 @@ namespace {
 
 using TestBytes::Hex;
 
-// Far below the 256 MiB and more that the declared sizes below would take, far above what a few bytes justify.
-constexpr quint64 kHeadroom = quint64(64) << 20;
+// Well below the 256 MiB and more that the declared sizes below would take, far above what a few bytes justify, and
+// with room for the 64 MiB arena the allocator maps when another thread of the process first allocates meanwhile.
+constexpr quint64 kHeadroom = quint64(160) << 20;
 
 struct DeclaredTooMuch
 {
