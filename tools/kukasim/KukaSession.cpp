@@ -41,11 +41,22 @@ void ReadFrame(Reader& r, controllersim::Six& pose)
     pose[5] = rx;
 }
 
-std::string Describe(const Frame& frame, std::int32_t errorCode)
+// One line: the acknowledgement's kind, size and error, then (when it carries more than the error) the values it
+// carried, as they were read.
+std::string Describe(const Frame& frame, const controllersim::Reply& reply)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "ack 0x%02x error %d (%d bytes)", unsigned(frame.kind), int(errorCode),
-                  int(frame.size));
+    char text[384];
+    int n = std::snprintf(text, sizeof text, "ack 0x%02x (%d bytes) error %d", unsigned(frame.kind), int(frame.size),
+                          int(reply.errorCode));
+    if (frame.size > 4 && n > 0 && std::size_t(n) < sizeof text) {
+        const auto& p = reply.pose;
+        const auto& j = reply.joints;
+        std::snprintf(text + n, sizeof text - std::size_t(n),
+                      " cal %d | XYZ %.4f %.4f %.4f ABC %.4f %.4f %.4f | J %.4f %.4f %.4f %.4f %.4f %.4f | "
+                      "v1 %.6g polarity %d",
+                      int(reply.calId), p[0], p[1], p[2], p[3], p[4], p[5], j[0], j[1], j[2], j[3], j[4], j[5],
+                      reply.value1, int(reply.momentPolarity));
+    }
     return text;
 }
 
@@ -242,7 +253,7 @@ KukaSession::Reply KukaSession::Ask(const Writer& request, std::uint16_t kind, c
     reply.errorCode = r.I32();
     if (readRest)
         readRest(r, reply);
-    reply.text = Describe(ack, reply.errorCode);
+    reply.text = Describe(ack, reply);
     return reply;
 }
 

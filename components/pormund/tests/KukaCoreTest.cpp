@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace KukaCoreInterface;
@@ -252,12 +255,12 @@ TEST_F(KukaCoreTest, AMalformedFrameDropsTheController)
 
 TEST_F(KukaCoreTest, AbortEndsTheProgramAndDestructionWaitsForARunningHandler)
 {
-    std::mutex gate;
-    std::unique_lock<std::mutex> held(gate);
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
     std::atomic<bool> handlerDone{ false };
     core->OpenCalibrationCallback += [&](qint32) {
         events.Add("handler");
-        std::lock_guard<std::mutex> wait(gate); // held by the test until the destructor runs
+        opened.wait(); // until the test has begun the destruction
         handlerDone = true;
     };
     Connect();
@@ -265,7 +268,7 @@ TEST_F(KukaCoreTest, AbortEndsTheProgramAndDestructionWaitsForARunningHandler)
     ASSERT_TRUE(events.WaitFor(2));
     std::thread release([&] {
         std::this_thread::yield();
-        held.unlock();
+        gate.set_value();
     });
     core.reset(); // joins the receive thread: the handler has finished when this returns
     release.join();
