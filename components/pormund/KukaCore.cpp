@@ -171,9 +171,11 @@ void KukaCore::ConnectAndListen()
         return;
     // A new listening starts afresh: an earlier abort does not end it at once.
     m_link->Props().abortRcvThread = false;
-    if (!m_link->Start(RobotListenSettings::Read())) {
-        if (DebugVerbose())
-            std::fprintf(stderr, "KukaCore: cannot listen for the controller\n");
+    const RobotListenSettings settings = RobotListenSettings::Read();
+    if (!m_link->Start(settings)) {
+        // The connect wait ends on this flag; the line tells the user why (a port taken by another program).
+        std::fprintf(stderr, "KukaCore: cannot listen for the controller on %s port %u\n",
+                     qPrintable(settings.address.toString()), unsigned(settings.port));
         m_link->Props().abortRcvThread = true;
     }
 }
