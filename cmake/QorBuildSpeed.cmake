@@ -5,8 +5,9 @@
 # parsed, and the inline functions and templates they use are instantiated and optimised, once per batch. Names in
 # a unit's anonymous namespace must therefore differ from those of the other units of its target.
 # QOR_UNITY_BATCH_SIZE=0 puts all of a target's units in one batch, which shows every clash at once. They pay with
-# gcc (a fifth less compile time over the precompiled headers), not with clang, whose sanitised builds took as long
-# batched as not; so they are on by default with gcc alone.
+# gcc (a fifth less compile time over the precompiled headers) and in the test script's sanitised clang builds
+# (about a third less), which turn them on; a plain clang build keeps every unit apart, so an include a unit
+# forgets still shows there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(qor_unity_default ON)
 else()
