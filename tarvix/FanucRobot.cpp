@@ -62,8 +62,7 @@ void ClearFrame(IQorFanucMsg& tx)
 }
 
 // The reply of the tool-frame questions (types 32 and 34).
-void WriteToolFrameReply(IQorFanucMsg& tx, qint32 calId, bool ok, const Vector& t, const Vector& r,
-                         int momentPolarity)
+void WriteToolFrameReply(IQorFanucMsg& tx, qint32 calId, bool ok, const Vector& t, const Vector& r, int momentPolarity)
 {
     tx.CalId = calId;
     if (ok) {
@@ -364,8 +363,8 @@ void FanucRobot::OnSolveCalibration()
     const IQorFanucMsg& rx = *m_pRx;
     // Before the solve starts, so its end (on another thread) comes after this.
     WriteReply([](IQorFanucMsg& tx) { tx.Solution = 0; });
-    m_robInterface->SolveCalibration(rx.CalId, rx.IntVal1, rx.PosData[0], rx.PosData[1], rx.PosData[2],
-                                     rx.PosData[3], rx.PosData[4], rx.PosData[5]);
+    m_robInterface->SolveCalibration(rx.CalId, rx.IntVal1, rx.PosData[0], rx.PosData[1], rx.PosData[2], rx.PosData[3],
+                                     rx.PosData[4], rx.PosData[5]);
 }
 
 void FanucRobot::OnCloseCalibration()
@@ -382,10 +381,10 @@ void FanucRobot::OnSelectCalibration()
 void FanucRobot::OnAddToolData()
 {
     const IQorFanucMsg& rx = *m_pRx;
-    const bool ok = m_robInterface->AddToolData(rx.CalId, rx.ToolId, rx.PosData[0], rx.PosData[1], rx.PosData[2],
-                                                rx.PosData[3], rx.PosData[4], rx.PosData[5], rx.RealVal1,
-                                                rx.JointData[0], rx.JointData[1], rx.JointData[2], rx.JointData[3],
-                                                rx.JointData[4], rx.JointData[5]);
+    const bool ok =
+        m_robInterface->AddToolData(rx.CalId, rx.ToolId, rx.PosData[0], rx.PosData[1], rx.PosData[2], rx.PosData[3],
+                                    rx.PosData[4], rx.PosData[5], rx.RealVal1, rx.JointData[0], rx.JointData[1],
+                                    rx.JointData[2], rx.JointData[3], rx.JointData[4], rx.JointData[5]);
     if (!ok)
         WriteReply([](IQorFanucMsg& tx) { tx.ErrorCode = RobInterface::kNotAvailable; });
 }
@@ -393,10 +392,10 @@ void FanucRobot::OnAddToolData()
 void FanucRobot::RequestMeasurementFor(int pointId)
 {
     const IQorFanucMsg& rx = *m_pRx;
-    const bool sent = m_robInterface->RequestMeasurement(
-        rx.CalId, rx.ToolId, pointId, rx.PosData[0], rx.PosData[1], rx.PosData[2], rx.PosData[3], rx.PosData[4],
-        rx.PosData[5], rx.JointData[0], rx.JointData[1], rx.JointData[2], rx.JointData[3], rx.JointData[4],
-        rx.JointData[5], 0);
+    const bool sent = m_robInterface->RequestMeasurement(rx.CalId, rx.ToolId, pointId, rx.PosData[0], rx.PosData[1],
+                                                         rx.PosData[2], rx.PosData[3], rx.PosData[4], rx.PosData[5],
+                                                         rx.JointData[0], rx.JointData[1], rx.JointData[2],
+                                                         rx.JointData[3], rx.JointData[4], rx.JointData[5], 0);
     WriteReply([sent](IQorFanucMsg& tx) { tx.Measurement = sent ? 0 : -1; });
 }
 
@@ -423,9 +422,9 @@ void FanucRobot::OnRefineTargetPoint()
     for (int i = 0; i < 6; ++i)
         joints[i] = rx.JointData[i];
     int momentPolarity = 0;
-    const int result = m_robInterface->RefineTargetPoint(rx.CalId, rx.ToolId, rx.PosData[0], rx.PosData[1],
-                                                         rx.PosData[2], rx.PosData[3], rx.PosData[4], rx.PosData[5],
-                                                         joints, momentPolarity);
+    const int result =
+        m_robInterface->RefineTargetPoint(rx.CalId, rx.ToolId, rx.PosData[0], rx.PosData[1], rx.PosData[2],
+                                          rx.PosData[3], rx.PosData[4], rx.PosData[5], joints, momentPolarity);
     WriteReply([&](IQorFanucMsg& tx) {
         tx.ErrorCode = result;
         for (int i = 0; i < 6 && i < joints.GetSize(); ++i)
@@ -451,15 +450,19 @@ void FanucRobot::OnGetBaseFrame()
     });
 }
 
-void FanucRobot::OnGetRefinedTcpFrame()
+void FanucRobot::ServeToolFrame(ToolFrameService service)
 {
     const IQorFanucMsg& rx = *m_pRx;
     Vector t, r;
     int momentPolarity = 0;
-    const bool ok =
-        m_robInterface->GetRefinedTcpFrame(rx.CalId, rx.ToolId, rx.JointData[0], rx.JointData[1], rx.JointData[2],
-                                           rx.JointData[3], rx.JointData[4], rx.JointData[5], t, r, momentPolarity);
+    const bool ok = (m_robInterface->*service)(rx.CalId, rx.ToolId, rx.JointData[0], rx.JointData[1], rx.JointData[2],
+                                               rx.JointData[3], rx.JointData[4], rx.JointData[5], t, r, momentPolarity);
     WriteReply([&](IQorFanucMsg& tx) { WriteToolFrameReply(tx, rx.CalId, ok, t, r, momentPolarity); });
+}
+
+void FanucRobot::OnGetRefinedTcpFrame()
+{
+    ServeToolFrame(&RobInterface::GetRefinedTcpFrame);
 }
 
 void FanucRobot::OnSetRefinedFlangeFrame()
@@ -482,13 +485,7 @@ void FanucRobot::OnSetRefinedFlangeFrame()
 
 void FanucRobot::OnGetDeflectionData()
 {
-    const IQorFanucMsg& rx = *m_pRx;
-    Vector t, r;
-    int momentPolarity = 0;
-    const bool ok =
-        m_robInterface->GetDeflectionData(rx.CalId, rx.ToolId, rx.JointData[0], rx.JointData[1], rx.JointData[2],
-                                          rx.JointData[3], rx.JointData[4], rx.JointData[5], t, r, momentPolarity);
-    WriteReply([&](IQorFanucMsg& tx) { WriteToolFrameReply(tx, rx.CalId, ok, t, r, momentPolarity); });
+    ServeToolFrame(&RobInterface::GetDeflectionData);
 }
 
 // --- completions -----------------------------------------------------------------------------------------------

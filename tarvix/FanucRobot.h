@@ -102,6 +102,10 @@ public:
     bool IsConnected() const { return m_connected; }
 
 private:
+    // Types 32 and 34 differ only in the service asked: both answer the tool frame at the received joints.
+    using ToolFrameService = bool (RobInterface::*)(int, int, double, double, double, double, double, double, Vector&,
+                                                    Vector&, int&);
+    void ServeToolFrame(ToolFrameService service);
     void RequestMeasurementFor(int pointId);
     // Writes the reply record under its lock; the writer only assigns fields, it calls no service.
     template <typename Writer>
