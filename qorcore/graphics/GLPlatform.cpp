@@ -232,7 +232,10 @@ GLContext::~GLContext()
         return;
     const HGLRC previousContext = GLPlatform::CurrentContext();
     const HDC previousSurface = GLPlatform::CurrentSurface();
-    if (MakeCurrent())
+    // A context whose window is already gone is made current on no surface, so its blocks are still freed in it
+    // and none is left behind for a later context that happens to get the same handle.
+    const bool current = m_isWindow && !m_window ? GLPlatform::MakeCurrent(nullptr, m_context) : MakeCurrent();
+    if (current)
         GLRCLocalStorage::OnGLContextDestroyed(m_context);
     if (previousContext && previousContext != m_context)
         GLPlatform::MakeCurrent(previousSurface, previousContext);
@@ -247,6 +250,9 @@ GLContext::~GLContext()
 
 bool GLContext::MakeCurrent() const
 {
+    // The surface of a window that is gone has nothing left to draw into.
+    if (m_isWindow && !m_window)
+        return false;
     return m_context && GLPlatform::MakeCurrent(m_surface, m_context);
 }
 

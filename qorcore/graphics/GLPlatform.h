@@ -33,8 +33,9 @@ public:
     explicit GLContext(int width = 16, int height = 16);
     // Draws into the widget's native X11 window (the widget is made native here), double-buffered. Invalid where
     // there is no X11 window system (the offscreen platform) or no configuration suits the window. The window's
-    // surface follows the window when it changes size; the widget must outlive the context. A widget that draws
-    // only through the context keeps Qt from painting over it with WA_PaintOnScreen and a null paint engine.
+    // surface follows the window when it changes size; once the widget is gone the context is no longer made
+    // current. A widget that draws only through the context keeps Qt from painting over it with WA_PaintOnScreen
+    // and a null paint engine.
     explicit GLContext(QWidget* window);
     virtual ~GLContext();
     GLContext(const GLContext&) = delete;

@@ -3,6 +3,7 @@
 #include "qorcore/graphics/CGLFont.h"
 #include "qorcore/graphics/GLContextSetRestore.h"
 #include "qorcore/graphics/GLPlatform.h"
+#include "qorcore/graphics/GLRCLocalStorage.h"
 #include "qorcore/graphics/OpenGL.h"
 
 #include <GL/gl.h>
@@ -254,4 +255,42 @@ TEST_F(GLWindowContextX11, ScopedSwitchesCrossBetweenWindowAndPbufferContexts)
     BeginPixels(size, 1, 1, 0);
     glFinish();
     EXPECT_EQ(ReadBack(size).pixel(5, 5), qRgb(255, 255, 0));
+}
+
+namespace {
+
+class LiveBlock : public GLRCLocalStorageBlock
+{
+    DECLARE_DYNCREATE(LiveBlock)
+public:
+    LiveBlock() { ++live; }
+    ~LiveBlock() override { --live; }
+    static int live;
+};
+int LiveBlock::live = 0;
+IMPLEMENT_DYNCREATE(LiveBlock, GLRCLocalStorageBlock)
+
+} // namespace
+
+TEST_F(GLWindowContextX11, AContextOutlivingItsWindowStillFreesItsBlocks)
+{
+    GLRCLocalStorage storage(RUNTIME_CLASS(LiveBlock));
+    auto window = std::make_unique<GLWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto context = std::make_unique<GLContext>(window.get());
+    ASSERT_TRUE(context->MakeCurrent());
+    const int before = LiveBlock::live;
+    EXPECT_EQ(storage.Get()->m_hglrc, context->Context());
+    EXPECT_EQ(LiveBlock::live, before + 1);
+    ASSERT_TRUE(m_context->MakeCurrent());
+
+    window.reset();
+    EXPECT_FALSE(context->MakeCurrent());
+    EXPECT_FALSE(context->SwapBuffers());
+    EXPECT_TRUE(context->SurfaceSize().isEmpty());
+    context.reset();
+    EXPECT_EQ(LiveBlock::live, before);
+    // The context that was current stays current.
+    EXPECT_EQ(GLPlatform::CurrentContext(), m_context->Context());
 }
