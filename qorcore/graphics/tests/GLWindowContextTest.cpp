@@ -112,7 +112,8 @@ TEST_F(GLWindowContextX11, DrawsATriangleSwapsItIntoTheWindowAndFollowsAResize)
     glFinish();
     const QImage drawn = ReadBack(size);
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
-    struct Probe {
+    struct Probe
+    {
         int x, y;
         QRgb colour;
     };
@@ -201,8 +202,8 @@ TEST(GLContextSetRestore, SwitchesForTheScopeAndPutsThePreviousPairBack)
     ASSERT_TRUE(a.IsValid());
     ASSERT_TRUE(b.IsValid());
     const auto current = [](const GLContext* c) {
-        return GLPlatform::CurrentContext() == (c ? c->Context() : nullptr) &&
-            GLPlatform::CurrentSurface() == (c ? c->Surface() : nullptr);
+        return GLPlatform::CurrentContext() == (c ? c->Context() : nullptr)
+               && GLPlatform::CurrentSurface() == (c ? c->Surface() : nullptr);
     };
 
     // None current: the given pair is current in the scope and none after.

@@ -360,15 +360,16 @@ QImage FourBlocks()
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-        std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 } // namespace
 
 TEST(Imaging, SaveImageFileWritesTheFormatOfTheExtension)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray signature; // the format's own first bytes
         QByteArray readAs;
@@ -427,4 +428,3 @@ TEST(Imaging, SaveImageFileRefusesAndLeavesNothingBehind)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{ QStringLiteral("kept.png") });
 }
-
