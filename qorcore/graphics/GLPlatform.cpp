@@ -37,7 +37,8 @@ EGLDisplay EglDisplay()
 }
 
 // The display of the X11 connection Qt's windows live on, so that the surface's requests queue behind Qt's own
-// (a window resized by Qt is seen at its new size by the next frame). None without an X11 window system.
+// (a window Qt has just resized is already at its new size when the surface asks). None without an X11 window
+// system.
 EGLDisplay X11EglDisplay()
 {
 #if QT_CONFIG(xcb)
@@ -234,7 +235,7 @@ GLContext::~GLContext()
     const HDC previousSurface = GLPlatform::CurrentSurface();
     // A context whose window is already gone is made current on no surface, so its blocks are still freed in it
     // and none is left behind for a later context that happens to get the same handle.
-    const bool current = m_isWindow && !m_window ? GLPlatform::MakeCurrent(nullptr, m_context) : MakeCurrent();
+    const bool current = WindowGone() ? GLPlatform::MakeCurrent(nullptr, m_context) : MakeCurrent();
     if (current)
         GLRCLocalStorage::OnGLContextDestroyed(m_context);
     if (previousContext && previousContext != m_context)
@@ -251,7 +252,7 @@ GLContext::~GLContext()
 bool GLContext::MakeCurrent() const
 {
     // The surface of a window that is gone has nothing left to draw into.
-    if (m_isWindow && !m_window)
+    if (WindowGone())
         return false;
     return m_context && GLPlatform::MakeCurrent(m_surface, m_context);
 }
@@ -263,7 +264,7 @@ void GLContext::DoneCurrent()
 
 bool GLContext::SwapBuffers() const
 {
-    if (!m_isWindow || !m_window)
+    if (!m_isWindow || WindowGone())
         return false;
     return eglSwapBuffers(m_display, m_surface) == EGL_TRUE;
 }

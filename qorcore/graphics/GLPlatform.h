@@ -52,11 +52,13 @@ public:
     // Shows what was drawn into the back buffer in the window. False for a pbuffer context, when the window is
     // gone, or when the window system refuses.
     bool SwapBuffers() const;
-    // The size in device pixels that the next frame is drawn at: the window's size as it is now, or the pbuffer's.
+    // The window's size in device pixels as it is now (the surface takes it on in the first frame after a swap),
+    // or the pbuffer's.
     QSize SurfaceSize() const;
 
 private:
     void Adopt(void* display, void* surface, void* context);
+    bool WindowGone() const { return m_isWindow && !m_window; }
 
     void* m_display = nullptr; // the EGL display the context and its surface belong to
     HGLRC m_context = nullptr;

@@ -129,7 +129,7 @@ TEST_F(GLWindowContextX11, DrawsATriangleSwapsItIntoTheWindowAndFollowsAResize)
     for (const Probe& p : probes)
         EXPECT_EQ(shown.pixel(Down(size, p.x, p.y)) & 0xFFFFFF, p.colour & 0xFFFFFF) << p.x << "," << p.y;
 
-    // A larger window is drawn whole at its new size.
+    // After the swap, the window made larger is drawn whole at its new size.
     m_window.resize(220, 170);
     const QSize larger = m_context->SurfaceSize();
     ASSERT_EQ(larger, QSize(220, 170) * m_window.devicePixelRatio());
