@@ -1,9 +1,13 @@
 #include "qorcore/graphics/BitmapFunctions.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -21,6 +25,21 @@ std::unique_ptr<QImage> NewBitmap(int width, int height)
         return nullptr;
     bitmap->fill(Qt::black);
     return bitmap;
+}
+
+// The image writer's format for a file name's extension; empty for one we do not write.
+QByteArray ImageFormatForPath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return "png";
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return "jpeg";
+    if (suffix == QLatin1String("bmp"))
+        return "bmp";
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return "tiff";
+    return {};
 }
 
 } // namespace
@@ -155,4 +174,27 @@ std::unique_ptr<QImage> BlitDiBitmapToBitmap(const BITMAPINFO* info, const QByte
     if (image.isNull())
         return nullptr;
     return std::make_unique<QImage>(topDown ? image.mirrored(false, true) : image);
+}
+
+int SaveImageFile(const QImage* bitmap, const QString& path)
+{
+    if (!bitmap || bitmap->isNull())
+        return 0;
+    const QByteArray format = ImageFormatForPath(path);
+    if (format.isEmpty())
+        return 0;
+    try {
+        // The file is replaced only once the new one is complete; a failed write leaves the old one (or none).
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        QImageWriter writer(&file, format);
+        if (!writer.write(*bitmap)) {
+            file.cancelWriting();
+            return 0;
+        }
+        return file.commit() ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }

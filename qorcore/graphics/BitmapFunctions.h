@@ -1,5 +1,6 @@
 #pragma once
-// Functions on bitmaps: smoothing, scaling and stretching, and bitmaps read from BMP files and DIB data. A bitmap
+// Functions on bitmaps: smoothing, scaling and stretching, bitmaps read from BMP files and DIB data, and bitmaps
+// saved as image files. A bitmap
 // is a picture in the display's format (RGB32); a function that makes one hands it to the caller.
 #include "qorcore/foundation/ImagingSurface.h"
 
@@ -24,3 +25,7 @@ int LoadBmpFile(const QString& path, std::unique_ptr<BITMAPINFO>& info, QByteArr
 // A bitmap of the DIB's size holding its pixels; null without a header or when bits hold fewer bytes than the
 // header describes. The context is the display the bitmap is meant for (the screen when null).
 std::unique_ptr<QImage> BlitDiBitmapToBitmap(const BITMAPINFO* info, const QByteArray& bits, const CDC* dc);
+// Writes the bitmap as a PNG, JPEG, BMP or TIFF file, the format chosen by the path's extension (".png", ".jpg" or
+// ".jpeg", ".bmp", ".tif" or ".tiff", in any case). 1 when the file was written; 0 without a bitmap, for another
+// extension, or when it cannot be written, and then the file at the path is as it was.
+int SaveImageFile(const QImage* bitmap, const QString& path);

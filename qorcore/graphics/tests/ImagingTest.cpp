@@ -6,11 +6,15 @@
 
 #include "ArchiveBytes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using TestBytes::Hex;
 
@@ -339,4 +343,88 @@ TEST(Imaging, BmpFilesAreReadOnlyWhenTheyHoldTogether)
     Dib::FillHeader(header, 2, 1, 24);
     EXPECT_FALSE(BlitDiBitmapToBitmap(&header, Hex("0000ff"), nullptr));
     EXPECT_FALSE(BlitDiBitmapToBitmap(nullptr, pixels, nullptr));
+}
+
+namespace {
+
+// Four 8 x 8 blocks of one colour each, so that even a JPEG gives the colours back closely inside the blocks.
+QImage FourBlocks()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    const QRgb colours[4] = { kRed, kGreen, qRgb(0, 0, 255), qRgb(255, 255, 255) };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, colours[(y / 8) * 2 + x / 8]);
+    return image;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace
+
+TEST(Imaging, SaveImageFileWritesTheFormatOfTheExtension)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray signature; // the format's own first bytes
+        QByteArray readAs;
+        int tolerance;
+    };
+    const Case cases[] = {
+        { "a.png", QByteArray("\x89PNG\r\n\x1a\n", 8), "png", 0 },
+        { "b.JPG", QByteArray("\xFF\xD8\xFF", 3), "jpeg", 24 },
+        { "c.jpeg", QByteArray("\xFF\xD8\xFF", 3), "jpeg", 24 },
+        { "d.bmp", QByteArray("BM"), "bmp", 0 },
+        { "e.tif", QByteArray("II*\0", 4), "tiff", 0 }, // little-endian TIFF, as written on this machine
+        { "f.TIFF", QByteArray("II*\0", 4), "tiff", 0 },
+    };
+    QTemporaryDir dir;
+    const QImage image = FourBlocks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_EQ(SaveImageFile(&image, path), 1);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(c.signature.size()), c.signature);
+        file.close();
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), c.readAs);
+        const QImage back = reader.read();
+        ASSERT_EQ(back.size(), image.size());
+        for (const QPoint p : { QPoint(3, 3), QPoint(12, 3), QPoint(3, 12), QPoint(12, 12) })
+            EXPECT_TRUE(Near(back.pixel(p), image.pixel(p), c.tolerance)) << p.x() << "," << p.y();
+    }
+    // Saving again replaces the file.
+    const QString again = dir.filePath(QStringLiteral("a.png"));
+    const QImage small(2, 2, QImage::Format_RGB32);
+    EXPECT_EQ(SaveImageFile(&small, again), 1);
+    EXPECT_EQ(QImageReader(again).size(), QSize(2, 2));
+}
+
+TEST(Imaging, SaveImageFileRefusesAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QImage image = FourBlocks();
+    const QImage none;
+    // Qt reads GIF but does not write it; the others are no image formats at all.
+    for (const char* name : { "a.gif", "b.txt", "c", "d.png.part" })
+        EXPECT_EQ(SaveImageFile(&image, dir.filePath(QString::fromLatin1(name))), 0) << name;
+    EXPECT_EQ(SaveImageFile(&image, dir.filePath(QStringLiteral("missing/e.png"))), 0);
+    EXPECT_EQ(SaveImageFile(&none, dir.filePath(QStringLiteral("f.png"))), 0);
+    EXPECT_EQ(SaveImageFile(nullptr, dir.filePath(QStringLiteral("g.png"))), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // A refused save keeps the file that was there.
+    const QString kept = dir.filePath(QStringLiteral("kept.png"));
+    ASSERT_EQ(SaveImageFile(&image, kept), 1);
+    EXPECT_EQ(SaveImageFile(&none, kept), 0);
+    EXPECT_EQ(QImageReader(kept).size(), image.size());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{ QStringLiteral("kept.png") });
 }
