@@ -19,44 +19,6 @@
 
 #include <cstdio>
 
-// The page reports navigations of its top frame to the owner, who may cancel them, and keeps a silent page from
-// opening the script's message boxes.
-class EnginePage : public QWebEnginePage
-{
-public:
-    explicit EnginePage(QObject* parent) : QWebEnginePage(parent) {}
-
-    BrowserEvents* events = nullptr;
-    bool silent = false;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        // Inner frames of a page navigate on their own; the owner hears only of the page itself. The engine does
-        // not hand out a form's posted data, so the notice carries none.
-        if (!isMainFrame || !events)
-            return true;
-        bool cancel = false;
-        CallHandler(lcQorEventLoop, "Browser: before navigation",
-                    [&] { cancel = events->BeforeNavigate(true, url.toString(), QString(), QByteArray(), QString()); });
-        return !cancel;
-    }
-
-    void javaScriptAlert(const QUrl& origin, const QString& text) override
-    {
-        if (!silent)
-            QWebEnginePage::javaScriptAlert(origin, text);
-    }
-    bool javaScriptConfirm(const QUrl& origin, const QString& text) override
-    {
-        return !silent && QWebEnginePage::javaScriptConfirm(origin, text);
-    }
-    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value, QString* result) override
-    {
-        return !silent && QWebEnginePage::javaScriptPrompt(origin, text, value, result);
-    }
-};
-
 namespace {
 
 PrinterPrompt& InstalledPrinterPrompt()
@@ -119,6 +81,62 @@ const char kUnframePageScript[] = R"((function() {
 })())";
 
 } // namespace
+
+// The page reports navigations of its top frame to the owner, who may cancel them, and keeps a silent page from
+// opening the script's message boxes.
+class EnginePage : public QWebEnginePage
+{
+public:
+    explicit EnginePage(QObject* parent) : QWebEnginePage(parent) {}
+
+    BrowserEvents* events = nullptr;
+    bool silent = false;
+
+    // Asks the owner about a navigation of the page itself; false when the owner cancels it. The engine does not
+    // hand out a form's posted data, so the notice carries none.
+    bool Allow(const QUrl& url)
+    {
+        if (!events)
+            return true;
+        bool cancel = false;
+        CallHandler(lcQorEventLoop, "Browser: before navigation",
+                    [&] { cancel = events->BeforeNavigate(true, url.toString(), QString(), QByteArray(), QString()); });
+        return !cancel;
+    }
+
+    // The engine opens "about:" pages without asking; a load of one asks the owner itself.
+    void LoadAsked(const QUrl& url)
+    {
+        if (url.scheme() != QLatin1String("about") || Allow(url))
+            load(url);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        // Inner frames of a page navigate on their own; the owner hears only of the page itself.
+        return !isMainFrame || Allow(url);
+    }
+
+    // A script's message box is answered as cancelled when the page is silent, and where nobody could see it
+    // (the offscreen platform), since it would hold the program for good.
+    void javaScriptAlert(const QUrl& origin, const QString& text) override
+    {
+        if (ShowsBoxes())
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override
+    {
+        return ShowsBoxes() && QWebEnginePage::javaScriptConfirm(origin, text);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value, QString* result) override
+    {
+        return ShowsBoxes() && QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+    }
+
+private:
+    bool ShowsBoxes() const { return !silent && !Unseen(); }
+};
 
 WebEngineBackend::WebEngineBackend() : m_view(new QWebEngineView)
 {
@@ -192,7 +210,7 @@ BrowserEvents* WebEngineBackend::Events() const
 void WebEngineBackend::Navigate(const QString& url)
 {
     if (m_view)
-        m_page->load(QUrl(url));
+        m_page->LoadAsked(QUrl(url));
 }
 
 void WebEngineBackend::LoadFinished(bool ok)
@@ -248,9 +266,9 @@ void WebEngineBackend::GoForward()
 
 void WebEngineBackend::GoHome()
 {
-    // The browser's home is the first page it showed.
+    // The browser's home is the first page it showed; going there is a navigation like any other.
     if (m_view && m_page->history()->count() > 0)
-        m_page->history()->goToItem(m_page->history()->itemAt(0));
+        m_page->LoadAsked(m_page->history()->itemAt(0).url());
 }
 
 void WebEngineBackend::Refresh()
@@ -333,8 +351,10 @@ void WebEngineBackend::StartPrint()
                                                        .arg(info.fileName(), QUuid::createUuid().toString(
                                                                                  QUuid::WithoutBraces)));
         m_page->printToPdf(m_pdfPartial, m_printer->pageLayout(), m_printer->pageRanges());
-    } else {
+    } else if (m_printer->isValid()) {
         m_view->print(m_printer.get());
+    } else {
+        FinishPrint(false); // no printer to print on
     }
 }
 

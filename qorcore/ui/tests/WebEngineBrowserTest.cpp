@@ -190,6 +190,31 @@ TEST_F(EngineBrowser, WriteWaitsForThePageThenWritesAThenAB)
     EXPECT_FALSE(server.Requested().count(QStringLiteral("/base.html")) > 1);
 }
 
+TEST_F(EngineBrowser, GoesBackForwardAndHome)
+{
+    server.SetPage(QStringLiteral("/one.html"), "<title>One</title>one");
+    server.SetPage(QStringLiteral("/two.html"), "<title>Two</title>two");
+    const QString one = server.Url(QStringLiteral("/one.html"));
+    const QString two = server.Url(QStringLiteral("/two.html"));
+    for (const QString& url : { one, two }) {
+        browser.Navigate(url);
+        ASSERT_TRUE(WaitForNotice(BrowserNotify::DocumentComplete, url));
+    }
+    struct Step
+    {
+        void (SimpleBrowser::*go)();
+        QString url;
+    };
+    for (const Step& step : { Step{ &SimpleBrowser::GoBack, one }, Step{ &SimpleBrowser::GoForward, two },
+                              Step{ &SimpleBrowser::GoHome, QStringLiteral("about:blank") } }) {
+        notices.clear();
+        (browser.*step.go)();
+        ASSERT_TRUE(WaitForNotice(BrowserNotify::DocumentComplete, step.url)) << step.url.toStdString();
+        EXPECT_EQ(0, Find(BrowserNotify::BeforeNavigate, step.url)) << step.url.toStdString();
+        EXPECT_EQ(step.url, browser.GetLocationURL());
+    }
+}
+
 TEST_F(EngineBrowser, PrintsPageHeaderAndFooterToAPdfFile)
 {
     server.SetPage(QStringLiteral("/print.html"), "<html><body><h1>Printed body text</h1></body></html>");
