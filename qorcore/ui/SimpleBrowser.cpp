@@ -3,28 +3,14 @@
 #include "platform/HandlerCall.h"
 #include "qorcore/foundation/CStdioFileEx.h"
 #include "qorcore/ui/QorDataExchange.h"
-#include "qorcore/ui/TextBrowserBackend.h"
+#include "qorcore/ui/HtmlResources.h"
+#include "qorcore/ui/WebEngineBackend.h"
 
-#include <QFile>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QtDebug>
 
 namespace {
-
-HtmlResourceLoader& InstalledLoader()
-{
-    static HtmlResourceLoader loader;
-    return loader;
-}
-
-QByteArray BuiltInHtmlResource(int resource)
-{
-    QFile file(QStringLiteral(":/html/%1").arg(resource));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 
 int HexValue(QChar c)
 {
@@ -65,7 +51,7 @@ SimpleBrowser::~SimpleBrowser()
 int SimpleBrowser::Create(const QRect& rect, QWidget* parent, int id, std::unique_ptr<BrowserBackend> backend)
 {
     if (!backend)
-        backend = std::make_unique<TextBrowserBackend>();
+        backend = std::make_unique<WebEngineBackend>();
     if (m_backend)
         m_backend->SetEvents(nullptr);
     delete m_view;
@@ -125,9 +111,7 @@ void SimpleBrowser::Navigate(const QString& url)
 
 void SimpleBrowser::NavigateResource(int resource)
 {
-    const HtmlResourceLoader& loader = InstalledLoader();
-    const QByteArray bytes = loader ? loader(resource) : BuiltInHtmlResource(resource);
-    const QString text = DecodeHtmlResource(bytes);
+    const QString text = DecodeHtmlResource(HtmlResourceBytes(resource));
     Clear();
     Write(text);
 }
@@ -292,9 +276,7 @@ QString SimpleBrowser::DecodeHtmlResource(const QByteArray& bytes)
 
 HtmlResourceLoader SimpleBrowser::SetHtmlResourceLoader(HtmlResourceLoader loader)
 {
-    HtmlResourceLoader previous = std::move(InstalledLoader());
-    InstalledLoader() = std::move(loader);
-    return previous;
+    return InstallHtmlResourceLoader(std::move(loader));
 }
 
 int SimpleBrowser::SendNotify(BrowserNotify notify)

@@ -2,10 +2,10 @@
 // A window that shows a web page, an HTML page of the program's resources or HTML text built at run time, and
 // tells its parent about navigation through BrowserNotify. Text written with Write waits until the page has loaded.
 #include "qorcore/ui/BrowserBackend.h"
+#include "qorcore/ui/HtmlResources.h"
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 // One navigation notice for the parent. Fields that do not apply to a code are empty or 0.
@@ -36,9 +36,6 @@ struct BrowserNotify
     int result = 0;
 };
 
-// The program's HTML pages by resource number; an empty array when there is none.
-using HtmlResourceLoader = std::function<QByteArray(int)>;
-
 class SimpleBrowser : public QWidget, private BrowserEvents
 {
     Q_OBJECT
@@ -48,8 +45,8 @@ public:
     explicit SimpleBrowser(QWidget* parent = nullptr);
     ~SimpleBrowser() override;
 
-    // Shows the browser in parent at rect with that control id and opens "about:blank"; the engine is a
-    // QTextBrowser unless one is given. 0 when there is no engine.
+    // Shows the browser in parent at rect with that control id and opens "about:blank"; the engine is Qt
+    // WebEngine unless one is given. 0 when there is no engine.
     int Create(const QRect& rect, QWidget* parent, int id, std::unique_ptr<BrowserBackend> backend = nullptr);
     // Takes the place, geometry and id of the dialog's control with that id; 0 when the dialog has none.
     int CreateFromControl(QWidget* dialog, int id, std::unique_ptr<BrowserBackend> backend = nullptr);

@@ -1,12 +1,9 @@
-// The browser window's own logic through an engine that the test plays by hand, and the QTextBrowser engine once.
+// The browser window's own logic through an engine that the test plays by hand.
 #include "qorcore/ui/SimpleBrowser.h"
 #include "qorcore/ui/QorDataExchange.h"
-#include "qorcore/ui/TextBrowserBackend.h"
 
 #include <QDialog>
 #include <QLabel>
-#include <QSignalSpy>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -239,26 +236,4 @@ TEST(SimpleBrowserCreate, TakesTheControlsPlaceAndId)
     EXPECT_EQ(1200, QorDataExchange::ControlId(*browser));
     EXPECT_TRUE(dialog.findChildren<QLabel*>().isEmpty());
     EXPECT_EQ(0, layout->indexOf(browser));
-}
-
-TEST(SimpleBrowserTextEngine, ShowsWrittenTextOnceThePageHasLoaded)
-{
-    QWidget parent;
-    SimpleBrowser browser;
-    ASSERT_EQ(1, browser.Create(QRect(0, 0, 300, 200), &parent, 5));
-    QSignalSpy notices(&browser, &SimpleBrowser::Notified);
-    auto* view = browser.findChild<QTextBrowser*>();
-    ASSERT_NE(nullptr, view);
-    EXPECT_EQ(SimpleBrowser::kBrowserControlId, QorDataExchange::ControlId(*view));
-
-    browser.Write(QStringLiteral("<p>hello</p>"));
-    EXPECT_FALSE(browser.IsPageReady());
-    EXPECT_FALSE(view->toPlainText().contains(QStringLiteral("hello")));
-
-    // The blank page completes on a later turn of the event loop.
-    while (!browser.IsPageReady())
-        ASSERT_TRUE(notices.wait());
-    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("hello")));
-    EXPECT_EQ(4, browser.GetReadyState());
-    EXPECT_EQ(QStringLiteral("about:blank"), browser.GetLocationURL());
 }
