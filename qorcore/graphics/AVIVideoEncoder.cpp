@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -48,6 +49,27 @@ int QuantiserFor(int quality)
 {
     const int clamped = std::clamp(quality, 1, 100);
     return 2 + ((100 - clamped) * 29 + 49) / 99;
+}
+
+// The converter from the frame buffer to the codec's picture. The output range is an option of the converter:
+// set once it is running, it is ignored for pictures made from RGB. Taking the input's colours at full width
+// before halving them keeps the last column of an odd-width frame its own colour instead of a wrong one.
+SwsContext* MakeScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, bool fullRange)
+{
+    SwsContext* scale = sws_alloc_context();
+    if (!scale)
+        return nullptr;
+    const bool set = av_opt_set_int(scale, "srcw", width, 0) >= 0 && av_opt_set_int(scale, "srch", height, 0) >= 0
+                     && av_opt_set_int(scale, "src_format", from, 0) >= 0
+                     && av_opt_set_int(scale, "dstw", width, 0) >= 0 && av_opt_set_int(scale, "dsth", height, 0) >= 0
+                     && av_opt_set_int(scale, "dst_format", to, 0) >= 0
+                     && av_opt_set_int(scale, "dst_range", fullRange ? 1 : 0, 0) >= 0
+                     && av_opt_set_int(scale, "sws_flags", SWS_BICUBIC | SWS_FULL_CHR_H_INP, 0) >= 0;
+    if (!set || sws_init_context(scale, nullptr, nullptr) < 0) {
+        sws_freeContext(scale);
+        return nullptr;
+    }
+    return scale;
 }
 
 } // namespace
@@ -132,15 +154,9 @@ bool AVIVideoEncoder::Open(const AVICompressionOptions& options, int width, int 
         return false;
 
     const AVPixelFormat source = bitsPerPixel == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
-    state->scale.reset(
-        sws_getContext(width, height, source, width, height, context.pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    state->scale.reset(MakeScaler(width, height, source, context.pix_fmt, fullRange));
     if (!state->scale)
         return false;
-    if (fullRange) {
-        const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-        if (sws_setColorspaceDetails(state->scale.get(), coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16) < 0)
-            return false;
-    }
     m_state = std::move(state);
     return true;
 }

@@ -1,5 +1,10 @@
 #include "qorcore/graphics/CAVIFile.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -9,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -222,6 +230,217 @@ TEST(CAVIFile, ThirtyTwoBitFramesKeepTheirByteOrder)
     const qsizetype at = file.indexOf("00db");
     ASSERT_GT(at, 0);
     EXPECT_EQ(file.mid(at + 8, 16).toHex(' '), QByteArray("09 08 07 ff 0c 0b 0a ff 03 02 01 ff 06 05 04 ff"));
+}
+
+} // namespace
+
+namespace {
+
+// Installs a chooser for one test and puts the previous one back.
+class ChooserScope
+{
+public:
+    explicit ChooserScope(AVICompressionChooser chooser) : m_previous(SetAVICompressionChooser(std::move(chooser))) {}
+    ~ChooserScope() { SetAVICompressionChooser(std::move(m_previous)); }
+    ChooserScope(const ChooserScope&) = delete;
+    ChooserScope& operator=(const ChooserScope&) = delete;
+
+private:
+    AVICompressionChooser m_previous;
+};
+
+AVICompressionChooser Confirm(AVICompressionOptions::Codec codec, int quality = 90)
+{
+    return [codec, quality](AVICompressionOptions& options) {
+        options.codec = codec;
+        options.quality = quality;
+        return true;
+    };
+}
+
+// A recording as a player sees it: the stream's codec, tag and size, and every frame decoded to RGB.
+struct DecodedClip
+{
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    quint32 tag = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<QImage> frames;
+};
+
+// The decoded picture in RGB, worked out here rather than by the converter the recorder uses: 4:2:0 pictures with
+// BT.601 colours in full range (JPEG) or video range, and BGR pictures as they are.
+QImage ToImage(const AVFrame& frame)
+{
+    QImage image(frame.width, frame.height, QImage::Format_RGB32);
+    const auto format = AVPixelFormat(frame.format);
+    if (format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA) {
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const uint8_t* p = frame.data[0] + y * frame.linesize[0] + x * 4;
+                image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+            }
+        return image;
+    }
+    const bool full = format == AV_PIX_FMT_YUVJ420P || frame.color_range == AVCOL_RANGE_JPEG;
+    if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P) {
+        ADD_FAILURE() << "decoded into an unexpected pixel format " << frame.format;
+        return image;
+    }
+    const auto clamp = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const double luma = frame.data[0][y * frame.linesize[0] + x];
+            const double cb = frame.data[1][(y / 2) * frame.linesize[1] + x / 2] - 128.0;
+            const double cr = frame.data[2][(y / 2) * frame.linesize[2] + x / 2] - 128.0;
+            const double l = full ? luma : (luma - 16) * 255.0 / 219.0;
+            const double scale = full ? 1.0 : 255.0 / 224.0;
+            image.setPixel(x, y, qRgb(clamp(l + 1.402 * scale * cr), clamp(l - scale * (0.344136 * cb + 0.714136 * cr)),
+                                      clamp(l + 1.772 * scale * cb)));
+        }
+    return image;
+}
+
+DecodedClip DecodeWithFFmpeg(const QString& path)
+{
+    DecodedClip clip;
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "libavformat cannot open the file";
+        return clip;
+    }
+    const auto closeFormat = qScopeGuard([&format] { avformat_close_input(&format); });
+    EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const int streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) {
+        ADD_FAILURE() << "no video stream";
+        return clip;
+    }
+    const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
+    clip.codec = parameters->codec_id;
+    clip.tag = parameters->codec_tag;
+    clip.width = parameters->width;
+    clip.height = parameters->height;
+
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* context = avcodec_alloc_context3(decoder);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const auto freeAll = qScopeGuard([&] {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    });
+    if (!decoder || avcodec_parameters_to_context(context, parameters) < 0 || avcodec_open2(context, decoder, nullptr) < 0) {
+        ADD_FAILURE() << "no decoder";
+        return clip;
+    }
+    const auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            clip.frames.push_back(ToImage(*frame));
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == streamIndex && avcodec_send_packet(context, packet) == 0)
+            receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    return clip;
+}
+
+// Soft shapes that move from frame to frame: what a lossy codec keeps well, so a fault shows as a large error.
+QImage SmoothFrame(int width, int height, int frame)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(60 + 2 * x + 4 * frame, 40 + 3 * y, 128 + int(100 * std::sin((x + y + frame * 3) / 9.0))));
+    return image;
+}
+
+struct Difference
+{
+    double mean = 0;
+    int largest = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int e : { std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q)) }) {
+                sum += e;
+                d.largest = std::max(d.largest, e);
+            }
+        }
+    d.mean = double(sum) / (3.0 * a.width() * a.height());
+    return d;
+}
+
+quint32 Tag(const char* fourcc)
+{
+    return qFromLittleEndian<quint32>(fourcc);
+}
+
+// Each offered codec writes a file that FFmpeg's own reader and decoder take back frame by frame: the stream's
+// codec, fourcc and size, the number of frames, and each picture within the codec's loss.
+TEST(CAVIFileCompressed, EveryCodecReadsBackThroughFFmpeg)
+{
+    struct Case
+    {
+        AVICompressionOptions::Codec codec;
+        AVCodecID id;
+        const char* fourcc;
+        int bitsPerPixel;
+        int width;
+        int height;
+        double meanError; // over all channels of a frame
+        int largestError;
+    };
+    const Case cases[] = {
+        { AVICompressionOptions::MotionJPEG, AV_CODEC_ID_MJPEG, "MJPG", 24, 64, 48, 4.0, 48 },
+        { AVICompressionOptions::MotionJPEG, AV_CODEC_ID_MJPEG, "MJPG", 32, 37, 21, 4.0, 48 }, // odd sizes
+        { AVICompressionOptions::MPEG4, AV_CODEC_ID_MPEG4, "XVID", 24, 64, 48, 5.0, 64 },
+        { AVICompressionOptions::FFV1, AV_CODEC_ID_FFV1, "FFV1", 24, 33, 17, 0.0, 0 },
+        { AVICompressionOptions::FFV1, AV_CODEC_ID_FFV1, "FFV1", 32, 20, 10, 0.0, 0 },
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fourcc << " " << c.bitsPerPixel << " bits " << c.width << "x" << c.height);
+        const ChooserScope chooser(Confirm(c.codec));
+        const QString path = dir.filePath(QStringLiteral("%1-%2.avi").arg(QLatin1String(c.fourcc)).arg(c.bitsPerPixel));
+        const int frameCount = 7;
+        std::vector<QImage> sources;
+        {
+            CAVIFile avi;
+            ASSERT_EQ(avi.OpenNewAVI(path, 5, c.width, c.height, c.bitsPerPixel, true, true), 1);
+            EXPECT_TRUE(avi.IsCompressed());
+            for (int f = 0; f < frameCount; ++f) {
+                sources.push_back(SmoothFrame(c.width, c.height, f));
+                EXPECT_EQ(avi.AppendFrame(sources.back(), 0, 0, c.width, c.height), 1);
+            }
+        }
+        const DecodedClip clip = DecodeWithFFmpeg(path);
+        EXPECT_EQ(clip.codec, c.id);
+        EXPECT_EQ(clip.tag, Tag(c.fourcc));
+        EXPECT_EQ(clip.width, c.width);
+        EXPECT_EQ(clip.height, c.height);
+        ASSERT_EQ(clip.frames.size(), std::size_t(frameCount));
+        for (int f = 0; f < frameCount; ++f) {
+            const Difference d = Compare(sources[f], clip.frames[f]);
+            EXPECT_LE(d.mean, c.meanError) << "frame " << f;
+            EXPECT_LE(d.largest, c.largestError) << "frame " << f;
+        }
+    }
 }
 
 } // namespace
