@@ -443,4 +443,175 @@ TEST(CAVIFileCompressed, EveryCodecReadsBackThroughFFmpeg)
     }
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QByteArray Le32(quint32 value)
+{
+    char b[4];
+    qToLittleEndian(value, b);
+    return QByteArray(b, 4);
+}
+
+// The headers of a 16 x 8 Motion JPEG recording at 10 frames per second, against bytes worked out by hand. The
+// buffer sizes follow from the largest chunk, which only the encoder knows, so they are taken from the chunks.
+TEST(CAVIFileCompressed, HeadersNameTheCodecAndIndexTheKeyFrames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mjpg.avi"));
+    {
+        const ChooserScope chooser(Confirm(AVICompressionOptions::MotionJPEG));
+        CAVIFile avi;
+        ASSERT_EQ(avi.OpenNewAVI(path, 10, 16, 8, 24, true), 1);
+        ASSERT_EQ(avi.AppendFrame(SmoothFrame(16, 8, 0), 0, 0, 16, 8), 1);
+        ASSERT_EQ(avi.AppendFrame(SmoothFrame(16, 8, 1), 0, 0, 16, 8), 1);
+    }
+    const QByteArray file = ReadFile(path);
+    ASSERT_GT(file.size(), 12);
+    EXPECT_EQ(U32(file, 4), quint32(file.size() - 8));
+    const std::vector<Chunk> top = Walk(file, 12, file.size());
+    const Chunk& movi = Find(top, file, "LIST", "movi");
+    const std::vector<Chunk> frames = Walk(file, movi.data + 4, movi.data + movi.size);
+    ASSERT_EQ(frames.size(), 2u);
+    quint32 largest = 0;
+    for (const Chunk& frame : frames) {
+        EXPECT_EQ(frame.code, QByteArray("00dc"));
+        EXPECT_EQ(file.mid(frame.data, 2).toHex(), QByteArray("ffd8")); // a whole JPEG picture
+        EXPECT_EQ(file.mid(frame.data + frame.size - 2, 2).toHex(), QByteArray("ffd9"));
+        largest = std::max(largest, frame.size);
+    }
+
+    // Right after 'RIFF' size 'AVI ' 'LIST' size 'hdrl': the main header, then the stream's list.
+    const QByteArray avih = QByteArray::fromHex("61766968 38000000"  // 'avih', 56 bytes
+                                                "a0860100")          // 100000 microseconds per frame
+                            + Le32(largest * 10)                     // bytes per second
+                            + QByteArray::fromHex("00000000 10000000" // granularity, has an index
+                                                  "02000000 00000000 01000000") // frames, initial, streams
+                            + Le32(largest)
+                            + QByteArray::fromHex("10000000 08000000" // 16 x 8
+                                                  "00000000 00000000 00000000 00000000");
+    EXPECT_EQ(file.mid(24, avih.size()).toHex(' '), avih.toHex(' '));
+    const QByteArray strh = QByteArray::fromHex("73747268 38000000"   // 'strh', 56 bytes
+                                                "76696473 4d4a5047"   // 'vids' 'MJPG'
+                                                "00000000 0000 0000 00000000" // flags, priority, language, initial
+                                                "01000000 0a000000"   // scale 1, rate 10
+                                                "00000000 02000000")  // start, length 2
+                            + Le32(largest)
+                            + QByteArray::fromHex("ffffffff 00000000" // default quality, sample size
+                                                  "0000 0000 1000 0800"); // frame rectangle
+    const QByteArray strf = QByteArray::fromHex("73747266 28000000"   // 'strf', 40 bytes
+                                                "28000000 10000000 08000000" // size 40, 16 x 8
+                                                "0100 1800 4d4a5047"  // 1 plane, 24 bits, 'MJPG'
+                                                "80010000"            // 48 bytes a row x 8 rows = 384
+                                                "00000000 00000000 00000000 00000000");
+    const qint64 strl = 24 + avih.size();
+    EXPECT_EQ(file.mid(strl, 12).toHex(' '), (QByteArrayLiteral("LIST") + Le32(4 + 64 + 48) + "strl").toHex(' '));
+    EXPECT_EQ(file.mid(strl + 12, strh.size()).toHex(' '), strh.toHex(' '));
+    EXPECT_EQ(file.mid(strl + 12 + strh.size(), strf.size()).toHex(' '), strf.toHex(' '));
+
+    const Chunk& idx1 = Find(top, file, "idx1");
+    ASSERT_EQ(idx1.size, 32u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const QByteArray expected = QByteArrayLiteral("00dc") + Le32(0x10) // every JPEG picture is a key frame
+                                    + Le32(quint32(frames[f].data - 8 - movi.data)) + Le32(frames[f].size);
+        EXPECT_EQ(file.mid(idx1.data + qint64(f) * 16, 16).toHex(' '), expected.toHex(' '));
+    }
+}
+
+// MPEG-4 predicts frames from earlier ones: a key frame each second, the frames between marked as such in the
+// index, so players seek to the right places.
+TEST(CAVIFileCompressed, OnlyKeyFramesCarryTheKeyFrameFlag)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mpeg4.avi"));
+    {
+        const ChooserScope chooser(Confirm(AVICompressionOptions::MPEG4));
+        CAVIFile avi;
+        ASSERT_EQ(avi.OpenNewAVI(path, 2, 32, 16, 32, true), 1);
+        for (int f = 0; f < 5; ++f)
+            ASSERT_EQ(avi.AppendFrame(SmoothFrame(32, 16, f), 0, 0, 32, 16), 1);
+    }
+    const QByteArray file = ReadFile(path);
+    const std::vector<Chunk> top = Walk(file, 12, file.size());
+    const Chunk& idx1 = Find(top, file, "idx1");
+    ASSERT_EQ(idx1.size, 5u * 16u);
+    const quint32 flags[] = { 0x10, 0, 0x10, 0, 0x10 };
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(file.mid(idx1.data + f * 16, 4), QByteArray("00dc"));
+        EXPECT_EQ(U32(file, idx1.data + f * 16 + 4), flags[f]) << "frame " << f;
+    }
+}
+
+// The request to choose: what the chooser answers decides the recording, and the next request starts from the
+// last confirmed choice.
+TEST(CAVIFileCompressed, TheChoiceDecidesTheRecording)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("choice.avi"));
+    std::vector<AVICompressionOptions> offered; // what the chooser was started with, request by request
+    std::vector<std::pair<bool, AVICompressionOptions>> answers;
+    const ChooserScope chooser([&](AVICompressionOptions& options) {
+        offered.push_back(options);
+        const auto answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.first)
+            options = answer.second;
+        return answer.first;
+    });
+    const auto handler = [&] {
+        const QByteArray file = ReadFile(path);
+        return file.size() > 116 ? file.mid(112, 4) : QByteArray();
+    };
+
+    CAVIFile avi;
+    answers = { { false, {} } }; // cancelled, compression required: nothing is made
+    EXPECT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, true), 0);
+    EXPECT_FALSE(avi.IsOpen());
+    EXPECT_FALSE(QFile::exists(path));
+
+    answers = { { false, {} } }; // cancelled without the requirement: full frames
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, false), 1);
+    EXPECT_FALSE(avi.IsCompressed());
+    avi.CloseAVI();
+    EXPECT_EQ(handler(), QByteArray("DIB "));
+
+    answers = { { true, { AVICompressionOptions::MotionJPEG, 40 } } };
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, true), 1);
+    EXPECT_TRUE(avi.IsCompressed());
+    avi.CloseAVI();
+    EXPECT_EQ(handler(), QByteArray("MJPG"));
+
+    // Confirming full frames is an answer too, even where compression was required.
+    answers = { { true, { AVICompressionOptions::FullFrames, 40 } } };
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, true), 1);
+    EXPECT_FALSE(avi.IsCompressed());
+    avi.CloseAVI();
+    EXPECT_EQ(handler(), QByteArray("DIB "));
+
+    // Without the ask flag the chooser is not consulted.
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24), 1);
+    avi.CloseAVI();
+
+    ASSERT_EQ(offered.size(), 4u);
+    EXPECT_EQ(offered[0], AVICompressionOptions{});
+    EXPECT_EQ(offered[1], AVICompressionOptions{}); // a cancel keeps what was there
+    EXPECT_EQ(offered[3], (AVICompressionOptions{ AVICompressionOptions::MotionJPEG, 40 }));
+}
+
+// A codec that refuses the frame size fails the open like any other failure: nothing open, no file.
+TEST(CAVIFileCompressed, ACodecThatRefusesTheFramesFailsTheOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.avi"));
+    const ChooserScope chooser(Confirm(AVICompressionOptions::MPEG4));
+    CAVIFile avi;
+    EXPECT_EQ(avi.OpenNewAVI(path, 10, 9000, 2, 24, true), 0);
+    EXPECT_FALSE(avi.IsOpen());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(avi.AppendFrame(SmoothFrame(4, 4, 0), 0, 0, 4, 4), 0);
+}
+
 } // namespace
