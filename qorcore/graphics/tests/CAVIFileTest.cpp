@@ -232,10 +232,6 @@ TEST(CAVIFile, ThirtyTwoBitFramesKeepTheirByteOrder)
     EXPECT_EQ(file.mid(at + 8, 16).toHex(' '), QByteArray("09 08 07 ff 0c 0b 0a ff 03 02 01 ff 06 05 04 ff"));
 }
 
-} // namespace
-
-namespace {
-
 // Installs a chooser for one test and puts the previous one back.
 class ChooserScope
 {
@@ -332,7 +328,8 @@ DecodedClip DecodeWithFFmpeg(const QString& path)
         av_frame_free(&frame);
         avcodec_free_context(&context);
     });
-    if (!decoder || avcodec_parameters_to_context(context, parameters) < 0 || avcodec_open2(context, decoder, nullptr) < 0) {
+    if (!decoder || avcodec_parameters_to_context(context, parameters) < 0
+        || avcodec_open2(context, decoder, nullptr) < 0) {
         ADD_FAILURE() << "no decoder";
         return clip;
     }
@@ -358,7 +355,8 @@ QImage SmoothFrame(int width, int height, int frame)
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(60 + 2 * x + 4 * frame, 40 + 3 * y, 128 + int(100 * std::sin((x + y + frame * 3) / 9.0))));
+            image.setPixel(x, y, qRgb(60 + 2 * x + 4 * frame, 40 + 3 * y,
+                                      128 + int(100 * std::sin((x + y + frame * 3) / 9.0))));
     return image;
 }
 
