@@ -1,5 +1,6 @@
 #include "qorcore/ui/QorDialogs.h"
 
+#include "qorcore/ui/DAVICompression.h"
 #include "qorcore/ui/DAskUser.h"
 #include "qorcore/ui/DQorTimedNotice.h"
 #include "qorcore/ui/DSimpleDB.h"
@@ -91,4 +92,5 @@ void InstallQorDialogs()
     QorLanguageDialogSet::Install();
     SimpleDB::SetDialogRunner(&DSimpleDB::Run);
     InstallSafeModeDialogs();
+    InstallAVICompressionDialog();
 }

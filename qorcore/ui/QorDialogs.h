@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit's dialogs behind the foundation's questions: the value, text and choice dialogs, the severe warning
-// and the timed notice answer QorUserPrompter, and the language dialogs serve the translation table.
+// and the timed notice answer QorUserPrompter, the language dialogs serve the translation table, and the video
+// compression dialog answers the recorders.
 #include "qorcore/foundation/QorUserPrompter.h"
 
 class DialogUserPrompter : public QorUserPrompter

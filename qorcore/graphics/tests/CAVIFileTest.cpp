@@ -1,5 +1,10 @@
 #include "qorcore/graphics/CAVIFile.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -9,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -222,6 +230,386 @@ TEST(CAVIFile, ThirtyTwoBitFramesKeepTheirByteOrder)
     const qsizetype at = file.indexOf("00db");
     ASSERT_GT(at, 0);
     EXPECT_EQ(file.mid(at + 8, 16).toHex(' '), QByteArray("09 08 07 ff 0c 0b 0a ff 03 02 01 ff 06 05 04 ff"));
+}
+
+// Installs a chooser for one test and puts the previous one back.
+class ChooserScope
+{
+public:
+    explicit ChooserScope(AVICompressionChooser chooser) : m_previous(SetAVICompressionChooser(std::move(chooser))) {}
+    ~ChooserScope() { SetAVICompressionChooser(std::move(m_previous)); }
+    ChooserScope(const ChooserScope&) = delete;
+    ChooserScope& operator=(const ChooserScope&) = delete;
+
+private:
+    AVICompressionChooser m_previous;
+};
+
+AVICompressionChooser Confirm(AVICompressionOptions::Codec codec, int quality = 90)
+{
+    return [codec, quality](AVICompressionOptions& options) {
+        options.codec = codec;
+        options.quality = quality;
+        return true;
+    };
+}
+
+// A recording as a player sees it: the stream's codec, tag and size, and every frame decoded to RGB.
+struct DecodedClip
+{
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    quint32 tag = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<QImage> frames;
+};
+
+// The decoded picture in RGB, worked out here rather than by the converter the recorder uses: 4:2:0 pictures with
+// BT.601 colours in full range (JPEG) or video range, and BGR pictures as they are.
+QImage ToImage(const AVFrame& frame)
+{
+    QImage image(frame.width, frame.height, QImage::Format_RGB32);
+    const auto format = AVPixelFormat(frame.format);
+    if (format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA) {
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const uint8_t* p = frame.data[0] + y * frame.linesize[0] + x * 4;
+                image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+            }
+        return image;
+    }
+    const bool full = format == AV_PIX_FMT_YUVJ420P || frame.color_range == AVCOL_RANGE_JPEG;
+    if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P) {
+        ADD_FAILURE() << "decoded into an unexpected pixel format " << frame.format;
+        return image;
+    }
+    const auto clamp = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const double luma = frame.data[0][y * frame.linesize[0] + x];
+            const double cb = frame.data[1][(y / 2) * frame.linesize[1] + x / 2] - 128.0;
+            const double cr = frame.data[2][(y / 2) * frame.linesize[2] + x / 2] - 128.0;
+            const double l = full ? luma : (luma - 16) * 255.0 / 219.0;
+            const double scale = full ? 1.0 : 255.0 / 224.0;
+            image.setPixel(x, y, qRgb(clamp(l + 1.402 * scale * cr), clamp(l - scale * (0.344136 * cb + 0.714136 * cr)),
+                                      clamp(l + 1.772 * scale * cb)));
+        }
+    return image;
+}
+
+DecodedClip DecodeWithFFmpeg(const QString& path)
+{
+    DecodedClip clip;
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "libavformat cannot open the file";
+        return clip;
+    }
+    const auto closeFormat = qScopeGuard([&format] { avformat_close_input(&format); });
+    EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const int streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) {
+        ADD_FAILURE() << "no video stream";
+        return clip;
+    }
+    const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
+    clip.codec = parameters->codec_id;
+    clip.tag = parameters->codec_tag;
+    clip.width = parameters->width;
+    clip.height = parameters->height;
+
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* context = avcodec_alloc_context3(decoder);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const auto freeAll = qScopeGuard([&] {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    });
+    if (!decoder || avcodec_parameters_to_context(context, parameters) < 0
+        || avcodec_open2(context, decoder, nullptr) < 0) {
+        ADD_FAILURE() << "no decoder";
+        return clip;
+    }
+    const auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            clip.frames.push_back(ToImage(*frame));
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == streamIndex && avcodec_send_packet(context, packet) == 0)
+            receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    return clip;
+}
+
+// Soft shapes that move from frame to frame: what a lossy codec keeps well, so a fault shows as a large error.
+QImage SmoothFrame(int width, int height, int frame)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(60 + 2 * x + 4 * frame, 40 + 3 * y,
+                                      128 + int(100 * std::sin((x + y + frame * 3) / 9.0))));
+    return image;
+}
+
+struct Difference
+{
+    double mean = 0;
+    int largest = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int e : { std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q)) }) {
+                sum += e;
+                d.largest = std::max(d.largest, e);
+            }
+        }
+    d.mean = double(sum) / (3.0 * a.width() * a.height());
+    return d;
+}
+
+quint32 Tag(const char* fourcc)
+{
+    return qFromLittleEndian<quint32>(fourcc);
+}
+
+// Each offered codec writes a file that FFmpeg's own reader and decoder take back frame by frame: the stream's
+// codec, fourcc and size, the number of frames, and each picture within the codec's loss.
+TEST(CAVIFileCompressed, EveryCodecReadsBackThroughFFmpeg)
+{
+    struct Case
+    {
+        AVICompressionOptions::Codec codec;
+        AVCodecID id;
+        const char* fourcc;
+        int bitsPerPixel;
+        int width;
+        int height;
+        double meanError; // over all channels of a frame
+        int largestError;
+    };
+    const Case cases[] = {
+        { AVICompressionOptions::MotionJPEG, AV_CODEC_ID_MJPEG, "MJPG", 24, 64, 48, 4.0, 48 },
+        { AVICompressionOptions::MotionJPEG, AV_CODEC_ID_MJPEG, "MJPG", 32, 37, 21, 4.0, 48 }, // odd sizes
+        { AVICompressionOptions::MPEG4, AV_CODEC_ID_MPEG4, "XVID", 24, 64, 48, 5.0, 64 },
+        { AVICompressionOptions::FFV1, AV_CODEC_ID_FFV1, "FFV1", 24, 33, 17, 0.0, 0 },
+        { AVICompressionOptions::FFV1, AV_CODEC_ID_FFV1, "FFV1", 32, 20, 10, 0.0, 0 },
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fourcc << " " << c.bitsPerPixel << " bits " << c.width << "x" << c.height);
+        const ChooserScope chooser(Confirm(c.codec));
+        const QString path = dir.filePath(QStringLiteral("%1-%2.avi").arg(QLatin1String(c.fourcc)).arg(c.bitsPerPixel));
+        const int frameCount = 7;
+        std::vector<QImage> sources;
+        {
+            CAVIFile avi;
+            ASSERT_EQ(avi.OpenNewAVI(path, 5, c.width, c.height, c.bitsPerPixel, true, true), 1);
+            EXPECT_TRUE(avi.IsCompressed());
+            for (int f = 0; f < frameCount; ++f) {
+                sources.push_back(SmoothFrame(c.width, c.height, f));
+                EXPECT_EQ(avi.AppendFrame(sources.back(), 0, 0, c.width, c.height), 1);
+            }
+        }
+        const DecodedClip clip = DecodeWithFFmpeg(path);
+        EXPECT_EQ(clip.codec, c.id);
+        EXPECT_EQ(clip.tag, Tag(c.fourcc));
+        EXPECT_EQ(clip.width, c.width);
+        EXPECT_EQ(clip.height, c.height);
+        ASSERT_EQ(clip.frames.size(), std::size_t(frameCount));
+        for (int f = 0; f < frameCount; ++f) {
+            const Difference d = Compare(sources[f], clip.frames[f]);
+            EXPECT_LE(d.mean, c.meanError) << "frame " << f;
+            EXPECT_LE(d.largest, c.largestError) << "frame " << f;
+        }
+    }
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QByteArray Le32(quint32 value)
+{
+    char b[4];
+    qToLittleEndian(value, b);
+    return QByteArray(b, 4);
+}
+
+// The headers of a 16 x 8 Motion JPEG recording at 10 frames per second, against bytes worked out by hand. The
+// buffer sizes follow from the largest chunk, which only the encoder knows, so they are taken from the chunks.
+TEST(CAVIFileCompressed, HeadersNameTheCodecAndIndexTheKeyFrames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mjpg.avi"));
+    {
+        const ChooserScope chooser(Confirm(AVICompressionOptions::MotionJPEG));
+        CAVIFile avi;
+        ASSERT_EQ(avi.OpenNewAVI(path, 10, 16, 8, 24, true), 1);
+        ASSERT_EQ(avi.AppendFrame(SmoothFrame(16, 8, 0), 0, 0, 16, 8), 1);
+        ASSERT_EQ(avi.AppendFrame(SmoothFrame(16, 8, 1), 0, 0, 16, 8), 1);
+    }
+    const QByteArray file = ReadFile(path);
+    ASSERT_GT(file.size(), 12);
+    EXPECT_EQ(U32(file, 4), quint32(file.size() - 8));
+    const std::vector<Chunk> top = Walk(file, 12, file.size());
+    const Chunk& movi = Find(top, file, "LIST", "movi");
+    const std::vector<Chunk> frames = Walk(file, movi.data + 4, movi.data + movi.size);
+    ASSERT_EQ(frames.size(), 2u);
+    quint32 largest = 0;
+    for (const Chunk& frame : frames) {
+        EXPECT_EQ(frame.code, QByteArray("00dc"));
+        EXPECT_EQ(file.mid(frame.data, 2).toHex(), QByteArray("ffd8")); // a whole JPEG picture
+        EXPECT_EQ(file.mid(frame.data + frame.size - 2, 2).toHex(), QByteArray("ffd9"));
+        largest = std::max(largest, frame.size);
+    }
+
+    // Right after 'RIFF' size 'AVI ' 'LIST' size 'hdrl': the main header, then the stream's list.
+    const QByteArray avih = QByteArray::fromHex("61766968 38000000"  // 'avih', 56 bytes
+                                                "a0860100")          // 100000 microseconds per frame
+                            + Le32(largest * 10)                     // bytes per second
+                            + QByteArray::fromHex("00000000 10000000" // granularity, has an index
+                                                  "02000000 00000000 01000000") // frames, initial, streams
+                            + Le32(largest)
+                            + QByteArray::fromHex("10000000 08000000" // 16 x 8
+                                                  "00000000 00000000 00000000 00000000");
+    EXPECT_EQ(file.mid(24, avih.size()).toHex(' '), avih.toHex(' '));
+    const QByteArray strh = QByteArray::fromHex("73747268 38000000"   // 'strh', 56 bytes
+                                                "76696473 4d4a5047"   // 'vids' 'MJPG'
+                                                "00000000 0000 0000 00000000" // flags, priority, language, initial
+                                                "01000000 0a000000"   // scale 1, rate 10
+                                                "00000000 02000000")  // start, length 2
+                            + Le32(largest)
+                            + QByteArray::fromHex("ffffffff 00000000" // default quality, sample size
+                                                  "0000 0000 1000 0800"); // frame rectangle
+    const QByteArray strf = QByteArray::fromHex("73747266 28000000"   // 'strf', 40 bytes
+                                                "28000000 10000000 08000000" // size 40, 16 x 8
+                                                "0100 1800 4d4a5047"  // 1 plane, 24 bits, 'MJPG'
+                                                "80010000"            // 48 bytes a row x 8 rows = 384
+                                                "00000000 00000000 00000000 00000000");
+    const qint64 strl = 24 + avih.size();
+    EXPECT_EQ(file.mid(strl, 12).toHex(' '), (QByteArrayLiteral("LIST") + Le32(4 + 64 + 48) + "strl").toHex(' '));
+    EXPECT_EQ(file.mid(strl + 12, strh.size()).toHex(' '), strh.toHex(' '));
+    EXPECT_EQ(file.mid(strl + 12 + strh.size(), strf.size()).toHex(' '), strf.toHex(' '));
+
+    const Chunk& idx1 = Find(top, file, "idx1");
+    ASSERT_EQ(idx1.size, 32u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const QByteArray expected = QByteArrayLiteral("00dc") + Le32(0x10) // every JPEG picture is a key frame
+                                    + Le32(quint32(frames[f].data - 8 - movi.data)) + Le32(frames[f].size);
+        EXPECT_EQ(file.mid(idx1.data + qint64(f) * 16, 16).toHex(' '), expected.toHex(' '));
+    }
+}
+
+// MPEG-4 predicts frames from earlier ones: a key frame each second, the frames between marked as such in the
+// index, so players seek to the right places.
+TEST(CAVIFileCompressed, OnlyKeyFramesCarryTheKeyFrameFlag)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mpeg4.avi"));
+    {
+        const ChooserScope chooser(Confirm(AVICompressionOptions::MPEG4));
+        CAVIFile avi;
+        ASSERT_EQ(avi.OpenNewAVI(path, 2, 32, 16, 32, true), 1);
+        for (int f = 0; f < 5; ++f)
+            ASSERT_EQ(avi.AppendFrame(SmoothFrame(32, 16, f), 0, 0, 32, 16), 1);
+    }
+    const QByteArray file = ReadFile(path);
+    const std::vector<Chunk> top = Walk(file, 12, file.size());
+    const Chunk& idx1 = Find(top, file, "idx1");
+    ASSERT_EQ(idx1.size, 5u * 16u);
+    const quint32 flags[] = { 0x10, 0, 0x10, 0, 0x10 };
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(file.mid(idx1.data + f * 16, 4), QByteArray("00dc"));
+        EXPECT_EQ(U32(file, idx1.data + f * 16 + 4), flags[f]) << "frame " << f;
+    }
+}
+
+// The request to choose: what the chooser answers decides the recording, and the next request starts from the
+// last confirmed choice.
+TEST(CAVIFileCompressed, TheChoiceDecidesTheRecording)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("choice.avi"));
+    std::vector<AVICompressionOptions> offered; // what the chooser was started with, request by request
+    std::vector<std::pair<bool, AVICompressionOptions>> answers;
+    const ChooserScope chooser([&](AVICompressionOptions& options) {
+        offered.push_back(options);
+        const auto answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.first)
+            options = answer.second;
+        return answer.first;
+    });
+    const auto handler = [&] {
+        const QByteArray file = ReadFile(path);
+        return file.size() > 116 ? file.mid(112, 4) : QByteArray();
+    };
+
+    CAVIFile avi;
+    answers = { { false, {} } }; // cancelled, compression required: nothing is made
+    EXPECT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, true), 0);
+    EXPECT_FALSE(avi.IsOpen());
+    EXPECT_FALSE(QFile::exists(path));
+
+    answers = { { false, {} } }; // cancelled without the requirement: full frames
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, false), 1);
+    EXPECT_FALSE(avi.IsCompressed());
+    avi.CloseAVI();
+    EXPECT_EQ(handler(), QByteArray("DIB "));
+
+    answers = { { true, { AVICompressionOptions::MotionJPEG, 40 } } };
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, true), 1);
+    EXPECT_TRUE(avi.IsCompressed());
+    avi.CloseAVI();
+    EXPECT_EQ(handler(), QByteArray("MJPG"));
+
+    // Confirming full frames is an answer too, even where compression was required.
+    answers = { { true, { AVICompressionOptions::FullFrames, 40 } } };
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24, true, true), 1);
+    EXPECT_FALSE(avi.IsCompressed());
+    avi.CloseAVI();
+    EXPECT_EQ(handler(), QByteArray("DIB "));
+
+    // Without the ask flag the chooser is not consulted.
+    ASSERT_EQ(avi.OpenNewAVI(path, 10, 8, 8, 24), 1);
+    avi.CloseAVI();
+
+    ASSERT_EQ(offered.size(), 4u);
+    EXPECT_EQ(offered[0], AVICompressionOptions{});
+    EXPECT_EQ(offered[1], AVICompressionOptions{}); // a cancel keeps what was there
+    EXPECT_EQ(offered[3], (AVICompressionOptions{ AVICompressionOptions::MotionJPEG, 40 }));
+}
+
+// A codec that refuses the frame size fails the open like any other failure: nothing open, no file.
+TEST(CAVIFileCompressed, ACodecThatRefusesTheFramesFailsTheOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.avi"));
+    const ChooserScope chooser(Confirm(AVICompressionOptions::MPEG4));
+    CAVIFile avi;
+    EXPECT_EQ(avi.OpenNewAVI(path, 10, 9000, 2, 24, true), 0);
+    EXPECT_FALSE(avi.IsOpen());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(avi.AppendFrame(SmoothFrame(4, 4, 0), 0, 0, 4, 4), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "DialogTestSupport.h"
 #include "WindowShot.h"
 #include "qorcore/math/CTEMaterialList.h"
+#include "qorcore/ui/DAVICompression.h"
 #include "qorcore/ui/DAskUser.h"
 #include "qorcore/ui/DGetVector.h"
 #include "qorcore/ui/DQorTimedNotice.h"
@@ -35,6 +36,12 @@ TEST_F(DialogScreenshot, AskUserPullDown)
     dialog.m_question = QStringLiteral("Choose the robot model:");
     dialog.m_choices = { QStringLiteral("IRB 6640"), QStringLiteral("KR 210") };
     Shoot(dialog, QStringLiteral("ask-user-pull-down"));
+}
+
+TEST_F(DialogScreenshot, VideoCompression)
+{
+    DAVICompression dialog({ AVICompressionOptions::MotionJPEG, 85 });
+    Shoot(dialog, QStringLiteral("video-compression"));
 }
 
 TEST_F(DialogScreenshot, GetVector)
