@@ -494,8 +494,8 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
     }
     const QString written = temporary.fileName();
     temporary.close();
-    if (!m_sheets->SaveXlsx(written, message) ||
-        (format->contentType && !SetMainContentType(written, QLatin1String(format->contentType), message))) {
+    if (!m_sheets->SaveXlsx(written, message)
+        || (format->contentType && !SetMainContentType(written, QLatin1String(format->contentType), message))) {
         QFile::remove(written);
         return 0;
     }

@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -81,9 +81,9 @@ public:
             message = Damaged(name);
             return false;
         }
-        const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(std::min<zip_uint64_t>(stat.comp_size,
-                                                                                                  1ULL << 62))
-                                                                : qint64(m_bytes.size());
+        const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE)
+                                  ? qint64(std::min<zip_uint64_t>(stat.comp_size, 1ULL << 62))
+                                  : qint64(m_bytes.size());
         zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
         if (!file) {
             message = Damaged(QorFormat(QStringLiteral("%s (%s)"), name, QString::fromUtf8(zip_strerror(m_zip))));
@@ -105,8 +105,8 @@ public:
             m_unpacked += got;
             if (got == 0)
                 break;
-            const bool bomb = out.size() > kRatioFreeBytes && out.size() / std::max<qint64>(packed, 1) >
-                                                                  m_limits.packingRatio;
+            const bool bomb =
+                out.size() > kRatioFreeBytes && out.size() / std::max<qint64>(packed, 1) > m_limits.packingRatio;
             if (out.size() > m_limits.partBytes || m_unpacked > m_limits.unpackedBytes || bomb) {
                 message = TooLarge();
                 ok = false;
@@ -175,11 +175,11 @@ bool ReadRelationships(const QByteArray& bytes, const QString& partFolder, const
         if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship"))
             continue;
         const QXmlStreamAttributes a = xml.attributes();
-        const bool outside = a.value(QLatin1String("TargetMode")).compare(QLatin1String("External"),
-                                                                          Qt::CaseInsensitive) == 0;
+        const bool outside =
+            a.value(QLatin1String("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0;
         Relationship relationship{ a.value(QLatin1String("Type")).toString(),
-                                   outside ? QString() : ResolvePart(partFolder, a.value(QLatin1String("Target"))
-                                                                                     .toString()) };
+                                   outside ? QString()
+                                           : ResolvePart(partFolder, a.value(QLatin1String("Target")).toString()) };
         out.emplace(a.value(QLatin1String("Id")).toString(), std::move(relationship));
     }
     return !XmlFailed(xml, name, message);
@@ -235,10 +235,20 @@ bool ParseCellReference(QStringView reference, int& row, int& column)
     return true;
 }
 
+// A sheet name as a formula writes it: quoted when it holds anything but letters, digits, "_" and ".".
+QString QuotedSheetName(QString name)
+{
+    static const QRegularExpression kPlain(QStringLiteral("^[\\w.]+$"), QRegularExpression::UseUnicodePropertiesOption);
+    if (kPlain.match(name).hasMatch())
+        return name;
+    return QLatin1Char('\'') + name.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 class OpenXmlReader
 {
 public:
-    OpenXmlReader(const QByteArray& bytes, const WorkbookReadLimits& limits) : m_package(bytes, limits), m_limits(limits)
+    OpenXmlReader(const QByteArray& bytes, const WorkbookReadLimits& limits)
+        : m_package(bytes, limits), m_limits(limits)
     {}
 
     std::unique_ptr<Sheets> Read(QString& message)
@@ -263,14 +273,14 @@ public:
         QByteArray bytes;
         if (!ReadPart(workbookPart, bytes, true, message))
             return nullptr;
-        std::vector<std::pair<QString, QString>> sheetParts; // name, part
+        std::vector<std::pair<QString, QString>> sheetParts;  // name, part
         std::vector<std::tuple<QString, int, QString>> names; // name, sheet index or -1, refers to
         if (!ReadWorkbookPart(bytes, workbookPart, parts, sheetParts, names, message))
             return nullptr;
         for (const auto& [id, relationship] : parts)
             if (relationship.type.endsWith(QStringLiteral("/sharedStrings")) && !relationship.part.isEmpty()) {
-                if (!ReadPart(relationship.part, bytes, true, message) ||
-                    !ReadSharedStrings(bytes, relationship.part, message))
+                if (!ReadPart(relationship.part, bytes, true, message)
+                    || !ReadSharedStrings(bytes, relationship.part, message))
                     return nullptr;
             }
 
@@ -288,9 +298,7 @@ public:
             // A name that belongs to one sheet is known by the sheet's name in front of its own.
             QString full = name;
             if (sheetIndex >= 0 && sheetIndex < int(sheetParts.size()))
-                full = QStringLiteral("'%1'!%2").arg(QString(sheetParts[std::size_t(sheetIndex)].first)
-                                                        .replace(QLatin1Char('\''), QStringLiteral("''")),
-                                                    name);
+                full = QuotedSheetName(sheetParts[std::size_t(sheetIndex)].first) + QLatin1Char('!') + name;
             book->DefineName(full, QLatin1Char('=') + refersTo);
         }
         return book;
@@ -411,8 +419,8 @@ private:
                     if (++column > kMaxColumn)
                         return bad(QorLang[QStringLiteral("a column is out of range")]);
                 } else if (!ParseCellReference(reference, row, column)) {
-                    return bad(QorFormat(QorLang[QStringLiteral("the cell reference %s is not valid")],
-                                         reference.toString()));
+                    return bad(
+                        QorFormat(QorLang[QStringLiteral("the cell reference %s is not valid")], reference.toString()));
                 }
                 const QString type = a.value(QLatin1String("t")).toString();
                 QVariant value;
@@ -558,8 +566,7 @@ std::unique_ptr<Sheets> WorkbookReader::ReadOpenXml(const QByteArray& package, Q
     return reader.Read(message);
 }
 
-std::unique_ptr<Sheets> WorkbookReader::ReadXls(const QString& path, QString& message,
-                                                const WorkbookReadLimits& limits)
+std::unique_ptr<Sheets> WorkbookReader::ReadXls(const QString& path, QString& message, const WorkbookReadLimits& limits)
 {
     message.clear();
     XlsHandle handle;
@@ -567,12 +574,11 @@ std::unique_ptr<Sheets> WorkbookReader::ReadXls(const QString& path, QString& me
     if (opened != FREEXL_OK) {
         message = opened == FREEXL_INSUFFICIENT_MEMORY
                       ? TooLarge()
-                      : Damaged(QorFormat(QorLang[QStringLiteral("not a readable binary workbook (code %d)")],
-                                          opened));
+                      : Damaged(QorFormat(QorLang[QStringLiteral("not a readable binary workbook (code %d)")], opened));
         return nullptr;
     }
     unsigned int password = 0;
-    if (freexl_get_info(handle.Get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password != 0) {
+    if (freexl_get_info(handle.Get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
         message = QorLang[QStringLiteral("the workbook is protected by a password")];
         return nullptr;
     }
@@ -590,8 +596,8 @@ std::unique_ptr<Sheets> WorkbookReader::ReadXls(const QString& path, QString& me
     qint64 cells = 0;
     for (unsigned int s = 0; s < sheetCount; ++s) {
         const char* utf8 = nullptr;
-        if (freexl_get_worksheet_name(handle.Get(), (unsigned short)s, &utf8) != FREEXL_OK || !utf8 ||
-            freexl_select_active_worksheet(handle.Get(), (unsigned short)s) != FREEXL_OK) {
+        if (freexl_get_worksheet_name(handle.Get(), (unsigned short)s, &utf8) != FREEXL_OK || !utf8
+            || freexl_select_active_worksheet(handle.Get(), (unsigned short)s) != FREEXL_OK) {
             message = Damaged(QorLang[QStringLiteral("a sheet cannot be read")]);
             return nullptr;
         }

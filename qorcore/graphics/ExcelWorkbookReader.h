@@ -21,7 +21,7 @@ struct WorkbookReadLimits
     qint64 fileBytes = qint64(256) << 20;
     qint64 partBytes = qint64(128) << 20;     // one unpacked part of a package
     qint64 unpackedBytes = qint64(512) << 20; // all unpacked parts together
-    qint64 packingRatio = 1000;               // unpacked to packed, beyond the first MiB of a part
+    qint64 packingRatio = 500;                // unpacked to packed, beyond the first MiB of a part
     qint64 cells = 2'000'000;                 // values in the whole workbook
     int sheets = 4096;
 };
