@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -569,6 +570,10 @@ std::unique_ptr<Sheets> WorkbookReader::ReadOpenXml(const QByteArray& package, Q
 std::unique_ptr<Sheets> WorkbookReader::ReadXls(const QString& path, QString& message, const WorkbookReadLimits& limits)
 {
     message.clear();
+    if (QFileInfo(path).size() > limits.fileBytes) {
+        message = TooLarge();
+        return nullptr;
+    }
     XlsHandle handle;
     const int opened = freexl_open(QFile::encodeName(path).constData(), handle.Out());
     if (opened != FREEXL_OK) {
