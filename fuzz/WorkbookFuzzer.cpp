@@ -3,7 +3,8 @@
 // that differ regardless of case; a refused one says why.
 //
 // The binary format is not fed here: its reader is the system's libfreexl, which over-reads a stack buffer on
-// malformed files within seconds of fuzzing, a finding in that library rather than in this code.
+// malformed files within seconds of fuzzing. The workbook therefore runs it in a child process of its own, and
+// fuzzing it would fuzz that library rather than this code.
 #include "FuzzSupport.h"
 
 #include "qorcore/graphics/ExcelWorkbook.h"
