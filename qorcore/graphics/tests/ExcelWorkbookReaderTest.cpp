@@ -153,9 +153,9 @@ print(json.dumps({"data": [c.value for c in b["Data"]["A"]], "d5": b["Second She
                                                        saved });
     ASSERT_TRUE(reader.waitForFinished(60000));
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().constData();
-    EXPECT_EQ(
-        reader.readAllStandardOutput().trimmed().toStdString(),
-        R"({"data": ["added", 12.5, "alpha", true, 25, "ok"], "d5": "gamma", "names": [["Local", 0], ["Results", null]]})");
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed().toStdString(),
+              R"({"data": ["added", 12.5, "alpha", true, 25, "ok"], "d5": "gamma", )"
+              R"("names": [["Local", 0], ["Results", null]]})");
 }
 
 // The binary fixture, put together record by record by make_two_sheets_xls.py.
