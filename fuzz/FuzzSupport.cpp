@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,25 @@ void Fail(const char* what)
 {
     std::fprintf(stderr, "fuzz finding: %s\n", what);
     std::abort();
+}
+
+QByteArray NamedZip(const QList<QPair<QString, QByteArray>>& entries)
+{
+    const QString path = QDir(ScratchFolder()).filePath(QStringLiteral("named.zip"));
+    QFile::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        Fail("cannot create a seed archive");
+    for (const auto& [name, content] : entries) {
+        // libzip copies the bytes when the archive is closed; they live until then in the entries list.
+        zip_source_t* source = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0)
+            Fail("cannot add a seed entry");
+    }
+    if (zip_close(archive) != 0)
+        Fail("cannot write a seed archive");
+    return ReadFileBytes(path);
 }
 
 } // namespace fuzz

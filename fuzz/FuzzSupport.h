@@ -5,6 +5,8 @@
 // Seeds are written by the project's own writers, so they follow the formats as they are today: each target
 // defines WriteSeeds(), and "<target> --write-seeds=<folder>" calls it and exits instead of fuzzing.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstddef>
@@ -30,6 +32,10 @@ private:
 QString ScratchFolder();
 // Writes the bytes to a file of that name in the scratch folder and returns its path.
 QString ScratchFile(const QString& name, const QByteArray& bytes);
+
+// An archive of files with these names and contents, made by libzip directly: the project's writer only adds
+// files under their own names, and a hostile archive names them as it likes. A failure ends the program.
+QByteArray NamedZip(const QList<QPair<QString, QByteArray>>& entries);
 
 // A file's bytes; empty when it cannot be read.
 QByteArray ReadFileBytes(const QString& path);

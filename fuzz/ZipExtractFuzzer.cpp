@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <zip.h>
 
 namespace {
 
@@ -41,27 +40,6 @@ void checkNothingOutside()
     }
 }
 
-// An archive of files with these names and contents, made by libzip directly: the project's writer only adds
-// files under their own names, and a hostile archive names them as it likes.
-QByteArray namedEntries(const QList<QPair<QString, QByteArray>>& entries)
-{
-    const QString path = QDir(fuzz::ScratchFolder()).filePath(QStringLiteral("named.zip"));
-    QFile::remove(path);
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        fuzz::Fail("cannot create a seed archive");
-    for (const auto& [name, content] : entries) {
-        // libzip copies the bytes when the archive is closed; they live until then in the entries list.
-        zip_source_t* source = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0)
-            fuzz::Fail("cannot add a seed entry");
-    }
-    if (zip_close(archive) != 0)
-        fuzz::Fail("cannot write a seed archive");
-    return fuzz::ReadFileBytes(path);
-}
-
 } // namespace
 
 void WriteSeeds(const fuzz::SeedFolder& seeds)
@@ -87,16 +65,16 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
 
     // Names that try to leave the folder, and folders inside it.
     seeds.Add(QStringLiteral("climbing.zip"), QByteArray(1, '\0')
-                                                  + namedEntries({ { QStringLiteral("../up.txt"), "up" },
-                                                                   { QStringLiteral("a/../../up2.txt"), "up" },
-                                                                   { QStringLiteral("..\\..\\win.txt"), "win" } }));
+                                                  + fuzz::NamedZip({ { QStringLiteral("../up.txt"), "up" },
+                                                                     { QStringLiteral("a/../../up2.txt"), "up" },
+                                                                     { QStringLiteral("..\\..\\win.txt"), "win" } }));
     seeds.Add(QStringLiteral("absolute.zip"),
-              QByteArray(1, '\0') + namedEntries({ { QStringLiteral("/abs.txt"), "x" } }));
+              QByteArray(1, '\0') + fuzz::NamedZip({ { QStringLiteral("/abs.txt"), "x" } }));
     seeds.Add(QStringLiteral("folders.zip"),
               QByteArray(1, '\0')
-                  + namedEntries({ { QStringLiteral("dir/"), QByteArray() },
-                                   { QStringLiteral("dir/inner.txt"), "inner" },
-                                   { QStringLiteral("dir/sub/../again.txt"), "again" } }));
+                  + fuzz::NamedZip({ { QStringLiteral("dir/"), QByteArray() },
+                                     { QStringLiteral("dir/inner.txt"), "inner" },
+                                     { QStringLiteral("dir/sub/../again.txt"), "again" } }));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -4,6 +4,7 @@
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/foundation/StopNow.h"
+#include "qorcore/graphics/ExcelWorkbookReader.h"
 #include "qorcore/graphics/GReportTable.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,68 @@ int MulDiv(int a, int b, int c)
 lxw_color_t LxwColour(COLORREF colour)
 {
     return lxw_color_t(((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
+}
+
+// The formats a workbook is saved in. The template and macro-enabled packages are the plain workbook package
+// with another content type for the workbook part; the older binary format has no writer here.
+struct SaveFormat
+{
+    const char* extension;
+    bool writable;
+    const char* contentType; // replaces the plain workbook's; null to keep it
+};
+constexpr SaveFormat kSaveFormats[] = {
+    { "xlsx", true, nullptr },
+    { "xlsm", true, "application/vnd.ms-excel.sheet.macroEnabled.main+xml" },
+    { "xltx", true, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml" },
+    { "xltm", true, "application/vnd.ms-excel.template.macroEnabled.main+xml" },
+    { "xls", false, nullptr },
+};
+constexpr const char* kPlainWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr const char* kContentTypesPart = "[Content_Types].xml";
+
+// Gives the workbook part of a package just written another content type, in place. The package is our own
+// writer's, so its content types part is small; it is still read within a bound.
+bool SetMainContentType(const QString& path, const QString& type, QString& message)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    if (!archive) {
+        message = QorFormat(QorLang[QStringLiteral("unable to write %s")], path);
+        return false;
+    }
+    QByteArray types;
+    zip_file_t* file = zip_fopen(archive, kContentTypesPart, 0);
+    if (file) {
+        char chunk[4096];
+        zip_int64_t got = 0;
+        while (types.size() < (1 << 20) && (got = zip_fread(file, chunk, sizeof chunk)) > 0)
+            types.append(chunk, qsizetype(got));
+        zip_fclose(file);
+    }
+    const QByteArray plain(kPlainWorkbookType);
+    if (types.count(plain) != 1) {
+        zip_discard(archive);
+        message = QorLang[QStringLiteral("the workbook writer gave a package of an unexpected form")];
+        return false;
+    }
+    types.replace(plain, type.toLatin1());
+    // libzip copies the bytes when the archive is closed; they live until then.
+    zip_source_t* source = zip_source_buffer(archive, types.constData(), zip_uint64_t(types.size()), 0);
+    const zip_int64_t index = zip_name_locate(archive, kContentTypesPart, 0);
+    if (!source || index < 0 || zip_file_replace(archive, zip_uint64_t(index), source, 0) != 0) {
+        if (source)
+            zip_source_free(source);
+        zip_discard(archive);
+        message = QorFormat(QorLang[QStringLiteral("unable to write %s")], path);
+        return false;
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        message = QorFormat(QorLang[QStringLiteral("unable to write %s")], path);
+        return false;
+    }
+    return true;
 }
 
 int TableAlignment(int justify)
@@ -264,7 +328,10 @@ bool Sheets::SaveXlsx(const QString& path, QString& message) const
     };
     // Text goes in as a string whatever it starts with: a cell never becomes a formula.
     auto writeCell = [&](lxw_worksheet* sheet, int row, int column, const Cell& cell) {
-        if (cell.value.typeId() == QMetaType::QString)
+        if (cell.value.typeId() == QMetaType::Bool)
+            worksheet_write_boolean(sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), cell.value.toBool() ? 1 : 0,
+                                    formatOf(cell));
+        else if (cell.value.typeId() == QMetaType::QString)
             worksheet_write_string(sheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
                                    cell.value.toString().toUtf8().constData(), formatOf(cell));
         else if (cell.value.isValid())
@@ -351,8 +418,15 @@ int Workbook::OpenExistingWorkbook(const QString& path, QString& message)
         message = QStringLiteral("specified file does not exist");
         return 0;
     }
-    message = QorLang[QStringLiteral("opening an existing workbook file is not available")];
-    return 0;
+    if (!InitInterface(message))
+        return 0;
+    // The file is read whole before anything changes: a refused file leaves the workbook in use as it was.
+    std::unique_ptr<Sheets> opened = WorkbookReader::ReadFile(path, message);
+    if (!opened)
+        return 0;
+    m_sheets = std::move(opened);
+    m_savedPath = path;
+    return 1;
 }
 
 int Workbook::CloseWorkbook(QString& message)
@@ -392,14 +466,17 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
     if (!CheckWorkbook(message))
         return 0;
     const QString extension = QFileInfo(path).suffix().toLower();
-    static const QStringList kKnown{ QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xltx"),
-                                     QStringLiteral("xlsm"), QStringLiteral("xltm") };
-    if (!kKnown.contains(extension)) {
+    const SaveFormat* format = nullptr;
+    for (const SaveFormat& known : kSaveFormats)
+        if (extension == QLatin1String(known.extension))
+            format = &known;
+    if (!format) {
         message = QorLang[QStringLiteral("Invalid Excel File Format")];
         return 0;
     }
-    if (extension != QStringLiteral("xlsx")) {
-        message = QorLang[QStringLiteral("only .xlsx workbooks can be written")];
+    if (!format->writable) {
+        message = QorLang[QStringLiteral("workbooks cannot be saved in the .xls format; save as .xlsx, .xlsm, "
+                                         ".xltx or .xltm")];
         return 0;
     }
     const QFileInfo target(path);
@@ -408,7 +485,8 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
         return 0;
     }
 
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.xlsx").arg(target.fileName())));
+    QTemporaryFile temporary(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.%2").arg(target.fileName(), extension)));
     temporary.setAutoRemove(false);
     if (!temporary.open()) {
         message = QorFormat(QorLang[QStringLiteral("unable to write in %s")], target.absolutePath());
@@ -416,7 +494,8 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
     }
     const QString written = temporary.fileName();
     temporary.close();
-    if (!m_sheets->SaveXlsx(written, message)) {
+    if (!m_sheets->SaveXlsx(written, message)
+        || (format->contentType && !SetMainContentType(written, QLatin1String(format->contentType), message))) {
         QFile::remove(written);
         return 0;
     }

@@ -1,11 +1,12 @@
 #pragma once
 // Reports written into spreadsheets: texts, values, pictures and whole report tables at a moving output
-// address, values read back, macros run, and the workbook saved as .xlsx.
+// address, values read back, macros run, and the workbook saved as .xlsx, .xlsm, .xltx or .xltm.
 //
 // On this platform there is no spreadsheet program to drive. Excel::Sheets is an in-process workbook that offers
 // the operations the writer needs of one (insert a row, set a value, bold, colour, alignment, fill, row height,
 // fit, merge, pictures, names, macros) and saves itself through libxlsxwriter. Text is always stored as text,
-// never read as a formula. Opening existing workbook files is not available: there is no reader for them.
+// never read as a formula. An existing workbook file is read into one with its sheets, values and names (see
+// ExcelWorkbookReader.h), and is then written, read and saved as one made here.
 #include "platform/Arrays.h"
 #include "platform/CObject.h"
 #include "qorcore/math/Vector2D.h"
@@ -72,7 +73,7 @@ class Sheets
 public:
     struct Cell
     {
-        QVariant value; // QString (text) or double; invalid when empty
+        QVariant value; // QString (text), double or bool; invalid when empty
         bool bold = false;
         COLORREF fontColour = 0;
         int alignment = 0; // 0 general, -4131 left, -4108 centre, -4152 right
@@ -107,6 +108,10 @@ public:
     static constexpr double kDefaultRowHeight = 15.0;
 
     Sheets();
+    // A workbook without any sheet yet, for a reader that adds the sheets of a file.
+    struct NoSheets
+    {};
+    explicit Sheets(NoSheets) {}
 
     int SheetCount() const { return int(m_sheets.size()); }
     Sheet& SheetAt(int index) { return m_sheets[std::size_t(index)]; }
