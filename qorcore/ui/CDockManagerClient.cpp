@@ -78,6 +78,14 @@ int CDockManagerClient::DockWithApp(QWidget* frame, QWidget* dialog)
     return 1;
 }
 
+bool CDockManagerClient::IsWindowOfThisProcess(qint32 window)
+{
+    for (const QWindow* own : QGuiApplication::allWindows())
+        if (own->handle() && own->type() != Qt::ForeignWindow && qint32(own->winId()) == window)
+            return true;
+    return false;
+}
+
 int CDockManagerClient::DockWithForeignApp(qint32 frame, QWidget* dialog)
 {
     if (!frame || !dialog || !m_link || !CanEmbedForeignWindows())
@@ -163,10 +171,7 @@ bool CDockManagerClient::FromForeignFrame(QWidget* dialog, quint32 command, qint
         if (command == kAttach) {
             // The window system alone knows the host's window tree; what the link can rule out is a container
             // that is one of this process's own windows.
-            accepted = true;
-            for (const QWindow* own : QGuiApplication::allWindows())
-                if (own->handle() && qint32(own->winId()) == window)
-                    accepted = false;
+            accepted = !IsWindowOfThisProcess(window);
         } else if (command == kShowDocked) {
             accepted = window == m_containerId;
         } else {

@@ -50,6 +50,8 @@ public:
     // Whether a window of this process can live inside another program's window here: X11 can; Wayland gives no
     // client another's surface, and the offscreen platform has no windows to share.
     static bool CanEmbedForeignWindows();
+    // Whether the native window is one this process made (another program's windows it holds do not count).
+    static bool IsWindowOfThisProcess(qint32 window);
     // 0, changing nothing, when the dialog is not the docked one; else puts it back as a top-level window at the
     // undocked rectangle, tells the frame and returns 1.
     int UnDockWithApp(QWidget* frame, QWidget* dialog);

@@ -6,7 +6,6 @@
 #include "qorcore/ui/HostFrameChannel.h"
 
 #include <QApplication>
-#include <QWindow>
 
 InstDockWrapper::InstDockWrapper(QWidget* window, CDockingBtnCtrl* button)
 {
@@ -33,21 +32,11 @@ QWidget* InstDockWrapper::FindHostFrame(qint32 handle)
     return nullptr;
 }
 
-namespace {
-bool IsOwnWindow(qint32 handle)
-{
-    for (const QWindow* window : QGuiApplication::allWindows())
-        if (window->handle() && qint32(window->winId()) == handle)
-            return true;
-    return false;
-}
-} // namespace
-
 void InstDockWrapper::SetKVMainFrameHandle(qint32 handle)
 {
     if (QWidget* local = FindHostFrame(handle))
         m_wrapper.SetKVMainFrameHandle(local);
-    else if (handle != 0 && !IsOwnWindow(handle))
+    else if (handle != 0 && !CDockManagerClient::IsWindowOfThisProcess(handle))
         m_wrapper.SetForeignMainFrame(handle);
     else
         m_wrapper.SetKVMainFrameHandle(nullptr);

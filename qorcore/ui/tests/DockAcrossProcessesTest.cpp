@@ -211,9 +211,11 @@ TEST_F(DockAcrossProcessesX11, CommandsNamingOtherWindowsOrOutsideADockChangeNot
     };
     ASSERT_TRUE(dockedInHostFrame());
     dialog.windowHandle()->setPosition(30, 50);
-    // Placing at a window that is not the container, and undocking from one that is not the frame, are refused.
+    // Placing at a window that is not the container, undocking from one that is not the frame and attaching to
+    // one of this process's own windows are refused.
     host->command("wcmd 40007 " + QByteArray::number(frame));
     host->command("wcmd 40009 " + QByteArray::number(container));
+    host->command("wcmd 40010 " + QByteArray::number(dialogId));
     ASSERT_TRUE(served());
     EXPECT_TRUE(dockedInHostFrame());
     EXPECT_EQ(Placement(dialogId, false).topLeft(), QPoint(30, 50));
