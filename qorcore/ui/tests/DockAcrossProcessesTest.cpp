@@ -139,12 +139,16 @@ protected:
     }
 
 #ifdef QOR_HAVE_XCB
+    bool inHostFrame()
+    {
+        const std::vector<quint32> chain = ParentChain(dialogId);
+        return chain.size() >= 2 && chain[0] == container && chain[1] == frame;
+    }
+    // Inside the container and placed by the host's last answer. Both sides send on their only thread and wait
+    // until the other has read, so the test acts only once the host has said everything it had to say.
     bool dockedInHostFrame()
     {
-        return waitUntil([&] {
-            const std::vector<quint32> chain = ParentChain(dialogId);
-            return chain.size() >= 2 && chain[0] == container && chain[1] == frame;
-        });
+        return waitUntil([&] { return inHostFrame() && Placement(dialogId, false).topLeft() == QPoint(0, 20); });
     }
     bool ownTopLevelAgain()
     {
@@ -177,7 +181,6 @@ TEST_F(DockAcrossProcessesX11, DocksAtSignOnAndUndocksByTheHostTheButtonAndItsEn
     ASSERT_TRUE(host->saw(hostSaw(CDockManagerClient::kDock)));
     ASSERT_TRUE(dockedInHostFrame());
     EXPECT_EQ(inst.GetDockWrapper().IsDocked(), 1);
-    EXPECT_TRUE(waitUntil([&] { return Placement(dialogId, false).topLeft() == QPoint(0, 20); }));
     EXPECT_EQ(Placement(dialogId, false).size(), outside.size());
     EXPECT_TRUE(dialog.isVisible());
 
@@ -217,7 +220,7 @@ TEST_F(DockAcrossProcessesX11, CommandsNamingOtherWindowsOrOutsideADockChangeNot
     host->command("wcmd 40009 " + QByteArray::number(container));
     host->command("wcmd 40010 " + QByteArray::number(dialogId));
     ASSERT_TRUE(served());
-    EXPECT_TRUE(dockedInHostFrame());
+    EXPECT_TRUE(inHostFrame());
     EXPECT_EQ(Placement(dialogId, false).topLeft(), QPoint(30, 50));
     EXPECT_EQ(inst.GetDockWrapper().IsDocked(), 1);
 
@@ -232,7 +235,6 @@ TEST_F(DockAcrossProcessesX11, CommandsNamingOtherWindowsOrOutsideADockChangeNot
 TEST_F(DockAcrossProcessesX11, ScreenshotOfTheInterfaceDockedInTheHostFrame)
 {
     ASSERT_TRUE(dockedInHostFrame());
-    ASSERT_TRUE(waitUntil([&] { return Placement(dialogId, false).topLeft() == QPoint(0, 20); }));
     dialog.repaint();
     QCoreApplication::processEvents();
     const QImage picture = QGuiApplication::primaryScreen()->grabWindow(WId(frame)).toImage();
