@@ -21,6 +21,7 @@
 #include "qorcore/link/messages/KVIPSignOn.h"
 #include "qorcore/link/messages/KVIPUserInteractionMode.h"
 #include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/messages/KVIPWindowCommand.h"
 #include "qorcore/link/messages/KVIPWindowPos.h"
 #include "qorcore/link/messages/KVIPWindowState.h"
 #include "qorcore/link/messages/MPResult.h"
@@ -102,6 +103,7 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
                                       RUNTIME_CLASS(KVIPSignOn),
                                       RUNTIME_CLASS(KVIPUserInteractionMode),
                                       RUNTIME_CLASS(KVIPUserName),
+                                      RUNTIME_CLASS(KVIPWindowCommand),
                                       RUNTIME_CLASS(KVIPWindowPos),
                                       RUNTIME_CLASS(KVIPWindowState),
                                       RUNTIME_CLASS(MPResult),

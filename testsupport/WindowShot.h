@@ -21,6 +21,16 @@ inline bool OnRealScreen()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// With QOR_SHOT_DIR set, keeps the picture there as <name>.png.
+inline void Save(const QImage& image, const QString& name)
+{
+    const QByteArray dir = qgetenv("QOR_SHOT_DIR");
+    if (!dir.isEmpty() && !image.isNull()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QLatin1String(".png"));
+    }
+}
+
 // Shows the window, lets it lay out and paint, and returns its picture (an empty image if it never appeared).
 inline QImage Take(QWidget& window, const QString& name)
 {
@@ -36,11 +46,7 @@ inline QImage Take(QWidget& window, const QString& name)
     } else {
         image = window.grab().toImage();
     }
-    const QByteArray dir = qgetenv("QOR_SHOT_DIR");
-    if (!dir.isEmpty() && !image.isNull()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QLatin1String(".png"));
-    }
+    Save(image, name);
     return image;
 }
 

@@ -78,6 +78,14 @@ void CDockingBtnCtrl::GetBitmaps(unsigned& normal, unsigned& pushed, unsigned& d
 void CDockingBtnCtrl::SetDockManagerClient(QWidget* frame, CDockManagerClient* client)
 {
     m_dockTarget = frame;
+    m_foreignTarget = 0;
+    m_dockClient = client;
+}
+
+void CDockingBtnCtrl::SetForeignDockTarget(qint32 frame, CDockManagerClient* client)
+{
+    m_dockTarget = nullptr;
+    m_foreignTarget = frame;
     m_dockClient = client;
 }
 
@@ -109,14 +117,16 @@ void CDockingBtnCtrl::OnClicked()
 {
     m_dockedState = !m_dockedState;
     update();
-    if (!m_dockClient || !m_dockTarget)
+    if (!m_dockClient || (!m_dockTarget && !m_foreignTarget))
         return;
     // Once docked, the dialog holding the button is no longer a window of its own.
     QWidget* dialog = window();
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (w == m_dockClient->GetDockedWnd())
             dialog = w;
-    if (m_dockedState)
+    if (m_dockedState && m_foreignTarget)
+        m_dockClient->DockWithForeignApp(m_foreignTarget, dialog);
+    else if (m_dockedState)
         m_dockClient->DockWithApp(m_dockTarget, dialog);
     else
         m_dockClient->UnDockWithApp(m_dockTarget, dialog);

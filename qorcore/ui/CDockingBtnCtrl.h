@@ -27,6 +27,8 @@ public:
     void LoadBitmaps(unsigned normal, unsigned pushed = 0, unsigned disabled = 0);
     void GetBitmaps(unsigned& normal, unsigned& pushed, unsigned& disabled) const;
     void SetDockManagerClient(QWidget* frame, CDockManagerClient* client);
+    // The host frame of another process, by its native window.
+    void SetForeignDockTarget(qint32 frame, CDockManagerClient* client);
     // Where the bitmap's edges go: left, right or centred; top, bottom or centred.
     void SetBitmapAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
     // Queues a click of the button; 0 when it has no parent window to be clicked in.
@@ -59,5 +61,6 @@ private:
     bool m_dockedState = false;
     CDockManagerClient* m_dockClient = nullptr;
     QPointer<QWidget> m_dockTarget;
+    qint32 m_foreignTarget = 0;
     Qt::Alignment m_alignment = Qt::AlignCenter;
 };

@@ -41,6 +41,9 @@ DockWrapper::DockWrapper() : m_dockClient(std::make_unique<CDockManagerClient>()
 DockWrapper::~DockWrapper()
 {
     m_router.reset();
+    // The button outlives this wrapper on its dialog and must not reach for the client after it is gone.
+    if (m_dockButton)
+        m_dockButton->SetDockManagerClient(nullptr, nullptr);
     m_dockClient.reset();
 }
 
@@ -52,6 +55,11 @@ int DockWrapper::ForceDockBtnClick()
 int DockWrapper::OnCommand(QWidget* dialog, quint32 command, QWidget* window)
 {
     return m_dockClient->OnCommand(dialog, command, window);
+}
+
+int DockWrapper::OnForeignCommand(QWidget* dialog, quint32 command, qint32 window)
+{
+    return m_dockClient->OnForeignCommand(dialog, command, window);
 }
 
 void DockWrapper::RouteCommandsOf(QWidget* dialog)
@@ -85,7 +93,9 @@ int DockWrapper::CheckDockability(const QString& hostAddress, const QString& lis
     // Loopback and the listening address need no adapter list: a computer without adapters (or one whose list
     // cannot be read) still docks a host running beside it.
     const std::optional<QStringList> adapters = m_adapters ? m_adapters() : std::nullopt;
-    if (!IsLocalHost(hostAddress, listenAddress, adapters.value_or(QStringList()))) {
+    // Only X11 lets one program's window live inside another's; elsewhere a button that could not dock stays off.
+    const bool embeddable = !m_foreignFrame || CDockManagerClient::CanEmbedForeignWindows();
+    if (!embeddable || !IsLocalHost(hostAddress, listenAddress, adapters.value_or(QStringList()))) {
         if (m_dockButton)
             m_dockButton->setEnabled(false);
         return 0;
@@ -93,7 +103,10 @@ int DockWrapper::CheckDockability(const QString& hostAddress, const QString& lis
     if (!m_dockButton)
         return 1;
     m_dockButton->setEnabled(true);
-    m_dockButton->SetDockManagerClient(m_mainFrame, m_dockClient.get());
+    if (m_foreignFrame)
+        m_dockButton->SetForeignDockTarget(m_foreignFrame, m_dockClient.get());
+    else
+        m_dockButton->SetDockManagerClient(m_mainFrame, m_dockClient.get());
     if (m_shouldDock && !m_dockClient->IsDocked() && ForceDockBtnClick())
         m_shouldDock = 0;
     return 1;

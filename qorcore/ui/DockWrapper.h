@@ -24,8 +24,19 @@ public:
     DockWrapper& operator=(const DockWrapper&) = delete;
 
     void SetDockingBtnCtrl(CDockingBtnCtrl* button) { m_dockButton = button; }
-    void SetKVMainFrameHandle(QWidget* frame) { m_mainFrame = frame; }
+    void SetKVMainFrameHandle(QWidget* frame)
+    {
+        m_mainFrame = frame;
+        m_foreignFrame = 0;
+    }
     QWidget* GetKVMainFrameHandle() const { return m_mainFrame; }
+    // The host frame of another process, by its native window; its commands travel on the client's frame link.
+    void SetForeignMainFrame(qint32 frame)
+    {
+        m_mainFrame = nullptr;
+        m_foreignFrame = frame;
+    }
+    qint32 GetForeignMainFrame() const { return m_foreignFrame; }
     void SetShouldDockInterface(const int& shouldDock) { m_shouldDock = shouldDock; }
     int ShouldDock() const { return m_shouldDock; }
     int IsDocked() const { return m_dockClient->IsDocked(); }
@@ -33,11 +44,14 @@ public:
     int ForceDockBtnClick();
     // The dialog's window commands; 1 for the ones the dock client handled.
     int OnCommand(QWidget* dialog, quint32 command, QWidget* window);
+    // The window commands of a host frame of another process.
+    int OnForeignCommand(QWidget* dialog, quint32 command, qint32 window);
     // Hands the dialog's window commands to OnCommand, for a dialog that does not route them itself.
     void RouteCommandsOf(QWidget* dialog);
 
     // hostAddress: where the interface's packet socket goes; listenAddress: where it listens. 1 when the dialog
-    // can dock (the button is then enabled and, if asked, clicked), else 0 with the button disabled.
+    // can dock (the button is then enabled and, if asked, clicked), else 0 with the button disabled. A frame in
+    // another process also needs a platform that can embed into another program's window.
     int CheckDockability(const QString& hostAddress, const QString& listenAddress);
     // Where the adapters' addresses come from (the system's network interfaces by default).
     void SetAdapterAddressSource(AdapterAddresses source) { m_adapters = std::move(source); }
@@ -52,6 +66,7 @@ private:
     QPointer<CDockingBtnCtrl> m_dockButton;
     std::unique_ptr<CDockManagerClient> m_dockClient;
     QPointer<QWidget> m_mainFrame;
+    qint32 m_foreignFrame = 0;
     AdapterAddresses m_adapters = &DockWrapper::SystemAdapterAddresses;
     std::unique_ptr<CommandRouter> m_router;
 };

@@ -14,6 +14,7 @@ InstDockWrapper::InstDockWrapper(QWidget* window, CDockingBtnCtrl* button)
 
 void InstDockWrapper::Attach(QWidget* window, CDockingBtnCtrl* button)
 {
+    m_window = window;
     m_wrapper.SetDockingBtnCtrl(button);
     m_wrapper.RouteCommandsOf(window);
 }
@@ -33,11 +34,24 @@ QWidget* InstDockWrapper::FindHostFrame(qint32 handle)
 
 void InstDockWrapper::SetKVMainFrameHandle(qint32 handle)
 {
-    m_wrapper.SetKVMainFrameHandle(FindHostFrame(handle));
+    if (QWidget* local = FindHostFrame(handle))
+        m_wrapper.SetKVMainFrameHandle(local);
+    else if (handle != 0 && !CDockManagerClient::IsWindowOfThisProcess(handle))
+        m_wrapper.SetForeignMainFrame(handle);
+    else
+        m_wrapper.SetKVMainFrameHandle(nullptr);
+}
+
+int InstDockWrapper::OnHostWindowCommand(quint32 command, qint32 window)
+{
+    return m_window ? m_wrapper.OnForeignCommand(m_window, command, window) : 0;
 }
 
 int InstDockWrapper::CheckDockability(KVInstBase& interface)
 {
+    // The interface owns this dock, so it outlives the link handed to the client.
+    m_wrapper.GetDockManagerClient().SetFrameLink(
+        [&interface](quint32 command, qint32 window) { return interface.SendWindowCommand(command, window); });
     return m_wrapper.CheckDockability(interface.GetHostAddress(),
                                       interface.GetQuickSock().GetListeningAddress().GetComputer());
 }

@@ -12,6 +12,7 @@
 #include "qorcore/link/messages/KVIPObjectQuery.h"
 #include "qorcore/link/messages/KVIPSignOn.h"
 #include "qorcore/link/messages/KVIPUserName.h"
+#include "qorcore/link/messages/KVIPWindowCommand.h"
 #include "qorcore/link/messages/KVIPWindowState.h"
 #include "qorcore/link/messages/KVIRCBusy.h"
 #include "qorcore/link/messages/KVIRCInitialization.h"
@@ -127,6 +128,7 @@ void InstHost::OnBatch(PacketBatch& batch)
             signOn.instrumentArrayIndex = 3;
             signOn.collectionName = QStringLiteral("A");
             signOn.fullName = QStringLiteral("Simulated Tracker");
+            signOn.mainWindowHandle = m_options.mainWindow;
             Send(signOn, name == QString() ? QString() : QStringLiteral("KVIPSignOn"));
             KVIPInfo info;
             Send(info, QStringLiteral("KVIPInfo"));
@@ -209,6 +211,13 @@ void InstHost::OnBatch(PacketBatch& batch)
             m_report(QStringLiteral("GOT KVIRCNaming %1 %2 %3 %4")
                          .arg(naming->m_secondFlag)
                          .arg(naming->m_collection, naming->m_group, naming->m_target));
+        } else if (auto* command = dynamic_cast<KVIPWindowCommand*>(&o)) {
+            m_report(QStringLiteral("GOT KVIPWindowCommand %1 %2").arg(command->m_command).arg(command->m_window));
+            // A dock request: the dialog goes into the container, at its place.
+            if (command->m_command == 40008 && m_options.container) {
+                Send(KVIPWindowCommand(40010, m_options.container), QStringLiteral("KVIPWindowCommand 40010"));
+                Send(KVIPWindowCommand(40007, m_options.container), QStringLiteral("KVIPWindowCommand 40007"));
+            }
         } else if (auto* measurement = dynamic_cast<KVIPMeasurement*>(&o)) {
             // The text and the first measured point, when it is one.
             QString point;
@@ -296,9 +305,12 @@ bool InstHost::Command(const QString& line)
         KVIPWindowState p;
         p.m_showCommand = arg(1, 5);
         Send(p, c);
+    } else if (c == QLatin1String("wcmd")) {
+        Send(KVIPWindowCommand(quint32(arg(1)), arg(2)), line);
     } else if (c == QLatin1String("signon")) {
         KVIPSignOn p;
         p.instrumentTypeId = short(arg(1, m_options.instrumentType));
+        p.mainWindowHandle = m_options.mainWindow;
         Send(p, c);
     } else if (c == QLatin1String("jump")) {
         KVIPJumpKVInstrument p;

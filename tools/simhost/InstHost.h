@@ -22,6 +22,10 @@ public:
     {
         quint16 port = 0;
         int instrumentType = 7;
+        // A host with a main frame: its native window goes out in the sign-on, and a dock request is answered by
+        // attaching the dialog to the container and placing it there.
+        qint32 mainWindow = 0;
+        qint32 container = 0;
     };
 
     explicit InstHost(const Options& options, std::function<void(const QString&)> report);

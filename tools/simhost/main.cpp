@@ -1,24 +1,39 @@
-// simhost [-port:<n>] [-type:<instrument type>]
-// A simulated measuring host for instrument interfaces and machine processes on loopback. It prints
+// simhost [-port:<n>] [-type:<instrument type>] [-frame]
+// A simulated measuring host for instrument interfaces and machine processes on loopback. With -frame it shows a
+// main frame an interface can dock into and prints "FRAME <frame window> <container window>" first. It prints
 // "LISTENING <port>" (port 0 or none: any free port), then one line per event: log-ons, requests it received,
 // packets it sent, heartbeats lost. Each line on its standard input is a command (see InstHost::Command), e.g.
 // "rcinit", "rcvisibility 1 1 0", "crib 11 12", "mpresult 5", "jump 127.0.0.1 4567", "number", "hold", "release",
-// "drop", "quit", and the machine-side commands of MachineHost, e.g. "mcmd named home step=5",
+// "drop", "wcmd 40009 <frame window>", "quit", and the machine-side commands of MachineHost, e.g. "mcmd named home step=5",
 // "portal frame 1 2 3 report".
+#include "tools/simhost/HostFrameWindow.h"
 #include "tools/simhost/InstHost.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Only a host with a frame needs a display.
+    bool withFrame = false;
+    for (int i = 1; i < argc; ++i)
+        withFrame = withFrame || std::strcmp(argv[i], "-frame") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (withFrame)
+        application = std::make_unique<QApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     InstHost::Options options;
     for (const QString& a : app.arguments().mid(1)) {
         const QString name = a.section(QLatin1Char(':'), 0, 0).remove(QLatin1Char('-')).toLower();
         const QString value = a.section(QLatin1Char(':'), 1);
+        if (name == QLatin1String("frame"))
+            continue;
         if (name == QLatin1String("port"))
             options.port = quint16(value.toUInt());
         else if (name == QLatin1String("type"))
@@ -32,6 +47,14 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     };
+    std::unique_ptr<HostFrameWindow> frame;
+    if (withFrame) {
+        frame = std::make_unique<HostFrameWindow>();
+        frame->show();
+        options.mainWindow = frame->FrameId();
+        options.container = frame->ContainerId();
+        report(QStringLiteral("FRAME %1 %2").arg(options.mainWindow).arg(options.container));
+    }
     InstHost host(options, report);
     if (!host.Start()) {
         std::fprintf(stderr, "cannot listen\n");

@@ -22,6 +22,7 @@
 #include "qorcore/link/messages/KVIPProjector.h"
 #include "qorcore/link/messages/KVIPSignOn.h"
 #include "qorcore/link/messages/KVIPUserInteractionMode.h"
+#include "qorcore/link/messages/KVIPWindowCommand.h"
 #include "qorcore/link/messages/KVIPWindowPos.h"
 #include "qorcore/link/messages/KVIPWindowState.h"
 #include "qorcore/link/messages/KVIRCAction.h"
@@ -58,6 +59,7 @@ const InstDispatch::Row kPacketRows[] = {
     ROW(KVIPMeasRequest, OnKVIPMeasRequest),
     ROW(KVIPWindowPos, OnKVIPWindowPos),
     ROW(KVIPWindowState, OnKVIPWindowState),
+    ROW(KVIPWindowCommand, OnKVIPWindowCommand),
     ROW(KVIPScanPerimeter, OnKVIPScanPerimeter),
     ROW(KVIPSetMeasMode, OnKVIPSetMeasMode),
     ROW(MPResult, OnMPResult),

@@ -11,6 +11,7 @@
 #include "qorcore/link/messages/KVIPUserInteractionMode.h"
 #include "qorcore/link/messages/KVIPUserName.h"
 #include "qorcore/link/messages/KVIPWindowPos.h"
+#include "qorcore/link/messages/KVIPWindowCommand.h"
 #include "qorcore/link/messages/KVIPWindowState.h"
 #include "qorcore/link/transport/QuickSockListen.h"
 
@@ -53,7 +54,11 @@ KVInstBase::KVInstBase()
     m_blaster.SetOwner(this);
 }
 
-KVInstBase::~KVInstBase() = default;
+KVInstBase::~KVInstBase()
+{
+    // A docked window undocks as its dock goes and tells the host over the link: the link must still be whole.
+    m_dock.reset();
+}
 
 KVInstBase* KVInstBase::GetKVIB()
 {
@@ -538,6 +543,11 @@ void KVInstBase::HandleKVIPSignOn(KVIPSignOn& packet)
     OnKVIPSignOn(packet);
     m_dock->CheckDockability(*this);
     QorLang.OnKVIPSignOn(packet);
+}
+
+void KVInstBase::OnKVIPWindowCommand(KVIPWindowCommand& packet)
+{
+    m_dock->OnHostWindowCommand(packet.m_command, packet.m_window);
 }
 
 void KVInstBase::OnKVIPSignOn(KVIPSignOn& packet)

@@ -69,6 +69,7 @@ class KVIPUserInteractionMode;
 class KVIPWeatherWrap;
 class KVIPWindowPos;
 class KVIPWindowState;
+class KVIPWindowCommand;
 class KVIRCAction;
 class KVIRCAttributes;
 class KVIRCBusy;
@@ -202,6 +203,8 @@ public:
     void OnKVIPUserInteractionMode(KVIPUserInteractionMode& packet);
     void OnKVIPCribSheet(KVIPCribSheet& packet);
     void OnKVIPJumpKVInstrument(KVIPJumpKVInstrument& packet);
+    // The host frame's window commands go to the dock.
+    void OnKVIPWindowCommand(KVIPWindowCommand& packet);
 
     // ---- Host requests ----
     bool RequestKVConnectionJump(const QString& address, int port);
@@ -217,6 +220,8 @@ public:
     std::unique_ptr<KVIPCollectionList> GetCollectionList(double timeoutSeconds);
     std::unique_ptr<KVIPContainerList> GetContainerList(double timeoutSeconds);
     bool SendKVIRCPacket(const KVIRCPacket& packet);
+    // A window command for the host's main frame, naming a native window of this process.
+    bool SendWindowCommand(quint32 command, qint32 window);
 
     // ---- Measurement hand-shake of a crib sheet ----
     bool OnMeasurementInitiated(const QString& collection, const QString& group, const QString& target,

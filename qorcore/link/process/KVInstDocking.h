@@ -21,6 +21,8 @@ public:
     virtual int IsDocked() const = 0;
     // Presses the dock button, which docks or undocks; 0 when there is no button to press.
     virtual int ForceDockBtnClick() = 0;
+    // A window command of a host frame in another process, carried on the link; 1 when the dock handled it.
+    virtual int OnHostWindowCommand(quint32 command, qint32 window) = 0;
 };
 
 // The dock of an interface without windows: it keeps the stored wish to dock and never docks.
@@ -34,6 +36,7 @@ public:
     int ShouldDock() const override { return m_shouldDock ? 1 : 0; }
     int IsDocked() const override { return 0; }
     int ForceDockBtnClick() override { return 0; }
+    int OnHostWindowCommand(quint32, qint32) override { return 0; }
 
 private:
     bool m_shouldDock = false;

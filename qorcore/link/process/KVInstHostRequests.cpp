@@ -9,6 +9,7 @@
 #include "qorcore/link/messages/KVIPJumpKVInstrument.h"
 #include "qorcore/link/messages/KVIPMeasureCommands.h"
 #include "qorcore/link/messages/KVIPObjectQuery.h"
+#include "qorcore/link/messages/KVIPWindowCommand.h"
 #include "qorcore/link/messages/KVIRCBusy.h"
 #include "qorcore/link/messages/KVIRCInitialization.h"
 #include "qorcore/link/messages/KVIRCNaming.h"
@@ -180,6 +181,11 @@ std::unique_ptr<KVIPContainerList> KVInstBase::GetContainerList(double timeoutSe
 bool KVInstBase::SendKVIRCPacket(const KVIRCPacket& packet)
 {
     return SendToHost(packet);
+}
+
+bool KVInstBase::SendWindowCommand(quint32 command, qint32 window)
+{
+    return SendToHost(KVIPWindowCommand(command, window));
 }
 
 // ---- Crib-sheet hand-shake ----

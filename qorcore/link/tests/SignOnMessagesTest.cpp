@@ -11,6 +11,7 @@
 #include "qorcore/link/messages/KVIPOpCheck.h"
 #include "qorcore/link/messages/KVIPSetInstTransform.h"
 #include "qorcore/link/messages/KVIPUserInteractionMode.h"
+#include "qorcore/link/messages/KVIPWindowCommand.h"
 #include "qorcore/link/messages/KVIPWindowPos.h"
 #include "qorcore/link/messages/KVIPWindowState.h"
 
@@ -29,6 +30,8 @@ TEST(SignOnMessages, StoredFormsAndRoundTrips)
         { "window position at its defaults", [] { return std::make_unique<KVIPWindowPos>(); },
           hex("00 00000000 00000000 00000000 00000000 00000000 00000000 01000000") },
         { "window state at its default", [] { return std::make_unique<KVIPWindowState>(); }, hex("00 05000000") },
+        { "window command: dock, naming window 0x00400007",
+          [] { return std::make_unique<KVIPWindowCommand>(40008, 0x00400007); }, hex("00 489c0000 07004000") },
         { "interaction mode",
           [] {
               auto m = std::make_unique<KVIPUserInteractionMode>();

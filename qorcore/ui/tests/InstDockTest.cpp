@@ -166,6 +166,22 @@ TEST_F(InstDockTest, OnlyTheHostFrameOfALocalHostIsDockedInto)
     EXPECT_FALSE(button->isEnabled()); // the remote host, last
 }
 
+TEST_F(InstDockTest, AFrameOfAnotherProgramIsRefusedWhereWindowsCannotBeEmbedded)
+{
+    if (CDockManagerClient::CanEmbedForeignWindows())
+        GTEST_SKIP() << "this platform embeds; the X11 tests dock into another program";
+    // No window of this process: the native window of a host frame in another program.
+    const qint32 foreign = 0x03e00007;
+    dock->SetShouldDockInterface(1);
+    signOn(foreign);
+    EXPECT_EQ(dock->Wrapper().GetForeignMainFrame(), foreign);
+    EXPECT_EQ(dock->CheckDockability(inst), 0);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(dock->IsDocked(), 0);
+    EXPECT_EQ(dock->ShouldDock(), 1);
+    EXPECT_TRUE(host.received.empty());
+}
+
 TEST_F(InstDockTest, OtherWindowStatesAndPlacementsReachTheMainWindow)
 {
     struct Case
