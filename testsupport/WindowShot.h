@@ -71,8 +71,8 @@ inline ::testing::AssertionResult LooksLikeWindow(const QImage& image, const QWi
         return ::testing::AssertionFailure() << "no picture of the window";
     const QSize expected = window.size() * window.devicePixelRatio();
     if (image.size() != expected)
-        return ::testing::AssertionFailure() << "picture " << image.width() << "x" << image.height()
-                                             << ", window " << expected.width() << "x" << expected.height();
+        return ::testing::AssertionFailure() << "picture " << image.width() << "x" << image.height() << ", window "
+                                             << expected.width() << "x" << expected.height();
     const int colours = DistinctColours(image);
     if (colours < 3)
         return ::testing::AssertionFailure() << "blank picture (" << colours << " colours)";

@@ -25,9 +25,9 @@ struct AVICompressionOptions
 struct AVICodecInfo
 {
     AVICompressionOptions::Codec codec;
-    QString name;       // as the user sees it
-    char fourcc[5];     // the stream handler and the bitmap header's compression; "DIB " for full frames
-    int bitCount;       // the bitmap header's bits per pixel: what the decoded picture has; 0: the recording's
+    QString name;   // as the user sees it
+    char fourcc[5]; // the stream handler and the bitmap header's compression; "DIB " for full frames
+    int bitCount;   // the bitmap header's bits per pixel: what the decoded picture has; 0: the recording's
     bool hasQuality;
 };
 

@@ -32,14 +32,10 @@ struct ScaleFree
 AVCodecID EncoderCodecId(AVICompressionOptions::Codec codec)
 {
     switch (codec) {
-    case AVICompressionOptions::MotionJPEG:
-        return AV_CODEC_ID_MJPEG;
-    case AVICompressionOptions::FFV1:
-        return AV_CODEC_ID_FFV1;
-    case AVICompressionOptions::MPEG4:
-        return AV_CODEC_ID_MPEG4;
-    case AVICompressionOptions::FullFrames:
-        break;
+    case AVICompressionOptions::MotionJPEG: return AV_CODEC_ID_MJPEG;
+    case AVICompressionOptions::FFV1: return AV_CODEC_ID_FFV1;
+    case AVICompressionOptions::MPEG4: return AV_CODEC_ID_MPEG4;
+    case AVICompressionOptions::FullFrames: break;
     }
     return AV_CODEC_ID_NONE;
 }
@@ -135,8 +131,7 @@ bool AVIVideoEncoder::Open(const AVICompressionOptions& options, int width, int 
         context.pix_fmt = AV_PIX_FMT_0RGB32;
         context.gop_size = 1;
         break;
-    case AVICompressionOptions::FullFrames:
-        return false;
+    case AVICompressionOptions::FullFrames: return false;
     }
     if (AVICodecDescription(options.codec).hasQuality) {
         context.flags |= AV_CODEC_FLAG_QSCALE;

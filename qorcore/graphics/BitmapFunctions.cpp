@@ -61,8 +61,8 @@ void SmoothBitmap(QImage* bitmap, int passes)
             for (int x = 1; x < w - 1; ++x)
                 for (int c = 0; c < 3; ++c) {
                     const int i = 3 * x + c;
-                    const int sum = 2 * row[i - 3] + below[i - 3] + below[i] + below[i + 3] + above[i - 3]
-                        + above[i] + above[i + 3];
+                    const int sum = 2 * row[i - 3] + below[i - 3] + below[i] + below[i + 3] + above[i - 3] + above[i]
+                                    + above[i + 3];
                     row[i] = uchar(sum >> 3);
                 }
         }
@@ -82,8 +82,8 @@ std::unique_ptr<QImage> ScaleBitmap(const QImage* bitmap, double factor)
     return result;
 }
 
-std::unique_ptr<QImage> StretchBitmap(const QImage* bitmap, int width, int height, int stretchMethod,
-                                      int alignMethod, COLORREF background, bool border, COLORREF borderColour)
+std::unique_ptr<QImage> StretchBitmap(const QImage* bitmap, int width, int height, int stretchMethod, int alignMethod,
+                                      COLORREF background, bool border, COLORREF borderColour)
 {
     if (!bitmap || bitmap->isNull())
         return nullptr;
@@ -147,7 +147,7 @@ int LoadBmpFile(const QString& path, std::unique_ptr<BITMAPINFO>& info, QByteArr
         return 0;
     const qint64 pixelBytes = h.biSizeImage != 0 ? qint64(h.biSizeImage) : rows;
     const qint64 offset = qint64(fileHeader[10]) | qint64(fileHeader[11]) << 8 | qint64(fileHeader[12]) << 16
-        | qint64(fileHeader[13]) << 24;
+                          | qint64(fileHeader[13]) << 24;
     if (pixelBytes < rows || offset > file.size() || pixelBytes > file.size() - offset || !file.seek(offset))
         return 0;
     QByteArray pixels = file.read(pixelBytes);

@@ -17,7 +17,7 @@ constexpr int kStreamHeaderBytes = 56;
 constexpr int kBitmapHeaderBytes = 40;
 // Offsets of the fields patched when the recording closes.
 constexpr qint64 kRiffSizeAt = 4;
-constexpr qint64 kMainHeaderAt = 12 + 12 + 8;                     // RIFF, LIST hdrl, 'avih' chunk
+constexpr qint64 kMainHeaderAt = 12 + 12 + 8; // RIFF, LIST hdrl, 'avih' chunk
 constexpr qint64 kMaxBytesPerSecAt = kMainHeaderAt + 4;
 constexpr qint64 kTotalFramesAt = kMainHeaderAt + 16;
 constexpr qint64 kMainBufferSizeAt = kMainHeaderAt + 28;
@@ -159,14 +159,14 @@ bool CAVIFile::WriteHeaders(const AVICodecInfo& codec, const QByteArray& extrada
     w.U32(kStreamHeaderBytes);
     w.FourCC("vids");
     w.FourCC(codec.fourcc);
-    w.U32(0);          // flags
-    w.U16(0);          // priority
-    w.U16(0);          // language
-    w.U32(0);          // initial frames
-    w.U32(1);          // scale
+    w.U32(0);                          // flags
+    w.U16(0);                          // priority
+    w.U16(0);                          // language
+    w.U32(0);                          // initial frames
+    w.U32(1);                          // scale
     w.U32(quint32(m_framesPerSecond)); // rate
-    w.U32(0);          // start
-    w.U32(0);          // length, patched on close
+    w.U32(0);                          // start
+    w.U32(0);                          // length, patched on close
     w.U32(bufferBytes);
     w.U32(0xFFFFFFFF); // quality: the default
     w.U32(0);          // sample size: frames vary in principle
@@ -286,10 +286,10 @@ void CAVIFile::CloseAVI()
     idx.U32(quint32(m_index.size()));
     bool ok = file.write(idx.Bytes()) == idx.Bytes().size() && file.write(m_index) == m_index.size();
     const qint64 end = file.pos();
-    ok = ok && WriteU32At(file, kRiffSizeAt, quint32(end - 8)) &&
-         WriteU32At(file, m_moviStart - 4, quint32(moviEnd - m_moviStart)) &&
-         WriteU32At(file, kTotalFramesAt, quint32(m_framesWritten)) &&
-         WriteU32At(file, kStreamLengthAt, quint32(m_framesWritten)) && PatchBufferSizes();
+    ok = ok && WriteU32At(file, kRiffSizeAt, quint32(end - 8))
+         && WriteU32At(file, m_moviStart - 4, quint32(moviEnd - m_moviStart))
+         && WriteU32At(file, kTotalFramesAt, quint32(m_framesWritten))
+         && WriteU32At(file, kStreamLengthAt, quint32(m_framesWritten)) && PatchBufferSizes();
     if (ok)
         file.commit();
     Discard();

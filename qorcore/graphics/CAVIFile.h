@@ -68,8 +68,8 @@ private:
     int m_framesPerSecond = 0;
     int m_frameBytes = 0;
     int m_frameCounter = 0;
-    QByteArray m_index;      // idx1 entries of the frames written
+    QByteArray m_index; // idx1 entries of the frames written
     int m_framesWritten = 0;
     quint32 m_largestChunk = 0;
-    qint64 m_moviStart = 0;  // file offset of the 'movi' four-character code
+    qint64 m_moviStart = 0; // file offset of the 'movi' four-character code
 };

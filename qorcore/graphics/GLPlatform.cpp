@@ -158,15 +158,27 @@ GLContext::GLContext(int width, int height)
     const EGLDisplay d = EglDisplay();
     if (d == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
         return;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_DEPTH_SIZE, 24, EGL_NONE};
+    const EGLint configAttributes[] = { EGL_SURFACE_TYPE,
+                                        EGL_PBUFFER_BIT,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_ALPHA_SIZE,
+                                        8,
+                                        EGL_DEPTH_SIZE,
+                                        24,
+                                        EGL_NONE };
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(d, configAttributes, &config, 1, &count) || count < 1)
         return;
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
-                                        EGL_NONE};
+    const EGLint surfaceAttributes[] = { EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
+                                         EGL_NONE };
     const EGLSurface surface = eglCreatePbufferSurface(d, config, surfaceAttributes);
     if (surface == EGL_NO_SURFACE)
         return;
@@ -189,9 +201,19 @@ GLContext::GLContext(QWidget* window)
     const auto nativeWindow = static_cast<EGLNativeWindowType>(window->winId());
     if (!nativeWindow)
         return;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                                       EGL_NONE};
+    const EGLint configAttributes[] = { EGL_SURFACE_TYPE,
+                                        EGL_WINDOW_BIT,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_DEPTH_SIZE,
+                                        24,
+                                        EGL_NONE };
     EGLint count = 0;
     if (!eglChooseConfig(d, configAttributes, nullptr, 0, &count) || count < 1)
         return;
@@ -200,8 +222,8 @@ GLContext::GLContext(QWidget* window)
         return;
     // A window surface needs a configuration of the window's own visual; the first one the window takes is it.
     for (EGLint i = 0; i < count; ++i) {
-        const EGLSurface surface = eglCreateWindowSurface(d, configs[static_cast<std::size_t>(i)], nativeWindow,
-                                                          nullptr);
+        const EGLSurface surface =
+            eglCreateWindowSurface(d, configs[static_cast<std::size_t>(i)], nativeWindow, nullptr);
         if (surface == EGL_NO_SURFACE)
             continue;
         const EGLContext context = eglCreateContext(d, configs[static_cast<std::size_t>(i)], EGL_NO_CONTEXT, nullptr);

@@ -218,8 +218,7 @@ int CDockManagerClient::OnForeignCommand(QWidget* dialog, quint32 command, qint3
         if (FromForeignFrame(dialog, command, window))
             UnDockWithApp(nullptr, dialog);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -247,7 +246,6 @@ int CDockManagerClient::OnCommand(QWidget* dialog, quint32 command, QWidget* win
         if (FromHostFrame(dialog, window))
             UnDockWithApp(window, dialog);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }

@@ -132,8 +132,8 @@ void CDockingBtnCtrl::OnClicked()
         m_dockClient->UnDockWithApp(m_dockTarget, dialog);
 }
 
-DockBitmapPlacement CDockingBtnCtrl::PlaceBitmap(const QRect& item, const QSize& bitmap, int bx, int by,
-                                                 bool stretch, Qt::Alignment alignment, bool pressed)
+DockBitmapPlacement CDockingBtnCtrl::PlaceBitmap(const QRect& item, const QSize& bitmap, int bx, int by, bool stretch,
+                                                 Qt::Alignment alignment, bool pressed)
 {
     const int faceW = item.width() - 4 * bx;
     const int faceH = item.height() - 4 * by;
@@ -141,10 +141,10 @@ DockBitmapPlacement CDockingBtnCtrl::PlaceBitmap(const QRect& item, const QSize&
     if (stretch) {
         placement.target = QRect(item.left() + 3 * bx, item.top() + 3 * by, faceW - bx, faceH - by);
     } else {
-        const auto [x, sx] = placeAxis(faceW, bitmap.width(), bx, alignment & Qt::AlignLeft,
-                                       alignment & Qt::AlignRight);
-        const auto [y, sy] = placeAxis(faceH, bitmap.height(), by, alignment & Qt::AlignTop,
-                                       alignment & Qt::AlignBottom);
+        const auto [x, sx] =
+            placeAxis(faceW, bitmap.width(), bx, alignment & Qt::AlignLeft, alignment & Qt::AlignRight);
+        const auto [y, sy] =
+            placeAxis(faceH, bitmap.height(), by, alignment & Qt::AlignTop, alignment & Qt::AlignBottom);
         placement.source = QPoint(sx, sy);
         placement.target = QRect(item.left() + x, item.top() + y, bitmap.width() - sx, bitmap.height() - sy);
     }
@@ -218,5 +218,6 @@ void CDockingBtnCtrl::paintEvent(QPaintEvent*)
     const QSize fitted = FittedSize(size(), picture.size());
     if (fitted != size())
         // After this paint: resizing inside a paint event would recurse.
-        QMetaObject::invokeMethod(this, [this, fitted] { resize(fitted); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, fitted] { resize(fitted); }, Qt::QueuedConnection);
 }

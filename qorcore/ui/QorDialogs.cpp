@@ -53,8 +53,7 @@ bool DialogUserPrompter::Ask(const UserQuestion& question, QString& answer)
         answer = dialog.m_answer;
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     DAskUser dialog(nullptr, question.colour, question.font);
     dialog.m_question = question.prompt;

@@ -161,11 +161,10 @@ WebEngineBackend::WebEngineBackend() : m_view(new QWebEngineView)
         if (BrowserEvents* events = Events())
             events->StatusTextChange(url);
     });
-    QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, &m_context,
-                     [this](const QString& path, bool ok) {
-                         if (m_printer && path == m_pdfPartial)
-                             FinishPrint(ok);
-                     });
+    QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, &m_context, [this](const QString& path, bool ok) {
+        if (m_printer && path == m_pdfPartial)
+            FinishPrint(ok);
+    });
     QObject::connect(m_view, &QWebEngineView::printFinished, &m_context, [this](bool ok) {
         if (m_printer && m_pdfPartial.isEmpty())
             FinishPrint(ok);
@@ -347,9 +346,8 @@ void WebEngineBackend::StartPrint()
         // The engine's own PDF keeps the page's text as text; the file appears only once it is complete.
         const QFileInfo info(target);
         m_pdfTarget = info.absoluteFilePath();
-        m_pdfPartial = info.absoluteDir().filePath(QStringLiteral(".%1.%2.part")
-                                                       .arg(info.fileName(), QUuid::createUuid().toString(
-                                                                                 QUuid::WithoutBraces)));
+        m_pdfPartial = info.absoluteDir().filePath(
+            QStringLiteral(".%1.%2.part").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
         m_page->printToPdf(m_pdfPartial, m_printer->pageLayout(), m_printer->pageRanges());
     } else if (m_printer->isValid()) {
         m_view->print(m_printer.get());
@@ -362,8 +360,9 @@ void WebEngineBackend::FinishPrint(bool ok)
 {
     if (!m_pdfPartial.isEmpty()) {
         // rename() replaces the target in one step, so a reader never sees half a file.
-        if (!ok || std::rename(QFile::encodeName(m_pdfPartial).constData(),
-                               QFile::encodeName(m_pdfTarget).constData()) != 0)
+        if (!ok
+            || std::rename(QFile::encodeName(m_pdfPartial).constData(), QFile::encodeName(m_pdfTarget).constData())
+                   != 0)
             QFile::remove(m_pdfPartial);
     }
     m_pdfPartial.clear();

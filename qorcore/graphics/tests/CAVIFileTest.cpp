@@ -291,8 +291,9 @@ QImage ToImage(const AVFrame& frame)
             const double cr = frame.data[2][(y / 2) * frame.linesize[2] + x / 2] - 128.0;
             const double l = full ? luma : (luma - 16) * 255.0 / 219.0;
             const double scale = full ? 1.0 : 255.0 / 224.0;
-            image.setPixel(x, y, qRgb(clamp(l + 1.402 * scale * cr), clamp(l - scale * (0.344136 * cb + 0.714136 * cr)),
-                                      clamp(l + 1.772 * scale * cb)));
+            image.setPixel(x, y,
+                           qRgb(clamp(l + 1.402 * scale * cr), clamp(l - scale * (0.344136 * cb + 0.714136 * cr)),
+                                clamp(l + 1.772 * scale * cb)));
         }
     return image;
 }
@@ -355,8 +356,8 @@ QImage SmoothFrame(int width, int height, int frame)
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(60 + 2 * x + 4 * frame, 40 + 3 * y,
-                                      128 + int(100 * std::sin((x + y + frame * 3) / 9.0))));
+            image.setPixel(
+                x, y, qRgb(60 + 2 * x + 4 * frame, 40 + 3 * y, 128 + int(100 * std::sin((x + y + frame * 3) / 9.0))));
     return image;
 }
 
@@ -374,8 +375,8 @@ Difference Compare(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            for (const int e : { std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)) }) {
+            for (const int e :
+                 { std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) }) {
                 sum += e;
                 d.largest = std::max(d.largest, e);
             }
@@ -483,27 +484,27 @@ TEST(CAVIFileCompressed, HeadersNameTheCodecAndIndexTheKeyFrames)
     }
 
     // Right after 'RIFF' size 'AVI ' 'LIST' size 'hdrl': the main header, then the stream's list.
-    const QByteArray avih = QByteArray::fromHex("61766968 38000000"  // 'avih', 56 bytes
-                                                "a0860100")          // 100000 microseconds per frame
-                            + Le32(largest * 10)                     // bytes per second
-                            + QByteArray::fromHex("00000000 10000000" // granularity, has an index
+    const QByteArray avih = QByteArray::fromHex("61766968 38000000"             // 'avih', 56 bytes
+                                                "a0860100")                     // 100000 microseconds per frame
+                            + Le32(largest * 10)                                // bytes per second
+                            + QByteArray::fromHex("00000000 10000000"           // granularity, has an index
                                                   "02000000 00000000 01000000") // frames, initial, streams
                             + Le32(largest)
                             + QByteArray::fromHex("10000000 08000000" // 16 x 8
                                                   "00000000 00000000 00000000 00000000");
     EXPECT_EQ(file.mid(24, avih.size()).toHex(' '), avih.toHex(' '));
-    const QByteArray strh = QByteArray::fromHex("73747268 38000000"   // 'strh', 56 bytes
-                                                "76696473 4d4a5047"   // 'vids' 'MJPG'
+    const QByteArray strh = QByteArray::fromHex("73747268 38000000"           // 'strh', 56 bytes
+                                                "76696473 4d4a5047"           // 'vids' 'MJPG'
                                                 "00000000 0000 0000 00000000" // flags, priority, language, initial
-                                                "01000000 0a000000"   // scale 1, rate 10
-                                                "00000000 02000000")  // start, length 2
+                                                "01000000 0a000000"           // scale 1, rate 10
+                                                "00000000 02000000")          // start, length 2
                             + Le32(largest)
-                            + QByteArray::fromHex("ffffffff 00000000" // default quality, sample size
-                                                  "0000 0000 1000 0800"); // frame rectangle
-    const QByteArray strf = QByteArray::fromHex("73747266 28000000"   // 'strf', 40 bytes
+                            + QByteArray::fromHex("ffffffff 00000000"        // default quality, sample size
+                                                  "0000 0000 1000 0800");    // frame rectangle
+    const QByteArray strf = QByteArray::fromHex("73747266 28000000"          // 'strf', 40 bytes
                                                 "28000000 10000000 08000000" // size 40, 16 x 8
-                                                "0100 1800 4d4a5047"  // 1 plane, 24 bits, 'MJPG'
-                                                "80010000"            // 48 bytes a row x 8 rows = 384
+                                                "0100 1800 4d4a5047"         // 1 plane, 24 bits, 'MJPG'
+                                                "80010000"                   // 48 bytes a row x 8 rows = 384
                                                 "00000000 00000000 00000000 00000000");
     const qint64 strl = 24 + avih.size();
     EXPECT_EQ(file.mid(strl, 12).toHex(' '), (QByteArrayLiteral("LIST") + Le32(4 + 64 + 48) + "strl").toHex(' '));

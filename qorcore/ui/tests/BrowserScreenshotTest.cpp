@@ -51,9 +51,11 @@ TEST(BrowserScreenshot, SimpleBrowserShowsAServedPage)
         ASSERT_TRUE(notices.wait(30000));
 
     QImage picture = windowshot::Take(window, QStringLiteral("simple-browser"));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        picture = windowshot::Take(window, QStringLiteral("simple-browser"));
-        return ShowsBand(picture);
-    }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            picture = windowshot::Take(window, QStringLiteral("simple-browser"));
+            return ShowsBand(picture);
+        },
+        30000));
     EXPECT_TRUE(windowshot::LooksLikeWindow(picture, window));
 }

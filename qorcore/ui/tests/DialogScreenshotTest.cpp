@@ -60,8 +60,8 @@ TEST_F(DialogScreenshot, TimedNotice)
     font.height = -36;
     font.weight = 700;
     const COLORREF blue = 0xA00000;
-    auto* notice = new DQorTimedNotice({ QStringLiteral("Calibration finished"), QStringLiteral("42 poses") }, 5,
-                                       &blue, &font);
+    auto* notice =
+        new DQorTimedNotice({ QStringLiteral("Calibration finished"), QStringLiteral("42 poses") }, 5, &blue, &font);
     notice->Create();
     Shoot(*notice, QStringLiteral("timed-notice"));
 }

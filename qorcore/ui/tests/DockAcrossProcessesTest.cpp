@@ -38,7 +38,8 @@ std::vector<quint32> ParentChain(quint32 window)
 {
     std::vector<quint32> chain;
     while (window) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Connection(), xcb_query_tree(Connection(), window), nullptr);
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(Connection(), xcb_query_tree(Connection(), window), nullptr);
         if (!tree)
             break;
         window = tree->parent;

@@ -161,9 +161,8 @@ TEST_F(SimpleBrowserFake, ClearWithoutADocumentOpensABlankPage)
 
 TEST_F(SimpleBrowserFake, NavigateResourceShowsTheDecodedPage)
 {
-    const HtmlResourceLoader previous = SimpleBrowser::SetHtmlResourceLoader([](int n) {
-        return n == 7 ? QByteArray::fromHex("3c00480054004d004c003e00") : QByteArray();
-    });
+    const HtmlResourceLoader previous = SimpleBrowser::SetHtmlResourceLoader(
+        [](int n) { return n == 7 ? QByteArray::fromHex("3c00480054004d004c003e00") : QByteArray(); });
     fake->Complete();
     browser.NavigateResource(7);
     EXPECT_EQ(QStringLiteral("<HTML>"), fake->document);

@@ -112,10 +112,10 @@ TEST_F(EngineBrowser, NotifiesAPageInOrderAndNotItsInnerFrames)
     EXPECT_TRUE(server.Requested().contains(QStringLiteral("/inner.html")));
 
     using N = BrowserNotify;
-    EXPECT_EQ((std::vector<int>{ N::BeforeNavigate, N::DownloadBegin, N::DownloadComplete, N::NavigateComplete,
-                                 N::DocumentComplete }),
-              Codes({ N::BeforeNavigate, N::DownloadBegin, N::DownloadComplete, N::NavigateComplete,
-                      N::DocumentComplete }));
+    EXPECT_EQ(
+        (std::vector<int>{ N::BeforeNavigate, N::DownloadBegin, N::DownloadComplete, N::NavigateComplete,
+                           N::DocumentComplete }),
+        Codes({ N::BeforeNavigate, N::DownloadBegin, N::DownloadComplete, N::NavigateComplete, N::DocumentComplete }));
     EXPECT_EQ(url, notices[size_t(Find(N::BeforeNavigate))].targetUrl);
     EXPECT_EQ(1001, notices.front().controlId);
     for (const BrowserNotify& n : notices)
@@ -263,9 +263,8 @@ TEST_F(EngineBrowser, PrintsPageHeaderAndFooterToAPdfFile)
 
 TEST(HtmlResource, LoadsTheProgramsPageAsAnsiText)
 {
-    const HtmlResourceLoader previous = SimpleBrowser::SetHtmlResourceLoader([](int n) {
-        return n == 5 ? QByteArray("<p>\x80</p>") : QByteArray();
-    });
+    const HtmlResourceLoader previous =
+        SimpleBrowser::SetHtmlResourceLoader([](int n) { return n == 5 ? QByteArray("<p>\x80</p>") : QByteArray(); });
     QString text = QStringLiteral("unchanged");
     EXPECT_EQ(0, LoadHTMLResource(6, text));
     EXPECT_EQ(0, LoadHTMLResource(0x80000005u, text));
