@@ -1,11 +1,13 @@
-// Side by side with two open libraries, in one run and on the same workloads: forward kinematics, the Jacobian
-// and inverse kinematics from near starts against Orocos KDL, and the 100-pose calibration against Ceres Solver
+// Side by side with two open libraries, in one run and on the same workloads: forward kinematics (a robot in a
+// cell, with its base and tool, and the bare arm), the Jacobian and inverse kinematics from near starts against
+// Orocos KDL, and the 100-pose calibration against Ceres Solver
 // on one thread. Each library gets the model in the form it is built for (a KDL chain in metres and radians; a
 // Ceres cost function with automatic derivatives), and the start-up checks abort the run unless both sides compute
 // the same results, so that the times compare the same work. A table of the ratios (ours / theirs) ends the run.
 #include "CalibrationWorkload.h"
 #include "KinematicsWorkload.h"
 #include "brontal/ManipCalPose.h"
+#include "brontal/ManipulatorInverseKinematicsSystem.h"
 #include "brontal/ManipulatorInverseSolverParameters.h"
 #include "qorcore/math/QorMatrix.h"
 
@@ -119,13 +121,27 @@ KDL::JntArray kdlJoints(const GenVec& degrees)
     return q;
 }
 
-// The goal of a target in the KDL chain's root frame (the part frame, as the chain starts with the base).
-KDL::Frame kdlGoal(const Manipulator& model, const Transform& toolInBase)
+KDL::Frame kdlFrame(const Transform& t)
 {
-    const Transform t = model.BaseInPart * toolInBase;
     return KDL::Frame(KDL::Rotation(t.m[0][0], t.m[0][1], t.m[0][2], t.m[1][0], t.m[1][1], t.m[1][2], t.m[2][0],
                                     t.m[2][1], t.m[2][2]),
                       KDL::Vector(t.m[0][3], t.m[1][3], t.m[2][3]) * kMetresPerMm);
+}
+
+// The goal of a target in the KDL chain's root frame (the part frame, as the chain starts with the base).
+KDL::Frame kdlGoal(const Manipulator& model, const Transform& toolInBase)
+{
+    return kdlFrame(model.BaseInPart * toolInBase);
+}
+
+// The angle in degrees between two rotations, from both the sine and the cosine of the turn between them, so
+// that it stays exact for the tiny turns a converged solve leaves.
+double angleBetween(const KDL::Rotation& a, const KDL::Rotation& b)
+{
+    const KDL::Rotation r = a.Inverse() * b;
+    const double sine = 0.5 * KDL::Vector(r(2, 1) - r(1, 2), r(0, 2) - r(2, 0), r(1, 0) - r(0, 1)).Norm();
+    const double cosine = 0.5 * (r(0, 0) + r(1, 1) + r(2, 2) - 1.0);
+    return std::atan2(sine, cosine) / DTR;
 }
 
 double frameDifference(const Transform& ours, const KDL::Frame& theirs)
@@ -139,17 +155,29 @@ double frameDifference(const Transform& ours, const KDL::Frame& theirs)
     return worst;
 }
 
-// Everything the kinematics benchmarks share, built and checked once.
-struct KinematicsSetup
+// A robot as it stands in a cell: the base shifted and turned in the part frame, and a tool that reaches 160 mm
+// out of the flange, tilted.
+Manipulator cellModel()
 {
     Manipulator model = bench::defaultModel();
+    model.GetBase().SetNominalTransform(Transform(0.4, -0.3, 35.0, 1200.0, -450.0, 300.0));
+    Segment6DOF& tool = model.GetTool();
+    tool.nominalValues.Translation = Vector(15.0, -10.0, 160.0);
+    tool.nominalValues.Rotation = Vector(0.0, 20.0, 5.0);
+    return model;
+}
+
+// Everything the kinematics benchmarks on one model share, built and checked once.
+struct KinematicsSetup
+{
+    Manipulator model;
     std::vector<bench::KinematicsTarget> targets;
     KDL::Chain chain;
     std::vector<KDL::JntArray> joints;
     std::vector<KDL::JntArray> nearStarts;
     std::vector<KDL::Frame> goals;
 
-    KinematicsSetup()
+    explicit KinematicsSetup(const Manipulator& m) : model(m)
     {
         targets = bench::makeTargets(model);
         model.ForwardKinematics();
@@ -201,15 +229,22 @@ struct KinematicsSetup
     }
 };
 
+// The default model as built, base and tool the identity.
 KinematicsSetup& kinematics()
 {
-    static KinematicsSetup setup;
+    static KinematicsSetup setup(bench::defaultModel());
     return setup;
 }
 
-void BM_ForwardKinematics_Ours(benchmark::State& state)
+KinematicsSetup& cellKinematics()
 {
-    KinematicsSetup& s = kinematics();
+    static KinematicsSetup setup(cellModel());
+    return setup;
+}
+
+// New joint values every call, given as a user gives them (a GenVec in degrees) and the tool read in the part frame.
+void forwardKinematicsOurs(benchmark::State& state, KinematicsSetup& s)
+{
     size_t i = 0;
     for (auto _ : state) {
         s.model.SetJointValues(s.targets[i].joints);
@@ -218,11 +253,9 @@ void BM_ForwardKinematics_Ours(benchmark::State& state)
         i = (i + 1) % s.targets.size();
     }
 }
-BENCHMARK(BM_ForwardKinematics_Ours);
 
-void BM_ForwardKinematics_Kdl(benchmark::State& state)
+void forwardKinematicsKdl(benchmark::State& state, KinematicsSetup& s)
 {
-    KinematicsSetup& s = kinematics();
     KDL::ChainFkSolverPos_recursive fk(s.chain);
     KDL::Frame frame;
     size_t i = 0;
@@ -231,6 +264,29 @@ void BM_ForwardKinematics_Kdl(benchmark::State& state)
         benchmark::DoNotOptimize(frame.p(0));
         i = (i + 1) % s.joints.size();
     }
+}
+
+void BM_ForwardKinematicsCell_Ours(benchmark::State& state)
+{
+    forwardKinematicsOurs(state, cellKinematics());
+}
+BENCHMARK(BM_ForwardKinematicsCell_Ours);
+
+void BM_ForwardKinematicsCell_Kdl(benchmark::State& state)
+{
+    forwardKinematicsKdl(state, cellKinematics());
+}
+BENCHMARK(BM_ForwardKinematicsCell_Kdl);
+
+void BM_ForwardKinematics_Ours(benchmark::State& state)
+{
+    forwardKinematicsOurs(state, kinematics());
+}
+BENCHMARK(BM_ForwardKinematics_Ours);
+
+void BM_ForwardKinematics_Kdl(benchmark::State& state)
+{
+    forwardKinematicsKdl(state, kinematics());
 }
 BENCHMARK(BM_ForwardKinematics_Kdl);
 
@@ -265,42 +321,78 @@ void BM_Jacobian_Kdl(benchmark::State& state)
 }
 BENCHMARK(BM_Jacobian_Kdl);
 
-// A solve counts when the solver reports success and the tool is within 2.54 mm of the goal on both sides; the
-// largest distance left by a successful solve shows how far each side converges.
+// Our inverse-kinematics settings as the application uses them: the inch defaults scaled to millimetres.
+ManipulatorInverseSolverParameters inverseSettings()
+{
+    ManipulatorInverseSolverParameters settings;
+    settings.Scale(25.4);
+    return settings;
+}
+
+// A solve counts when the solver reports success and the tool is within our acceptance of the goal (2.54 mm and
+// 0.1 degree) on both sides; the largest errors left by a successful solve show how far each side converges.
 void BM_InverseKinematicsNearStart_Ours(benchmark::State& state)
 {
     KinematicsSetup& s = kinematics();
+    const ManipulatorInverseSolverParameters defaults = inverseSettings();
     ManipulatorInverseSolverParameters settings;
     CStringArray messages;
-    double worst = 0.0;
+    double worstMm = 0.0, worstDeg = 0.0;
     bench::timeSolves(
         state, s.targets,
         [&](const bench::KinematicsTarget& t) {
             s.model.SetJointValues(t.nearStart);
-            settings = ManipulatorInverseSolverParameters();
-            settings.Scale(25.4);
+            settings = defaults;
             messages.RemoveAll();
         },
         [&](const bench::KinematicsTarget& t) { return s.model.InverseKinematics(t.tool, settings, messages); },
         [&](const bench::KinematicsTarget& t, bool ok) {
-            const double error = s.model.ToolInBase.GetTranslation().Distance(t.tool.GetTranslation());
-            worst = std::max(worst, ok ? error : 0.0);
-            return ok && error < 2.54;
+            const double mm = s.model.ToolInBase.GetTranslation().Distance(t.tool.GetTranslation());
+            const double deg = angleBetween(kdlFrame(t.tool).M, kdlFrame(s.model.ToolInBase).M);
+            if (ok) {
+                worstMm = std::max(worstMm, mm);
+                worstDeg = std::max(worstDeg, deg);
+            }
+            return ok && mm <= defaults.positionTolerance && deg <= defaults.orientationToleranceDeg;
         });
-    state.counters["worst_mm"] = worst;
+    // The iterations are counted apart from the timed solves, with the same system the model solves with: each
+    // iteration builds and decomposes one Jacobian, as one of KDL's does.
+    long iterations = 0;
+    for (const bench::KinematicsTarget& t : s.targets) {
+        s.model.SetJointValues(t.nearStart);
+        settings = defaults;
+        ManipulatorInverseKinematicsSystem system(s.model, settings);
+        if (system.Setup(t.tool))
+            system.Solve();
+        iterations += system.matrixStepCount;
+    }
+    state.counters["worst_mm"] = worstMm;
+    state.counters["worst_deg"] = worstDeg;
+    state.counters["mean_iterations"] = double(iterations) / double(s.targets.size());
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// KDL's Levenberg-Marquardt solver with its defaults for industrial robots in metres: weights 1 on position and
-// 0.01 on rotation, done below 1e-5 (a hundredth of a millimetre).
+// KDL's Levenberg-Marquardt solver minimising the same function as ours. Ours sums the squares of the position
+// error in millimetres and of the rotation in degrees times the orientation weight; KDL's residuals are in metres
+// and radians, so weights of 1000 on position and weight * 180 / pi on rotation make its objective ours, in our
+// units. KDL stops once the weighted error's norm is below eps, here our stop tolerance: ours stops when an
+// iteration lowers the mean square by less than the tolerance squared, which a solve whose error norm is already
+// below the tolerance cannot do any more, so KDL's rule is at least as strict.
+// KDL reads a turn below about a microradian as none, so its orientation may stop short of that; the worst errors
+// printed beside ours show how far.
 void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
 {
     KinematicsSetup& s = kinematics();
-    KDL::ChainIkSolverPos_LMA solver(s.chain);
+    const ManipulatorInverseSolverParameters defaults = inverseSettings();
+    Eigen::Matrix<double, 6, 1> weights;
+    const double rotationWeight = defaults.orientationWeight / DTR;
+    const double positionWeight = 1.0 / kMetresPerMm;
+    weights << positionWeight, positionWeight, positionWeight, rotationWeight, rotationWeight, rotationWeight;
+    KDL::ChainIkSolverPos_LMA solver(s.chain, weights, defaults.Optimization.PosTolerance);
     KDL::ChainFkSolverPos_recursive fk(s.chain);
     KDL::JntArray result(s.chain.getNrOfJoints());
     auto index = [&](const bench::KinematicsTarget& t) { return size_t(&t - s.targets.data()); };
-    double worst = 0.0;
+    double worstMm = 0.0, worstDeg = 0.0;
     long iterations = 0;
     bench::timeSolves(
         state, s.targets, [](const bench::KinematicsTarget&) {},
@@ -311,12 +403,18 @@ void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
         [&](const bench::KinematicsTarget& t, bool ok) {
             KDL::Frame reached;
             fk.JntToCart(result, reached);
-            const double error = (reached.p - s.goals[index(t)].p).Norm() / kMetresPerMm;
-            worst = std::max(worst, ok ? error : 0.0);
+            const KDL::Frame& goal = s.goals[index(t)];
+            const double mm = (reached.p - goal.p).Norm() / kMetresPerMm;
+            const double deg = angleBetween(goal.M, reached.M);
+            if (ok) {
+                worstMm = std::max(worstMm, mm);
+                worstDeg = std::max(worstDeg, deg);
+            }
             iterations += solver.lastNrOfIter;
-            return ok && error < 2.54;
+            return ok && mm <= defaults.positionTolerance && deg <= defaults.orientationToleranceDeg;
         });
-    state.counters["worst_mm"] = worst;
+    state.counters["worst_mm"] = worstMm;
+    state.counters["worst_deg"] = worstDeg;
     state.counters["mean_iterations"] = double(iterations) / double(s.targets.size());
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Kdl)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -617,12 +715,16 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            const auto median = run.counters.find("median_us");
-            const auto success = run.counters.find("success_rate");
+            auto counter = [&](const char* name, double absent) {
+                const auto found = run.counters.find(name);
+                return found != run.counters.end() ? double(found->second) : absent;
+            };
             Figure& f = m_figures[run.run_name.function_name];
-            f.micros = median != run.counters.end() ? double(median->second)
-                                                    : run.GetAdjustedCPUTime() * toMicros(run.time_unit);
-            f.success = success != run.counters.end() ? double(success->second) : -1.0;
+            f.micros = counter("median_us", run.GetAdjustedCPUTime() * toMicros(run.time_unit));
+            f.success = counter("success_rate", -1.0);
+            f.iterations = counter("mean_iterations", -1.0);
+            f.worstMm = counter("worst_mm", 0.0);
+            f.worstDeg = counter("worst_deg", 0.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -631,7 +733,9 @@ public:
     {
         ConsoleReporter::Finalize();
         static const char* const workloads[][3] = {
-            { "forward kinematics", "BM_ForwardKinematics_Ours", "BM_ForwardKinematics_Kdl" },
+            { "forward kinematics, base and tool set", "BM_ForwardKinematicsCell_Ours",
+              "BM_ForwardKinematicsCell_Kdl" },
+            { "forward kinematics, identity base and tool", "BM_ForwardKinematics_Ours", "BM_ForwardKinematics_Kdl" },
             { "Jacobian from joint values", "BM_Jacobian_Ours", "BM_Jacobian_Kdl" },
             { "inverse kinematics, near start (median)", "BM_InverseKinematicsNearStart_Ours",
               "BM_InverseKinematicsNearStart_Kdl" },
@@ -649,6 +753,10 @@ public:
                 std::printf("   solved %.1f %% / %.1f %%", ours->second.success * 100.0,
                             theirs->second.success * 100.0);
             std::printf("\n");
+            if (ours->second.iterations >= 0.0 && theirs->second.iterations >= 0.0)
+                std::printf("%-42s mean iterations %.2f / %.2f, worst error %.2g mm %.2g deg / %.2g mm %.2g deg\n", "",
+                            ours->second.iterations, theirs->second.iterations, ours->second.worstMm,
+                            ours->second.worstDeg, theirs->second.worstMm, theirs->second.worstDeg);
         }
     }
 
@@ -657,6 +765,9 @@ private:
     {
         double micros = 0.0;
         double success = -1.0;
+        double iterations = -1.0;
+        double worstMm = 0.0;
+        double worstDeg = 0.0;
     };
 
     static double toMicros(benchmark::TimeUnit unit)
@@ -679,6 +790,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     // The checks run before anything is timed; a mismatch ends the run with its reason.
+    cellKinematics();
     kinematics();
     calibration();
     checkSameFit();
