@@ -1,11 +1,14 @@
 // Side by side with two open libraries, in one run and on the same workloads: forward kinematics (a robot in a
 // cell, with its base and tool, and the bare arm), the Jacobian and inverse kinematics from near starts against
-// Orocos KDL, and the 100-pose calibration against Ceres Solver
-// on one thread. Each library gets the model in the form it is built for (a KDL chain in metres and radians; a
-// Ceres cost function with automatic derivatives), and the start-up checks abort the run unless both sides compute
-// the same results, so that the times compare the same work. A table of the ratios (ours / theirs) ends the run.
+// Orocos KDL, and the calibration of 30 to 3,000 poses against Ceres Solver on one thread. Each library gets the
+// model in the form it is built for (a KDL chain in metres and radians; a Ceres cost function with automatic
+// derivatives), the same objective, start and stopping rule as ours, and the start-up checks abort the run unless
+// both sides compute the same results, so that the times compare the same work. The multi-start search's scaling
+// and the link's round trip beside a plain TCP echo come after. A table of the ratios (ours / theirs) ends the run.
 #include "CalibrationWorkload.h"
 #include "KinematicsWorkload.h"
+#include "LinkWorkload.h"
+#include "MultiStartWorkload.h"
 #include "brontal/ManipCalPose.h"
 #include "brontal/ManipulatorInverseKinematicsSystem.h"
 #include "brontal/ManipulatorInverseSolverParameters.h"
@@ -38,6 +41,9 @@ constexpr double kMetresPerMm = 0.001;
 constexpr double kFrameTolerance = 1e-9;       // mm
 constexpr double kReachMm = 1000.0;            // rotation entries count as their effect at this distance
 constexpr double kCalibrationTolerance = 1e-6; // mm between the two fits' tool points
+// A few dozen variables and up to a few thousand residuals call for a dense solver; of dense QR and the dense
+// normal equations' Cholesky factorisation the latter spends less than half the time in the linear solves here.
+constexpr ceres::LinearSolverType kCeresLinearSolver = ceres::DENSE_NORMAL_CHOLESKY;
 
 [[noreturn]] void abortRun(const char* format, ...)
 {
@@ -525,14 +531,57 @@ struct Offsets
     std::array<double, 3> tool{};
 };
 
+// Our solver's stopping rule, given to Ceres: the solve ends once a step lowers the mean square of the residuals
+// by less than the stop tolerance squared, or moves no variable by more than a thousandth of its derivative step.
+// Ceres's own tolerances are set to zero, so that this rule alone ends the solve.
+class OurStoppingRule : public ceres::IterationCallback
+{
+public:
+    OurStoppingRule(int residuals, double tolerance, std::vector<std::pair<const double*, double>> variables)
+        : m_residuals(residuals), m_toleranceSquared(tolerance * tolerance), m_variables(std::move(variables)),
+          m_last(m_variables.size())
+    {
+        remember();
+    }
+
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override
+    {
+        if (summary.iteration == 0 || !summary.step_is_successful)
+            return ceres::SOLVER_CONTINUE;
+        // Ceres's cost is half the sum of squares.
+        const double decrease = 2.0 * summary.cost_change / double(m_residuals);
+        bool negligible = true;
+        for (size_t i = 0; negligible && i < m_variables.size(); ++i)
+            negligible = std::fabs(*m_variables[i].first - m_last[i]) <= kXChangeFraction * m_variables[i].second;
+        remember();
+        return decrease < m_toleranceSquared || negligible ? ceres::SOLVER_TERMINATE_SUCCESSFULLY
+                                                           : ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    static constexpr double kXChangeFraction = 0.001;
+
+    void remember()
+    {
+        for (size_t i = 0; i < m_variables.size(); ++i)
+            m_last[i] = *m_variables[i].first;
+    }
+
+    int m_residuals;
+    double m_toleranceSquared;
+    std::vector<std::pair<const double*, double>> m_variables; // value, derivative step
+    std::vector<double> m_last;
+};
+
 struct CalibrationSetup
 {
-    std::unique_ptr<ManipulatorCalibration> start = bench::makeCalibration(100);
+    std::unique_ptr<ManipulatorCalibration> start;
     PoseResidual::Chain chain;
     Offsets startOffsets;
     std::vector<const ManipCalPose*> poses;
+    std::vector<double> derivativeSteps; // per free variable, in the calibration's order
 
-    CalibrationSetup()
+    explicit CalibrationSetup(int poseCount) : start(bench::makeCalibration(poseCount))
     {
         const Manipulator& model = start->Model();
         const int n = model.GetSegmentCount();
@@ -581,7 +630,7 @@ struct CalibrationSetup
     }
 
     // The calibration's free variables, in its order, are exactly the offsets the Ceres problem frees.
-    void checkVariables() const
+    void checkVariables()
     {
         ManipulatorCalibration copy(*start);
         copy.ApplyBaseAndToolDOFToManip();
@@ -606,6 +655,9 @@ struct CalibrationSetup
             abortRun("the calibration frees %d variables other than the Ceres problem's %zu (base, links 2 to 6, "
                      "tool position)",
                      copy.Variables().GetSize(), expected.size());
+        const OptimizationParameters& settings = copy.optimizationParameters;
+        for (int i = 0; i < copy.Variables().GetSize(); ++i)
+            derivativeSteps.push_back(copy.Variables().Get(i).Angular ? settings.AngDelta : settings.PosDelta);
     }
 
     // At the start values the cost function gives the calibration's own residuals.
@@ -638,47 +690,71 @@ struct CalibrationSetup
             problem.AddResidualBlock(new PoseCost(new PoseResidual(chain, *pose)), nullptr, offsets.base.data(),
                                      offsets.links[0].data(), offsets.links[1].data(), offsets.links[2].data(),
                                      offsets.links[3].data(), offsets.links[4].data(), offsets.tool.data());
+        std::vector<std::pair<const double*, double>> variables;
+        auto add = [&](const double* block, size_t size) {
+            for (size_t i = 0; i < size; ++i)
+                variables.emplace_back(block + i, derivativeSteps[variables.size()]);
+        };
+        add(offsets.base.data(), offsets.base.size());
+        for (const auto& link : offsets.links)
+            add(link.data(), link.size());
+        add(offsets.tool.data(), offsets.tool.size());
+        OurStoppingRule stop(int(3 * poses.size()), start->optimizationParameters.PosTolerance, std::move(variables));
+
         ceres::Solver::Options options;
-        options.linear_solver_type = ceres::DENSE_QR;
+        options.linear_solver_type = kCeresLinearSolver;
         options.num_threads = 1;
         options.logging_type = ceres::SILENT;
+        options.function_tolerance = 0.0;
+        options.gradient_tolerance = 0.0;
+        options.parameter_tolerance = 0.0;
+        options.max_num_iterations = start->optimizationParameters.maxIterations;
+        options.update_state_every_iteration = true;
+        options.callbacks.push_back(&stop);
         ceres::Solver::Summary summary;
         ceres::Solve(options, &problem, &summary);
         return summary;
     }
 };
 
-CalibrationSetup& calibration()
+// The pose counts timed: a usual campaign's 30, the 100 of the headline row, and the growth up to 3,000.
+constexpr std::array<int, 5> kPoseCounts = { 30, 100, 300, 1000, 3000 };
+
+CalibrationSetup& calibration(int poseCount)
 {
-    static CalibrationSetup setup;
-    return setup;
+    static std::map<int, std::unique_ptr<CalibrationSetup>> setups;
+    std::unique_ptr<CalibrationSetup>& setup = setups[poseCount];
+    if (!setup)
+        setup = std::make_unique<CalibrationSetup>(poseCount);
+    return *setup;
 }
 
 // Both solvers end at the same fit: every pose's tool point agrees. The offsets themselves need not, because some
 // are interchangeable on this arm (the D of the two parallel joints, the last link's D and Theta against the tool).
-void checkSameFit()
+void checkSameFit(int poseCount)
 {
-    CalibrationSetup& s = calibration();
+    CalibrationSetup& s = calibration(poseCount);
     ManipulatorCalibration ours(*s.start);
     if (!ours.RunCalibration(false, false))
         abortRun("our calibration did not converge");
     Offsets theirs = s.startOffsets;
     const ceres::Solver::Summary summary = s.solve(theirs);
-    if (summary.termination_type != ceres::CONVERGENCE)
+    if (summary.termination_type != ceres::USER_SUCCESS)
         abortRun("Ceres did not converge: %s", summary.BriefReport().c_str());
     double worst = 0.0;
     for (quint64 i = 0; i < ours.poses.GetSize(); ++i)
         worst = std::max(worst, s.pointDifference(ours.poses.Get(i).ComputedPoint, theirs, i));
     if (worst > kCalibrationTolerance)
         abortRun("the fits differ: tool points up to %g mm apart (limit %g mm)", worst, kCalibrationTolerance);
-    std::printf("Ceres fit matches ours on %zu poses: tool points within %.2g mm (RMS %.2g mm, %d Ceres "
+    std::printf("Ceres fit matches ours on %zu poses: tool points within %.2g mm (RMS %.3g mm / %.3g mm, %d Ceres "
                 "iterations)\n",
-                s.poses.size(), worst, ours.posRMS, int(summary.iterations.size()) - 1);
+                s.poses.size(), worst, ours.posRMS, std::sqrt(2.0 * summary.final_cost / double(s.poses.size())),
+                int(summary.iterations.size()) - 1);
 }
 
-void BM_Calibration100Poses_Ours(benchmark::State& state)
+void BM_Calibration_Ours(benchmark::State& state)
 {
-    CalibrationSetup& s = calibration();
+    CalibrationSetup& s = calibration(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         ManipulatorCalibration run(*s.start);
@@ -686,24 +762,60 @@ void BM_Calibration100Poses_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(run.RunCalibration(false, false));
     }
 }
-BENCHMARK(BM_Calibration100Poses_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Calibration100Poses_Ceres(benchmark::State& state)
+void BM_Calibration_Ceres(benchmark::State& state)
 {
-    CalibrationSetup& s = calibration();
+    CalibrationSetup& s = calibration(int(state.range(0)));
     for (auto _ : state) {
         Offsets offsets = s.startOffsets;
         const ceres::Solver::Summary summary = s.solve(offsets);
         benchmark::DoNotOptimize(summary.final_cost);
     }
 }
-BENCHMARK(BM_Calibration100Poses_Ceres)->Unit(benchmark::kMillisecond);
+
+void poseCounts(benchmark::internal::Benchmark* benchmark)
+{
+    for (int poses : kPoseCounts)
+        benchmark->Arg(poses);
+}
+BENCHMARK(BM_Calibration_Ours)->Apply(poseCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Calibration_Ceres)->Apply(poseCounts)->Unit(benchmark::kMillisecond);
+
+// ---- Beyond one core: the multi-start search on every core this process may use, and the link's round trip ----
+
+void BM_MultiStartSpeedUp(benchmark::State& state)
+{
+    bench::multiStartSpeedUp(state);
+}
+BENCHMARK(BM_MultiStartSpeedUp)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RequestReplyRoundTrip(benchmark::State& state)
+{
+    bench::requestReplyRoundTrip(state);
+}
+BENCHMARK(BM_RequestReplyRoundTrip)->UseRealTime();
+
+void BM_TcpEchoRoundTrip(benchmark::State& state)
+{
+    bench::tcpEchoRoundTrip(state, state.range(0) != 0);
+}
+BENCHMARK(BM_TcpEchoRoundTrip)->ArgName("new_connection")->Arg(1)->Arg(0)->UseRealTime();
 
 // ---- The ratios ----
 
-// The console output as usual, then one line per workload with both times and their ratio. A workload timed per
-// solve compares the median solve; the others compare the CPU time per iteration: every workload runs on one
-// thread, and CPU time holds steadier than wall time while other work shares the machine.
+void printLoad(const char* when)
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("machine load %s: %.2f %.2f %.2f (1, 5, 15 minutes) on %ld processors\n", when, load[0], load[1],
+                    load[2], sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The console output as usual, then one line per workload with both times and their ratio, each the median of the
+// repetitions. A workload timed per solve compares the median solve; the others compare the CPU time per
+// iteration: every workload runs on one thread, and CPU time holds steadier than wall time while other work shares
+// the machine. The multi-start search and the link's round trip follow (wall time: their work spans threads), then
+// the calibration's growth with the number of poses, and the machine's load.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -719,12 +831,18 @@ public:
                 const auto found = run.counters.find(name);
                 return found != run.counters.end() ? double(found->second) : absent;
             };
-            Figure& f = m_figures[run.run_name.function_name];
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            Figure& f = m_figures[name];
             f.micros = counter("median_us", run.GetAdjustedCPUTime() * toMicros(run.time_unit));
             f.success = counter("success_rate", -1.0);
             f.iterations = counter("mean_iterations", -1.0);
             f.worstMm = counter("worst_mm", 0.0);
             f.worstDeg = counter("worst_deg", 0.0);
+            f.realMicros = run.GetAdjustedRealTime() * toMicros(run.time_unit);
+            f.cores = counter("cores", 0.0);
+            f.speedUp = counter("speed_up", 0.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -739,7 +857,8 @@ public:
             { "Jacobian from joint values", "BM_Jacobian_Ours", "BM_Jacobian_Kdl" },
             { "inverse kinematics, near start (median)", "BM_InverseKinematicsNearStart_Ours",
               "BM_InverseKinematicsNearStart_Kdl" },
-            { "100-pose calibration", "BM_Calibration100Poses_Ours", "BM_Calibration100Poses_Ceres" },
+            { "100-pose calibration", "BM_Calibration_Ours/100", "BM_Calibration_Ceres/100" },
+            { "30-pose calibration", "BM_Calibration_Ours/30", "BM_Calibration_Ceres/30" },
         };
         std::printf("\n%-42s %12s %12s %8s\n", "workload", "ours (us)", "theirs (us)", "ratio");
         for (const auto& w : workloads) {
@@ -758,6 +877,9 @@ public:
                             ours->second.iterations, theirs->second.iterations, ours->second.worstMm,
                             ours->second.worstDeg, theirs->second.worstMm, theirs->second.worstDeg);
         }
+        printBeyondOneCore();
+        printChart();
+        printLoad("at the end");
     }
 
 private:
@@ -768,7 +890,50 @@ private:
         double iterations = -1.0;
         double worstMm = 0.0;
         double worstDeg = 0.0;
+        double realMicros = 0.0;
+        double cores = 0.0;
+        double speedUp = 0.0;
     };
+
+    const Figure* find(const std::string& name) const
+    {
+        const auto found = m_figures.find(name);
+        return found != m_figures.end() ? &found->second : nullptr;
+    }
+
+    void printChart() const
+    {
+        bool header = false;
+        for (int poses : kPoseCounts) {
+            const Figure* ours = find("BM_Calibration_Ours/" + std::to_string(poses));
+            const Figure* theirs = find("BM_Calibration_Ceres/" + std::to_string(poses));
+            if (!ours || !theirs)
+                continue;
+            if (!header)
+                std::printf("\nchart: calibration time against poses, one thread\n%8s %12s %12s %8s\n", "poses",
+                            "ours (ms)", "Ceres (ms)", "ratio");
+            header = true;
+            std::printf("%8d %12.3f %12.3f %8.2f\n", poses, ours->micros * 1e-3, theirs->micros * 1e-3,
+                        ours->micros / theirs->micros);
+        }
+    }
+
+    void printBeyondOneCore() const
+    {
+        if (const Figure* search = find("BM_MultiStartSpeedUp"))
+            std::printf("%-42s %.2f on %.0f cores (%.2f x cores)\n", "multi-start search speed-up", search->speedUp,
+                        search->cores, search->cores > 0.0 ? search->speedUp / search->cores : 0.0);
+        const Figure* link = find("BM_RequestReplyRoundTrip");
+        const Figure* echo = find("BM_TcpEchoRoundTrip/new_connection:1");
+        const Figure* kept = find("BM_TcpEchoRoundTrip/new_connection:0");
+        if (link && echo)
+            std::printf("%-42s %12.3f %12.3f %8.2f   (TCP echo, a connection per exchange)\n",
+                        "link request and reply round trip (wall)", link->realMicros, echo->realMicros,
+                        link->realMicros / echo->realMicros);
+        if (link && kept)
+            std::printf("%-42s %12.3f %12.3f %8.2f   (TCP echo, one kept connection)\n", "", link->realMicros,
+                        kept->realMicros, link->realMicros / kept->realMicros);
+    }
 
     static double toMicros(benchmark::TimeUnit unit)
     {
@@ -788,12 +953,20 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Each ratio compares medians of five repetitions unless the command line says otherwise: flags given later
+    // override these.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, { repetitions.data(), aggregatesOnly.data() });
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    printLoad("at the start");
     // The checks run before anything is timed; a mismatch ends the run with its reason.
     cellKinematics();
     kinematics();
-    calibration();
-    checkSameFit();
+    for (int poses : kPoseCounts)
+        checkSameFit(poses);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
