@@ -58,7 +58,7 @@ public:
 
 private:
     void Adopt(void* display, void* surface, void* context);
-    bool WindowGone() const { return m_isWindow && !m_window; }
+    bool WindowGone() const { return m_isWindow && m_window.isNull(); }
 
     void* m_display = nullptr; // the EGL display the context and its surface belong to
     HGLRC m_context = nullptr;
