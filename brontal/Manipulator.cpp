@@ -314,6 +314,22 @@ void Manipulator::SetToolLoad(const ManipulatorDeflection& load)
 
 // ---- Gravity loading and deflection ----
 
+namespace {
+
+// The rotation that the link's moment turns it by through its joint's flexibility.
+void DeflectLink(Segment& segment, double scale)
+{
+    segment.DeflectionRotation.Zero();
+    Vector f;
+    segment.GetCurrentFlexibilityValue(f);
+    if (f.IsZero())
+        return;
+    const Vector& m = segment.Moment;
+    segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+}
+
+} // namespace
+
 void Manipulator::ComputeLoading()
 {
     const int n = GetSegmentCount();
@@ -321,11 +337,12 @@ void Manipulator::ComputeLoading()
     for (int i = 1; i < n - 1 && !anyMass; ++i)
         anyMass = GetSegment(i).JointMass != 0.0 || GetSegment(i).LinkMass != 0.0;
     if (!anyMass) {
-        // Without any mass every moment is zero; the chain below rebuilds the links' frames anyway.
+        // Without any mass every moment is zero; the chain below rebuilds the links' frames anyway. Each link's
+        // deflection follows from its zero moment in the same pass.
         for (int i = 1; i < n - 1; ++i) {
             Segment& segment = GetSegment(i);
-            segment.DeflectionRotation.Zero();
             segment.Moment.Zero();
+            DeflectLink(segment, ToolLoad.DeflectionScale);
         }
         return;
     }
@@ -369,6 +386,7 @@ void Manipulator::ComputeLoading()
         }
         segment.Moment = moment * 0.001;
     }
+    ComputeDeflection();
 }
 
 void Manipulator::ComputeDeflection()
@@ -376,16 +394,8 @@ void Manipulator::ComputeDeflection()
     const int n = GetSegmentCount();
     if (n < 3)
         return;
-    for (int i = 1; i < n - 1; ++i) {
-        Segment& segment = GetSegment(i);
-        segment.DeflectionRotation.Zero();
-        Vector f;
-        segment.GetCurrentFlexibilityValue(f);
-        if (f.IsZero())
-            continue;
-        const Vector& m = segment.Moment;
-        segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / ToolLoad.DeflectionScale;
-    }
+    for (int i = 1; i < n - 1; ++i)
+        DeflectLink(GetSegment(i), ToolLoad.DeflectionScale);
 }
 
 // ---- Forward kinematics and the Jacobian ----
@@ -395,8 +405,8 @@ void Manipulator::ForwardKinematics()
     const int n = GetSegmentCount();
     if (n < 2)
         return;
+    // The loading step ends with the deflection its moments cause.
     ComputeLoading();
-    ComputeDeflection();
 
     // Every link's own frame first: their sines and cosines do not wait on the products of the chain below.
     for (int i = 0; i < n; ++i) {
