@@ -199,6 +199,29 @@ TEST(KinematicsFastPath, PairedNormalisedProductsEqualSingleOnesToTheBit)
     }
 }
 
+// A base that puts one arm link's frame in the part on the gimbal lock: that step of the two chains goes the
+// careful way and the steps after it carry on from its frames.
+TEST(KinematicsFastPath, ChainStepOnTheLockKeepsEveryFrameExact)
+{
+    Manipulator model;
+    model.BuildDefault();
+    model.GetTool().nominalValues.Translation = Vector(10, 20, 150);
+    model.GetTool().nominalValues.Rotation = Vector(0, 30, 5);
+    const GenVec q = joints({ 20, -10, 15, 40, 60, -30 });
+    for (int link : { 2, 4 }) {
+        model.ZeroBaseTransform();
+        model.SetJointValues(q);
+        model.ForwardKinematics();
+        const Transform locked(15.0, 90.0, -40.0, 300.0, -200.0, 800.0);
+        model.GetBase().SetNominalTransform(locked * !model.GetSegment(link).segmentToBase);
+        model.ForwardKinematics();
+        const std::string what = "lock at link " + std::to_string(link);
+        const Transform& onLock = model.GetSegment(link).segmentToPart;
+        ASSERT_LT(std::hypot(onLock.m[0][0], onLock.m[1][0]), 1e-6) << what;
+        expectPlainChain(model, what);
+    }
+}
+
 TEST(KinematicsFastPath, KeptInverseSolverAndSkippedTrialsChangeNoSolve)
 {
     Manipulator model;
@@ -245,5 +268,18 @@ TEST(KinematicsFastPath, KeptInverseSolverAndSkippedTrialsChangeNoSolve)
         EXPECT_EQ(skipping.iteration, plain.iteration);
         EXPECT_LE(skipping.evaluationCount, plain.evaluationCount);
         EXPECT_EQ(skipping.PositionError, plain.PositionError);
+
+        // The closing evaluation, answered from the one before it, gives what a fresh one at the final x gives.
+        Manipulator check(model);
+        check.SetJointValues(skipping.x, skipping.n);
+        ManipulatorInverseKinematicsSystem evaluator(check, settings);
+        ASSERT_TRUE(evaluator.Setup(goal));
+        std::vector<double> residuals(6);
+        evaluator.Evaluate(residuals.data());
+        for (int r = 0; r < 6; ++r)
+            EXPECT_EQ(skipping.rhs[r], residuals[std::size_t(r)]) << "solve " << k << ", residual " << r;
+        EXPECT_EQ(skipping.PositionError, evaluator.PositionError) << k;
+        EXPECT_EQ(skipping.OrientationError, evaluator.OrientationError) << k;
+        expectSameBits(fresh.ToolInBase, check.ToolInBase, "tool after solve " + std::to_string(k));
     }
 }
