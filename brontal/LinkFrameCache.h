@@ -66,4 +66,30 @@ private:
     Transform m_frame;
 };
 
+// The frame that MultiplyNormalized(identity, frame) builds: the base link's frame in the part, the same run after
+// run while the base stays.
+class NormalizedFrame
+{
+public:
+    const Transform& Get(const Transform& frame)
+    {
+        bool same = m_valid;
+        for (int i = 0; i < 3 && same; ++i)
+            for (int j = 0; j < 4 && same; ++j)
+                same = SameBits(frame.m[i][j], m_frame.m[i][j]);
+        if (!same) {
+            static const Transform identity;
+            m_frame = frame;
+            m_normalized.MultiplyNormalized(identity, frame);
+            m_valid = true;
+        }
+        return m_normalized;
+    }
+
+private:
+    bool m_valid = false;
+    Transform m_frame;
+    Transform m_normalized;
+};
+
 } // namespace LinkFrameCache

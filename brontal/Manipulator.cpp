@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -197,16 +198,21 @@ void Manipulator::GetJointValues(GenVec& values) const
 
 bool Manipulator::SetJointValues(const GenVec& values)
 {
+    return SetJointValues(values.values, values.GetSize());
+}
+
+bool Manipulator::SetJointValues(const double* values, int count)
+{
     int k = 0;
     for (int i = 1; i < GetSegmentCount() - 1; ++i) {
         JointVariable& joint = GetSegment(i).JointVar;
         if (!joint.IsVariable())
             continue;
-        if (k >= values.GetSize())
+        if (k >= count)
             return false;
         joint.encoderValue = values[k++];
     }
-    return k == values.GetSize();
+    return k == count;
 }
 
 void Manipulator::GetJointLimits(GenVec& minimum, GenVec& maximum) const
@@ -308,6 +314,22 @@ void Manipulator::SetToolLoad(const ManipulatorDeflection& load)
 
 // ---- Gravity loading and deflection ----
 
+namespace {
+
+// The rotation that the link's moment turns it by through its joint's flexibility.
+void DeflectLink(Segment& segment, double scale)
+{
+    segment.DeflectionRotation.Zero();
+    Vector f;
+    segment.GetCurrentFlexibilityValue(f);
+    if (f.IsZero())
+        return;
+    const Vector& m = segment.Moment;
+    segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+}
+
+} // namespace
+
 void Manipulator::ComputeLoading()
 {
     const int n = GetSegmentCount();
@@ -315,11 +337,12 @@ void Manipulator::ComputeLoading()
     for (int i = 1; i < n - 1 && !anyMass; ++i)
         anyMass = GetSegment(i).JointMass != 0.0 || GetSegment(i).LinkMass != 0.0;
     if (!anyMass) {
-        // Without any mass every moment is zero; the chain below rebuilds the links' frames anyway.
+        // Without any mass every moment is zero; the chain below rebuilds the links' frames anyway. Each link's
+        // deflection follows from its zero moment in the same pass.
         for (int i = 1; i < n - 1; ++i) {
             Segment& segment = GetSegment(i);
-            segment.DeflectionRotation.Zero();
             segment.Moment.Zero();
+            DeflectLink(segment, ToolLoad.DeflectionScale);
         }
         return;
     }
@@ -363,6 +386,7 @@ void Manipulator::ComputeLoading()
         }
         segment.Moment = moment * 0.001;
     }
+    ComputeDeflection();
 }
 
 void Manipulator::ComputeDeflection()
@@ -370,16 +394,8 @@ void Manipulator::ComputeDeflection()
     const int n = GetSegmentCount();
     if (n < 3)
         return;
-    for (int i = 1; i < n - 1; ++i) {
-        Segment& segment = GetSegment(i);
-        segment.DeflectionRotation.Zero();
-        Vector f;
-        segment.GetCurrentFlexibilityValue(f);
-        if (f.IsZero())
-            continue;
-        const Vector& m = segment.Moment;
-        segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / ToolLoad.DeflectionScale;
-    }
+    for (int i = 1; i < n - 1; ++i)
+        DeflectLink(GetSegment(i), ToolLoad.DeflectionScale);
 }
 
 // ---- Forward kinematics and the Jacobian ----
@@ -389,16 +405,10 @@ void Manipulator::ForwardKinematics()
     const int n = GetSegmentCount();
     if (n < 2)
         return;
+    // The loading step ends with the deflection its moments cause.
     ComputeLoading();
-    ComputeDeflection();
 
-    // Built once: the identity frame and its comparison are on every run's path.
-    static const Transform identity;
-    const Transform* part = &identity;
-    const Transform* base = &identity;
-    // With the base frame exactly the identity, every link's frame in the part is its frame in the base: the
-    // second product and normalisation would repeat the first (up to the sign of exact zeros).
-    bool baseIsIdentity = false;
+    // Every link's own frame first: their sines and cosines do not wait on the products of the chain below.
     for (int i = 0; i < n; ++i) {
         Segment& segment = GetSegment(i);
         segment.ComputeSegmentToPrevious();
@@ -406,22 +416,47 @@ void Manipulator::ForwardKinematics()
             const Vector& r = segment.DeflectionRotation;
             segment.segmentToPrevious = segment.segmentToPrevious * Transform(r.x, r.y, r.z);
         }
-        if (i > 0) {
-            segment.segmentToBase.MultiplyNormalized(*base, segment.segmentToPrevious);
-            base = &segment.segmentToBase;
+    }
+
+    // Built once: the identity frame and its comparison are on every run's path.
+    static const Transform identity;
+    Segment& first = GetSegment(0);
+    first.segmentToPart = m_baseInPart.Get(first.segmentToPrevious);
+    // With the base frame exactly the identity, every link's frame in the part is its frame in the base: the
+    // second product and normalisation would repeat the first (up to the sign of exact zeros).
+    const bool baseIsIdentity = first.segmentToPart == identity;
+    const Transform* base = &identity;
+    const Transform* part = &first.segmentToPart;
+    // The two chains are independent products of the same link frames, each in its own order so that every frame
+    // is the one the chain alone would give; built side by side they share the divider. In blocks, so that the
+    // frame lists stay on the stack.
+    constexpr int kBlock = 16;
+    const Transform* links[kBlock];
+    Transform* inBase[kBlock];
+    Transform* inPart[kBlock];
+    for (int i = 1; i < n; i += kBlock) {
+        const int count = std::min(kBlock, n - i);
+        for (int k = 0; k < count; ++k) {
+            Segment& segment = GetSegment(i + k);
+            if (baseIsIdentity) {
+                segment.segmentToBase.MultiplyNormalized(*base, segment.segmentToPrevious);
+                segment.segmentToPart = segment.segmentToBase;
+                base = &segment.segmentToBase;
+            }
+            links[k] = &segment.segmentToPrevious;
+            inBase[k] = &segment.segmentToBase;
+            inPart[k] = &segment.segmentToPart;
         }
-        if (baseIsIdentity)
-            segment.segmentToPart = segment.segmentToBase;
-        else
-            segment.segmentToPart.MultiplyNormalized(*part, segment.segmentToPrevious);
-        part = &segment.segmentToPart;
-        if (i == 0)
-            baseIsIdentity = segment.segmentToPart == identity;
+        if (!baseIsIdentity) {
+            Transform::MultiplyNormalizedChains(*base, *part, links, inBase, inPart, count);
+            base = inBase[count - 1];
+            part = inPart[count - 1];
+        }
     }
     FlangeInBase = GetSegment(n - 2).segmentToBase;
     ToolInPart = GetSegment(n - 1).segmentToPart;
     ToolInBase = GetSegment(n - 1).segmentToBase;
-    BaseInPart = GetSegment(0).segmentToPart;
+    BaseInPart = first.segmentToPart;
 }
 
 void Manipulator::ForwardKinematicsWithFlangeOffset(const Transform& flangeOffset)

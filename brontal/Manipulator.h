@@ -5,6 +5,7 @@
 //
 // The joints of the model are the arm links whose joint variable is a joint (JointVariable::IsVariable); joint
 // vectors, limits and Jacobian columns list them in chain order. The base and tool links never count as joints.
+#include "brontal/LinkFrameCache.h"
 #include "brontal/ManipulatorDeflection.h"
 #include "brontal/Segment.h"
 #include "platform/Arrays.h"
@@ -68,6 +69,8 @@ public:
     void GetJointValues(GenVec& values) const;
     // True only when the vector holds exactly one value per joint; otherwise as many joints as possible are set.
     bool SetJointValues(const GenVec& values);
+    // The same from count values in an array.
+    bool SetJointValues(const double* values, int count);
     void GetJointLimits(GenVec& minimum, GenVec& maximum) const;
     // Each joint takes the limit only where the vector has a value for it.
     void SetJointLimits(const GenVec& minimum, const GenVec& maximum);
@@ -131,6 +134,8 @@ private:
     void ComputeDeflection();
     void ResetResultFrames();
 
+    // The base link's frame in the part, normalised once while the base stays.
+    LinkFrameCache::NormalizedFrame m_baseInPart;
     // The inverse solver with its work arrays, kept from one solve to the next; never copied with the model.
     std::unique_ptr<ManipulatorInverseKinematicsSystem> m_inverseSolver;
 };

@@ -1,7 +1,10 @@
 #include "brontal/ManipulatorInverseKinematicsSystem.h"
 
+#include "brontal/LinkFrameCache.h"
 #include "brontal/Manipulator.h"
 #include "brontal/ManipulatorInverseSolverParameters.h"
+
+#include <algorithm>
 
 ManipulatorInverseKinematicsSystem::ManipulatorInverseKinematicsSystem(Manipulator& model,
                                                                        ManipulatorInverseSolverParameters& settings)
@@ -24,7 +27,7 @@ bool ManipulatorInverseKinematicsSystem::Setup(const Transform& goal)
         x[i] = StartJointValues[i];
         dx[i] = Settings->Optimization.AngDelta;
     }
-    m_joints = StartJointValues;
+    m_lastXValid = false;
     Goal = goal;
     GoalInverse = !goal;
     m_analytic = !Model->HasNonThetaJointVariables() && !Model->HasCoupledJointVariables();
@@ -33,9 +36,14 @@ bool ManipulatorInverseKinematicsSystem::Setup(const Transform& goal)
 
 void ManipulatorInverseKinematicsSystem::Evaluate(double* residuals)
 {
-    for (int i = 0; i < m_joints.GetSize(); ++i)
-        m_joints[i] = x[i];
-    Model->SetJointValues(m_joints);
+    // The solve ends with an evaluation at the x its last accepted step was evaluated at: the model's frames and
+    // the residuals of that evaluation are still those of this x.
+    if (m_lastXValid
+        && std::equal(x, x + n, m_lastX.begin(), [](double a, double b) { return LinkFrameCache::SameBits(a, b); })) {
+        std::copy(m_lastResiduals.begin(), m_lastResiduals.end(), residuals);
+        return;
+    }
+    Model->SetJointValues(x, n);
     Model->ForwardKinematics();
 
     Transform error;
@@ -60,6 +68,9 @@ void ManipulatorInverseKinematicsSystem::Evaluate(double* residuals)
     residuals[3] = da.x * w;
     residuals[4] = da.y * w;
     residuals[5] = da.z * w;
+    m_lastX.assign(x, x + n);
+    std::copy(residuals, residuals + 6, m_lastResiduals.begin());
+    m_lastXValid = true;
 }
 
 void ManipulatorInverseKinematicsSystem::Jacobian()

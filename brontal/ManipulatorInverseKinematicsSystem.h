@@ -6,6 +6,9 @@
 #include "qorcore/math/SystemSolver.h"
 #include "qorcore/math/Transform.h"
 
+#include <array>
+#include <vector>
+
 class Manipulator;
 class ManipulatorInverseSolverParameters;
 
@@ -31,5 +34,8 @@ public:
 
 private:
     bool m_analytic = false;
-    GenVec m_joints;
+    // The joints and residuals of the last evaluation, valid from the first evaluation after Setup.
+    bool m_lastXValid = false;
+    std::vector<double> m_lastX;
+    std::array<double, 6> m_lastResiduals{};
 };

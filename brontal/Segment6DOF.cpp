@@ -65,10 +65,14 @@ void Segment6DOF::ComputeSegmentToPrevious()
 {
     Vector t = nominalValues.Translation + offsetValues.Translation;
     Vector r = nominalValues.Rotation + offsetValues.Rotation;
-    SixDOFVector joint;
-    if (joint.SetJointComponentValue(JointVar)) {
-        t += joint.Translation;
-        r += joint.Rotation;
+    // The base and tool have no joint: no joint vector to build and add on every run.
+    const int type = JointVar.componentType;
+    if (type >= JointVariable::X && type <= JointVariable::Rz) {
+        SixDOFVector joint;
+        if (joint.SetJointComponentValue(JointVar)) {
+            t += joint.Translation;
+            r += joint.Rotation;
+        }
     }
     // The base and tool frames are the same run after run.
     segmentToPrevious = m_frame.Get(t, r);

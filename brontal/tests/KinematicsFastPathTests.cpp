@@ -2,6 +2,7 @@
 // plain computation from the unchanged building blocks while parameters change by every public route.
 #include "KinTestSupport.h"
 
+#include "brontal/LinkFrameCache.h"
 #include "brontal/Manipulator.h"
 #include "brontal/ManipulatorInverseKinematicsSystem.h"
 #include "brontal/ManipulatorInverseSolverParameters.h"
@@ -58,9 +59,38 @@ void expectNear(const Transform& actual, const Transform& expected, const std::s
             ASSERT_NEAR(actual.m[i][j], expected.m[i][j], 1e-9) << what << " element " << i << "," << j;
 }
 
+void expectSameBits(const Transform& actual, const Transform& expected, const std::string& what)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            ASSERT_TRUE(LinkFrameCache::SameBits(actual.m[i][j], expected.m[i][j]))
+                << what << " element " << i << "," << j << ": " << actual.m[i][j] << " != " << expected.m[i][j];
+}
+
+// The two chains, each from the model's own link frames by one normalised product after the other: the frames the
+// run leaves must be these to the bit, however it schedules the products.
+void expectChainsOneByOne(const Manipulator& model, const std::string& what)
+{
+    const Transform identity;
+    Transform base, part;
+    for (int i = 0; i < model.GetSegmentCount(); ++i) {
+        const Segment& segment = model.GetSegment(i);
+        if (i > 0) {
+            base.MultiplyNormalized(i == 1 ? identity : base, segment.segmentToPrevious);
+            expectSameBits(segment.segmentToBase, base, what + ", link " + std::to_string(i) + " in the base");
+        }
+        part.MultiplyNormalized(i == 0 ? identity : part, segment.segmentToPrevious);
+        // With an identity base the part frames are copies of the base frames, which may differ in the sign of a
+        // zero; the plain chain below holds them to the values.
+        if (!(model.BaseInPart == identity))
+            expectSameBits(segment.segmentToPart, part, what + ", link " + std::to_string(i) + " in the part");
+    }
+}
+
 // Every link frame in the base and in the part, as the chain of plain products gives them.
 void expectPlainChain(const Manipulator& model, const std::string& what)
 {
+    expectChainsOneByOne(model, what);
     Transform base, part;
     for (int i = 0; i < model.GetSegmentCount(); ++i) {
         const Segment& segment = model.GetSegment(i);
@@ -129,6 +159,69 @@ TEST(KinematicsFastPath, ForwardKinematicsFollowsEveryParameterChange)
     }
 }
 
+// The paired product against two single ones, on frames in general position, on products that land near and on
+// the gimbal lock (where one or both lanes go the careful way), and with outputs that are also inputs.
+TEST(KinematicsFastPath, PairedNormalisedProductsEqualSingleOnesToTheBit)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> angle(-180.0, 180.0), length(-2000.0, 2000.0);
+    const auto randomFrame = [&] {
+        return Transform(angle(rng), angle(rng), angle(rng), length(rng), length(rng), length(rng));
+    };
+    // b turns a's X axis onto its Z axis (to rounding): the product's second angle sits at the lock.
+    const auto lockedPair = [&](Transform& a, Transform& b) {
+        a = randomFrame();
+        b = !a * Transform(0.0, 90.0, angle(rng), length(rng), 0.0, 0.0);
+    };
+    for (int k = 0; k < 400; ++k) {
+        Transform a0 = randomFrame(), b0 = randomFrame(), a1 = randomFrame(), b1 = randomFrame();
+        if (k % 4 == 1)
+            lockedPair(a0, b0);
+        if (k % 4 == 2)
+            lockedPair(a1, b1);
+        if (k % 4 == 3)
+            lockedPair(a0, b0), lockedPair(a1, b1);
+        Transform expected0, expected1, out0, out1;
+        expected0.MultiplyNormalized(a0, b0);
+        expected1.MultiplyNormalized(a1, b1);
+        Transform::MultiplyNormalizedPair(out0, a0, b0, out1, a1, b1);
+        expectSameBits(out0, expected0, "first of pair " + std::to_string(k));
+        expectSameBits(out1, expected1, "second of pair " + std::to_string(k));
+
+        // Each output aliases an input of the other product: the chain step writes frames the next step reads.
+        Transform x0 = a0, x1 = a1;
+        Transform::MultiplyNormalizedPair(x0, x1, b0, x1, x0, b1);
+        Transform crossed0, crossed1;
+        crossed0.MultiplyNormalized(a1, b0);
+        crossed1.MultiplyNormalized(a0, b1);
+        expectSameBits(x0, crossed0, "first of aliased pair " + std::to_string(k));
+        expectSameBits(x1, crossed1, "second of aliased pair " + std::to_string(k));
+    }
+}
+
+// A base that puts one arm link's frame in the part on the gimbal lock: that step of the two chains goes the
+// careful way and the steps after it carry on from its frames.
+TEST(KinematicsFastPath, ChainStepOnTheLockKeepsEveryFrameExact)
+{
+    Manipulator model;
+    model.BuildDefault();
+    model.GetTool().nominalValues.Translation = Vector(10, 20, 150);
+    model.GetTool().nominalValues.Rotation = Vector(0, 30, 5);
+    const GenVec q = joints({ 20, -10, 15, 40, 60, -30 });
+    for (int link : { 2, 4 }) {
+        model.ZeroBaseTransform();
+        model.SetJointValues(q);
+        model.ForwardKinematics();
+        const Transform locked(15.0, 90.0, -40.0, 300.0, -200.0, 800.0);
+        model.GetBase().SetNominalTransform(locked * !model.GetSegment(link).segmentToBase);
+        model.ForwardKinematics();
+        const std::string what = "lock at link " + std::to_string(link);
+        const Transform& onLock = model.GetSegment(link).segmentToPart;
+        ASSERT_LT(std::hypot(onLock.m[0][0], onLock.m[1][0]), 1e-6) << what;
+        expectPlainChain(model, what);
+    }
+}
+
 TEST(KinematicsFastPath, KeptInverseSolverAndSkippedTrialsChangeNoSolve)
 {
     Manipulator model;
@@ -175,5 +268,18 @@ TEST(KinematicsFastPath, KeptInverseSolverAndSkippedTrialsChangeNoSolve)
         EXPECT_EQ(skipping.iteration, plain.iteration);
         EXPECT_LE(skipping.evaluationCount, plain.evaluationCount);
         EXPECT_EQ(skipping.PositionError, plain.PositionError);
+
+        // The closing evaluation, answered from the one before it, gives what a fresh one at the final x gives.
+        Manipulator check(model);
+        check.SetJointValues(skipping.x, skipping.n);
+        ManipulatorInverseKinematicsSystem evaluator(check, settings);
+        ASSERT_TRUE(evaluator.Setup(goal));
+        std::vector<double> residuals(6);
+        evaluator.Evaluate(residuals.data());
+        for (int r = 0; r < 6; ++r)
+            EXPECT_EQ(skipping.rhs[r], residuals[std::size_t(r)]) << "solve " << k << ", residual " << r;
+        EXPECT_EQ(skipping.PositionError, evaluator.PositionError) << k;
+        EXPECT_EQ(skipping.OrientationError, evaluator.OrientationError) << k;
+        expectSameBits(fresh.ToolInBase, check.ToolInBase, "tool after solve " + std::to_string(k));
     }
 }

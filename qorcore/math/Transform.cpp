@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 IMPLEMENT_SERIAL(Transform, CObject, 0)
 
 namespace {
@@ -829,6 +833,128 @@ void Transform::MultiplyNormalized(const Transform& a, const Transform& b)
     const double r[3][4] = { { r00, r01, r02, t0 }, { r10, r11, r12, t1 }, { r20, r21, r22, t2 } };
     std::copy(&r[0][0], &r[0][0] + 12, &m[0][0]);
     NormalizeThroughAngleValues();
+}
+
+namespace {
+
+// Two MultiplyNormalized products that cannot go side by side, one after the other. The first result is held back
+// until the second product has read its arguments: out0 may be a1 or b1.
+void MultiplyNormalizedOneByOne(Transform& out0, const Transform& a0, const Transform& b0, Transform& out1,
+                                const Transform& a1, const Transform& b1)
+{
+    Transform first;
+    first.MultiplyNormalized(a0, b0);
+    out1.MultiplyNormalized(a1, b1);
+    out0 = first;
+}
+
+#if defined(__SSE2__)
+// Rows 0 to 2 of two frames, lane 0 of each element from the first, lane 1 from the second. Every operation on
+// them below is the one MultiplyNormalized and RotationThroughAtan2Arguments perform, in the same order: IEEE
+// arithmetic rounds each lane exactly as it rounds a single double.
+using Lanes = __m128d;
+struct FrameLanes
+{
+    Lanes m[3][4];
+};
+
+inline FrameLanes LoadLanes(const Transform& f0, const Transform& f1)
+{
+    FrameLanes lanes;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            lanes.m[i][j] = Lanes{ f0.m[i][j], f1.m[i][j] };
+    return lanes;
+}
+
+inline void StoreLanes(const FrameLanes& lanes, Transform& f0, Transform& f1)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            f0.m[i][j] = lanes.m[i][j][0];
+            f1.m[i][j] = lanes.m[i][j][1];
+        }
+}
+
+// out = the normalised products a * b of both lanes; false, with out untouched, when either lane has to go the
+// careful way.
+inline bool MultiplyNormalizedLanes(const FrameLanes& a, const FrameLanes& b, FrameLanes& out)
+{
+    const auto product = [&](int i, int j) {
+        return a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    };
+    const Lanes t0 = product(0, 3) + a.m[0][3];
+    const Lanes t1 = product(1, 3) + a.m[1][3];
+    const Lanes t2 = product(2, 3) + a.m[2][3];
+    const Lanes r00 = product(0, 0), r10 = product(1, 0), r20 = product(2, 0);
+    const Lanes r21 = product(2, 1), r22 = product(2, 2);
+
+    const Lanes c0 = r00 * r00 + r10 * r10;
+    const Lanes cosY = _mm_sqrt_pd(c0);
+    const Lanes hy = _mm_sqrt_pd(r20 * r20 + c0);
+    const Lanes cy = cosY / hy;
+    const Lanes hx2 = r21 * r21 + r22 * r22;
+    const auto usable = [&](int lane) {
+        return cy[lane] >= kNearLock && hx2[lane] > 0.0 && hx2[lane] <= std::numeric_limits<double>::max();
+    };
+    if (!usable(0) || !usable(1))
+        return false;
+    const Lanes hx = _mm_sqrt_pd(hx2);
+    const Lanes cx = r22 / hx, sx = r21 / hx, sy = -r20 / hy, cz = r00 / cosY, sz = r10 / cosY;
+    out.m[0][0] = cz * cy;
+    out.m[0][1] = cz * sy * sx - sz * cx;
+    out.m[0][2] = cz * sy * cx + sz * sx;
+    out.m[0][3] = t0;
+    out.m[1][0] = sz * cy;
+    out.m[1][1] = sz * sy * sx + cz * cx;
+    out.m[1][2] = sz * sy * cx - cz * sx;
+    out.m[1][3] = t1;
+    out.m[2][0] = Lanes{ 0.0, 0.0 } - sy;
+    out.m[2][1] = cy * sx;
+    out.m[2][2] = cy * cx;
+    out.m[2][3] = t2;
+    return true;
+}
+#endif
+
+} // namespace
+
+void Transform::MultiplyNormalizedPair(Transform& out0, const Transform& a0, const Transform& b0, Transform& out1,
+                                       const Transform& a1, const Transform& b1)
+{
+#if defined(__SSE2__)
+    FrameLanes product;
+    if (MultiplyNormalizedLanes(LoadLanes(a0, a1), LoadLanes(b0, b1), product)) {
+        StoreLanes(product, out0, out1);
+        return;
+    }
+#endif
+    MultiplyNormalizedOneByOne(out0, a0, b0, out1, a1, b1);
+}
+
+void Transform::MultiplyNormalizedChains(const Transform& start0, const Transform& start1,
+                                         const Transform* const* links, Transform* const* out0, Transform* const* out1,
+                                         int count)
+{
+#if defined(__SSE2__)
+    // The frames of one step stay in registers for the next: only the results are written, never read back.
+    FrameLanes previous = LoadLanes(start0, start1);
+    for (int k = 0; k < count; ++k) {
+        FrameLanes next;
+        if (MultiplyNormalizedLanes(previous, LoadLanes(*links[k], *links[k]), next)) {
+            StoreLanes(next, *out0[k], *out1[k]);
+            previous = next;
+            continue;
+        }
+        MultiplyNormalizedOneByOne(*out0[k], k > 0 ? *out0[k - 1] : start0, *links[k], *out1[k],
+                                   k > 0 ? *out1[k - 1] : start1, *links[k]);
+        previous = LoadLanes(*out0[k], *out1[k]);
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        MultiplyNormalizedOneByOne(*out0[k], k > 0 ? *out0[k - 1] : start0, *links[k], *out1[k],
+                                   k > 0 ? *out1[k - 1] : start1, *links[k]);
+#endif
 }
 
 void Transform::NormalizeThroughAngleValues()

@@ -137,6 +137,18 @@ public:
     // Multiply(a, b) then Normalize(), for frames whose row 3 is 0 0 0 1, with only the products Normalize reads;
     // the same frame to rounding (a zero may differ in sign). a or b may be this object.
     void MultiplyNormalized(const Transform& a, const Transform& b);
+    // out0.MultiplyNormalized(a0, b0) and out1.MultiplyNormalized(a1, b1), equal to them to the bit. The square
+    // roots and divisions of the two run side by side in one vector register, where they cost about what those of
+    // one frame alone cost: forward kinematics builds every link frame in the base and in the part this way. Any
+    // argument may be any other.
+    static void MultiplyNormalizedPair(Transform& out0, const Transform& a0, const Transform& b0, Transform& out1,
+                                       const Transform& a1, const Transform& b1);
+    // Two chains over the same link frames, each a MultiplyNormalized after the other and equal to it to the bit:
+    // out0[k] = out0[k - 1] * links[k] from out0[-1] = start0, and out1 likewise from start1. No output may be a
+    // start or a link frame.
+    static void MultiplyNormalizedChains(const Transform& start0, const Transform& start1,
+                                         const Transform* const* links, Transform* const* out0, Transform* const* out1,
+                                         int count);
     // R of this = R(a) R(b); translation kept.
     void MultiplyRot(const Transform& a, const Transform& b);
     Transform operator*(const Transform& other) const;
