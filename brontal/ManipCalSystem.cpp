@@ -44,6 +44,14 @@ void ManipCalSystem::Jacobian()
     UpdateProgressBar(n);
 }
 
+bool ManipCalSystem::PoseIndependent(int k) const
+{
+    // Joint values reach the links between base and tool only; a coupled joint reads another link's encoder.
+    const Manipulator& model = m_calibration->Model();
+    const bool endLink = k == 0 || k == model.GetSegmentCount() - 1;
+    return endLink && !model.GetSegment(k).JointVar.useAnotherEncoderAlso;
+}
+
 bool ManipCalSystem::MapLocalVariables()
 {
     ManipulatorCalibration& cal = *m_calibration;
@@ -162,6 +170,25 @@ void ManipCalSystem::LocalColumns()
     model.GetJointValues(rememberedJoints);
     m_suffixPoint.resize(size_t(links));
     m_suffixFrame.resize(size_t(links));
+
+    // The frames of the links no joint value reaches, moved by each of their variables, are the same for every
+    // pose: built once here instead of twice per pose and variable.
+    m_poseIndependent.assign(size_t(links), false);
+    m_movedFrame.resize(size_t(n));
+    for (int k = 0; k < links; ++k) {
+        Segment& segment = model.GetSegment(k);
+        if (m_linkVariables[size_t(k)].empty() || !PoseIndependent(k))
+            continue;
+        m_poseIndependent[size_t(k)] = true;
+        for (int i : m_linkVariables[size_t(k)]) {
+            double* target = variables.Get(i).Target;
+            *target = x[i] + dx[i];
+            segment.ComputeSegmentToPrevious();
+            m_movedFrame[size_t(i)] = segment.segmentToPrevious;
+            *target = x[i];
+        }
+        segment.ComputeSegmentToPrevious();
+    }
     const GenVec* lastJoints = nullptr;
     int row = 0;
     double unmoved[6];
@@ -193,18 +220,24 @@ void ManipCalSystem::LocalColumns()
             if (m_linkVariables[size_t(k)].empty())
                 continue;
             Segment& segment = model.GetSegment(k);
-            LocalResiduals(pose, k, segment.segmentToPrevious, orientation, unmoved);
+            const bool independent = m_poseIndependent[size_t(k)];
+            // The link's own frame for this pose, as the forward kinematics left it: put back after the moves.
+            const Transform kept = segment.segmentToPrevious;
+            LocalResiduals(pose, k, kept, orientation, unmoved);
             for (int i : m_linkVariables[size_t(k)]) {
-                double* target = variables.Get(i).Target;
-                *target = x[i] + dx[i];
-                segment.ComputeSegmentToPrevious();
-                LocalResiduals(pose, k, segment.segmentToPrevious, orientation, moved);
-                *target = x[i];
+                if (independent) {
+                    LocalResiduals(pose, k, m_movedFrame[size_t(i)], orientation, moved);
+                } else {
+                    double* target = variables.Get(i).Target;
+                    *target = x[i] + dx[i];
+                    segment.ComputeSegmentToPrevious();
+                    LocalResiduals(pose, k, segment.segmentToPrevious, orientation, moved);
+                    *target = x[i];
+                }
                 for (int r = 0; r < rows; ++r)
                     svd.A[row + r][i] = (moved[r] - unmoved[r]) / dx[i];
             }
-            // The link's own frame for this pose again, as the forward kinematics left it.
-            segment.ComputeSegmentToPrevious();
+            segment.segmentToPrevious = kept;
         }
         row += rows;
     }

@@ -36,6 +36,8 @@ private:
     // Finds the link of each variable whose change stays local to that link; false when none is.
     bool MapLocalVariables();
     void LocalColumns();
+    // True when link k's frame is the same for every pose: the moved frames of its variables are then built once.
+    bool PoseIndependent(int k) const;
     // The residuals of one pose with link k's frame replaced by link: position, then the weighted orientation.
     void LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, bool orientation,
                         double* residuals) const;
@@ -47,4 +49,7 @@ private:
     std::vector<std::vector<int>> m_linkVariables;
     std::vector<Vector> m_suffixPoint;
     std::vector<Transform> m_suffixFrame;
+    // Per link: its frame is the same for every pose; per variable of such a link: the link's frame moved by it.
+    std::vector<bool> m_poseIndependent;
+    std::vector<Transform> m_movedFrame;
 };
