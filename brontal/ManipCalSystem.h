@@ -1,6 +1,7 @@
 #pragma once
 // The equation system of a calibration solve: the residuals of every active pose for the variables the
 // calibration registered, on the least-squares solver (Gauss-Newton or the direct search).
+#include "brontal/ManipulatorCalibration.h"
 #include "qorcore/math/SystemWithHookeJeeves.h"
 #include "qorcore/math/Transform.h"
 #include "qorcore/math/Vector.h"
@@ -38,9 +39,12 @@ private:
     void LocalColumns();
     // True when link k's frame is the same for every pose: the moved frames of its variables are then built once.
     bool PoseIndependent(int k) const;
-    // The residuals of one pose with link k's frame replaced by link: position, then the weighted orientation.
-    void LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, bool orientation,
-                        double* residuals) const;
+    // The residuals of one pose with link k's frame replaced by link, before being the frame of link k - 1 in the
+    // part (null for the first link): position, then the weighted orientation.
+    void LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, const Transform* before,
+                        bool orientation, double* residuals) const;
+    // The frames recorded by the last evaluation belong to the current x and to every pose of the calibration.
+    bool RecordedFramesUsable() const;
 
     ManipulatorCalibration* m_calibration;
     // Kept between iterations: per variable its link (-1: full evaluation), per link its variables, and per link
@@ -52,4 +56,7 @@ private:
     // Per link: its frame is the same for every pose; per variable of such a link: the link's frame moved by it.
     std::vector<bool> m_poseIndependent;
     std::vector<Transform> m_movedFrame;
+    // Every pose's link frames from the last evaluation, and the x it was run at (empty: none usable).
+    ManipulatorCalibration::PoseFrames m_frames;
+    std::vector<double> m_framesX;
 };
