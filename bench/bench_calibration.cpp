@@ -2,19 +2,14 @@
 // core, with the number of iterations as a counter), and the multi-start search's rate of solves with one job
 // against one job per processor (the speed-up as a counter).
 #include "CalibrationWorkload.h"
-#include "brontal/KickoutResolver.h"
+#include "MultiStartWorkload.h"
 #include "brontal/ManipCalSystem.h"
 #include "brontal/ManipulatorCalibration.h"
-#include "qorcore/foundation/StopNow.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -34,8 +29,8 @@ int countIterations(ManipulatorCalibration& calibration)
     for (int i = 0; i < variables; ++i) {
         const ManipCalVariableManager::CalVarPointer& entry = calibration.Variables().Get(i);
         system.x[i] = *entry.Target;
-        system.dx[i] = entry.Angular ? calibration.optimizationParameters.AngDelta
-                                     : calibration.optimizationParameters.PosDelta;
+        system.dx[i] =
+            entry.Angular ? calibration.optimizationParameters.AngDelta : calibration.optimizationParameters.PosDelta;
     }
     system.Solve();
     return system.iteration;
@@ -61,43 +56,9 @@ void BM_Calibration100Poses(benchmark::State& state)
 }
 BENCHMARK(BM_Calibration100Poses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Solves per second of the multi-start search with the given number of jobs, over a fixed wall time.
-double searchRate(const ManipulatorCalibration& calibration, int jobs, double seconds)
-{
-    KickoutResolver resolver;
-    resolver.calibration = calibration;
-    resolver.jobCount = jobs;
-    std::atomic<bool> done{ false };
-    std::thread canceller([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        while (!done) {
-            StopNow = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    resolver.InitiateProcess();
-    done = true;
-    canceller.join();
-    StopNow = 0;
-    return resolver.elapsedTime > 0 ? double(resolver.runCount) / resolver.elapsedTime : 0.0;
-}
-
 void BM_MultiStartSpeedUp(benchmark::State& state)
 {
-    const std::unique_ptr<ManipulatorCalibration> calibration = makeCalibration(40);
-    const int cores = std::max(1, QThread::idealThreadCount());
-    double one = 0.0;
-    double all = 0.0;
-    for (auto _ : state) {
-        one = searchRate(*calibration, 1, 3.0);
-        all = searchRate(*calibration, cores, 3.0);
-    }
-    state.counters["cores"] = cores;
-    state.counters["solves_per_s_1"] = one;
-    state.counters["solves_per_s_all"] = all;
-    state.counters["speed_up"] = one > 0 ? all / one : 0.0;
+    bench::multiStartSpeedUp(state);
 }
 BENCHMARK(BM_MultiStartSpeedUp)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -1,11 +1,16 @@
-// Side by side with two open libraries, in one run and on the same workloads: forward kinematics, the Jacobian
-// and inverse kinematics from near starts against Orocos KDL, and the 100-pose calibration against Ceres Solver
-// on one thread. Each library gets the model in the form it is built for (a KDL chain in metres and radians; a
-// Ceres cost function with automatic derivatives), and the start-up checks abort the run unless both sides compute
-// the same results, so that the times compare the same work. A table of the ratios (ours / theirs) ends the run.
+// Side by side with two open libraries, in one run and on the same workloads: forward kinematics (a robot in a
+// cell, with its base and tool, and the bare arm), the Jacobian and inverse kinematics from near starts against
+// Orocos KDL, and the calibration of 30 to 3,000 poses against Ceres Solver on one thread. Each library gets the
+// model in the form it is built for (a KDL chain in metres and radians; a Ceres cost function with automatic
+// derivatives), the same objective, start and stopping rule as ours, and the start-up checks abort the run unless
+// both sides compute the same results, so that the times compare the same work. The multi-start search's scaling
+// and the link's round trip beside a plain TCP echo come after. A table of the ratios (ours / theirs) ends the run.
 #include "CalibrationWorkload.h"
 #include "KinematicsWorkload.h"
+#include "LinkWorkload.h"
+#include "MultiStartWorkload.h"
 #include "brontal/ManipCalPose.h"
+#include "brontal/ManipulatorInverseKinematicsSystem.h"
 #include "brontal/ManipulatorInverseSolverParameters.h"
 #include "qorcore/math/QorMatrix.h"
 
@@ -36,6 +41,9 @@ constexpr double kMetresPerMm = 0.001;
 constexpr double kFrameTolerance = 1e-9;       // mm
 constexpr double kReachMm = 1000.0;            // rotation entries count as their effect at this distance
 constexpr double kCalibrationTolerance = 1e-6; // mm between the two fits' tool points
+// A few dozen variables and up to a few thousand residuals call for a dense solver; of dense QR and the dense
+// normal equations' Cholesky factorisation the latter spends less than half the time in the linear solves here.
+constexpr ceres::LinearSolverType kCeresLinearSolver = ceres::DENSE_NORMAL_CHOLESKY;
 
 [[noreturn]] void abortRun(const char* format, ...)
 {
@@ -119,13 +127,27 @@ KDL::JntArray kdlJoints(const GenVec& degrees)
     return q;
 }
 
-// The goal of a target in the KDL chain's root frame (the part frame, as the chain starts with the base).
-KDL::Frame kdlGoal(const Manipulator& model, const Transform& toolInBase)
+KDL::Frame kdlFrame(const Transform& t)
 {
-    const Transform t = model.BaseInPart * toolInBase;
     return KDL::Frame(KDL::Rotation(t.m[0][0], t.m[0][1], t.m[0][2], t.m[1][0], t.m[1][1], t.m[1][2], t.m[2][0],
                                     t.m[2][1], t.m[2][2]),
                       KDL::Vector(t.m[0][3], t.m[1][3], t.m[2][3]) * kMetresPerMm);
+}
+
+// The goal of a target in the KDL chain's root frame (the part frame, as the chain starts with the base).
+KDL::Frame kdlGoal(const Manipulator& model, const Transform& toolInBase)
+{
+    return kdlFrame(model.BaseInPart * toolInBase);
+}
+
+// The angle in degrees between two rotations, from both the sine and the cosine of the turn between them, so
+// that it stays exact for the tiny turns a converged solve leaves.
+double angleBetween(const KDL::Rotation& a, const KDL::Rotation& b)
+{
+    const KDL::Rotation r = a.Inverse() * b;
+    const double sine = 0.5 * KDL::Vector(r(2, 1) - r(1, 2), r(0, 2) - r(2, 0), r(1, 0) - r(0, 1)).Norm();
+    const double cosine = 0.5 * (r(0, 0) + r(1, 1) + r(2, 2) - 1.0);
+    return std::atan2(sine, cosine) / DTR;
 }
 
 double frameDifference(const Transform& ours, const KDL::Frame& theirs)
@@ -139,17 +161,29 @@ double frameDifference(const Transform& ours, const KDL::Frame& theirs)
     return worst;
 }
 
-// Everything the kinematics benchmarks share, built and checked once.
-struct KinematicsSetup
+// A robot as it stands in a cell: the base shifted and turned in the part frame, and a tool that reaches 160 mm
+// out of the flange, tilted.
+Manipulator cellModel()
 {
     Manipulator model = bench::defaultModel();
+    model.GetBase().SetNominalTransform(Transform(0.4, -0.3, 35.0, 1200.0, -450.0, 300.0));
+    Segment6DOF& tool = model.GetTool();
+    tool.nominalValues.Translation = Vector(15.0, -10.0, 160.0);
+    tool.nominalValues.Rotation = Vector(0.0, 20.0, 5.0);
+    return model;
+}
+
+// Everything the kinematics benchmarks on one model share, built and checked once.
+struct KinematicsSetup
+{
+    Manipulator model;
     std::vector<bench::KinematicsTarget> targets;
     KDL::Chain chain;
     std::vector<KDL::JntArray> joints;
     std::vector<KDL::JntArray> nearStarts;
     std::vector<KDL::Frame> goals;
 
-    KinematicsSetup()
+    explicit KinematicsSetup(const Manipulator& m) : model(m)
     {
         targets = bench::makeTargets(model);
         model.ForwardKinematics();
@@ -201,15 +235,22 @@ struct KinematicsSetup
     }
 };
 
+// The default model as built, base and tool the identity.
 KinematicsSetup& kinematics()
 {
-    static KinematicsSetup setup;
+    static KinematicsSetup setup(bench::defaultModel());
     return setup;
 }
 
-void BM_ForwardKinematics_Ours(benchmark::State& state)
+KinematicsSetup& cellKinematics()
 {
-    KinematicsSetup& s = kinematics();
+    static KinematicsSetup setup(cellModel());
+    return setup;
+}
+
+// New joint values every call, given as a user gives them (a GenVec in degrees) and the tool read in the part frame.
+void forwardKinematicsOurs(benchmark::State& state, KinematicsSetup& s)
+{
     size_t i = 0;
     for (auto _ : state) {
         s.model.SetJointValues(s.targets[i].joints);
@@ -218,11 +259,9 @@ void BM_ForwardKinematics_Ours(benchmark::State& state)
         i = (i + 1) % s.targets.size();
     }
 }
-BENCHMARK(BM_ForwardKinematics_Ours);
 
-void BM_ForwardKinematics_Kdl(benchmark::State& state)
+void forwardKinematicsKdl(benchmark::State& state, KinematicsSetup& s)
 {
-    KinematicsSetup& s = kinematics();
     KDL::ChainFkSolverPos_recursive fk(s.chain);
     KDL::Frame frame;
     size_t i = 0;
@@ -231,6 +270,29 @@ void BM_ForwardKinematics_Kdl(benchmark::State& state)
         benchmark::DoNotOptimize(frame.p(0));
         i = (i + 1) % s.joints.size();
     }
+}
+
+void BM_ForwardKinematicsCell_Ours(benchmark::State& state)
+{
+    forwardKinematicsOurs(state, cellKinematics());
+}
+BENCHMARK(BM_ForwardKinematicsCell_Ours);
+
+void BM_ForwardKinematicsCell_Kdl(benchmark::State& state)
+{
+    forwardKinematicsKdl(state, cellKinematics());
+}
+BENCHMARK(BM_ForwardKinematicsCell_Kdl);
+
+void BM_ForwardKinematics_Ours(benchmark::State& state)
+{
+    forwardKinematicsOurs(state, kinematics());
+}
+BENCHMARK(BM_ForwardKinematics_Ours);
+
+void BM_ForwardKinematics_Kdl(benchmark::State& state)
+{
+    forwardKinematicsKdl(state, kinematics());
 }
 BENCHMARK(BM_ForwardKinematics_Kdl);
 
@@ -265,42 +327,78 @@ void BM_Jacobian_Kdl(benchmark::State& state)
 }
 BENCHMARK(BM_Jacobian_Kdl);
 
-// A solve counts when the solver reports success and the tool is within 2.54 mm of the goal on both sides; the
-// largest distance left by a successful solve shows how far each side converges.
+// Our inverse-kinematics settings as the application uses them: the inch defaults scaled to millimetres.
+ManipulatorInverseSolverParameters inverseSettings()
+{
+    ManipulatorInverseSolverParameters settings;
+    settings.Scale(25.4);
+    return settings;
+}
+
+// A solve counts when the solver reports success and the tool is within our acceptance of the goal (2.54 mm and
+// 0.1 degree) on both sides; the largest errors left by a successful solve show how far each side converges.
 void BM_InverseKinematicsNearStart_Ours(benchmark::State& state)
 {
     KinematicsSetup& s = kinematics();
+    const ManipulatorInverseSolverParameters defaults = inverseSettings();
     ManipulatorInverseSolverParameters settings;
     CStringArray messages;
-    double worst = 0.0;
+    double worstMm = 0.0, worstDeg = 0.0;
     bench::timeSolves(
         state, s.targets,
         [&](const bench::KinematicsTarget& t) {
             s.model.SetJointValues(t.nearStart);
-            settings = ManipulatorInverseSolverParameters();
-            settings.Scale(25.4);
+            settings = defaults;
             messages.RemoveAll();
         },
         [&](const bench::KinematicsTarget& t) { return s.model.InverseKinematics(t.tool, settings, messages); },
         [&](const bench::KinematicsTarget& t, bool ok) {
-            const double error = s.model.ToolInBase.GetTranslation().Distance(t.tool.GetTranslation());
-            worst = std::max(worst, ok ? error : 0.0);
-            return ok && error < 2.54;
+            const double mm = s.model.ToolInBase.GetTranslation().Distance(t.tool.GetTranslation());
+            const double deg = angleBetween(kdlFrame(t.tool).M, kdlFrame(s.model.ToolInBase).M);
+            if (ok) {
+                worstMm = std::max(worstMm, mm);
+                worstDeg = std::max(worstDeg, deg);
+            }
+            return ok && mm <= defaults.positionTolerance && deg <= defaults.orientationToleranceDeg;
         });
-    state.counters["worst_mm"] = worst;
+    // The iterations are counted apart from the timed solves, with the same system the model solves with: each
+    // iteration builds and decomposes one Jacobian, as one of KDL's does.
+    long iterations = 0;
+    for (const bench::KinematicsTarget& t : s.targets) {
+        s.model.SetJointValues(t.nearStart);
+        settings = defaults;
+        ManipulatorInverseKinematicsSystem system(s.model, settings);
+        if (system.Setup(t.tool))
+            system.Solve();
+        iterations += system.matrixStepCount;
+    }
+    state.counters["worst_mm"] = worstMm;
+    state.counters["worst_deg"] = worstDeg;
+    state.counters["mean_iterations"] = double(iterations) / double(s.targets.size());
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// KDL's Levenberg-Marquardt solver with its defaults for industrial robots in metres: weights 1 on position and
-// 0.01 on rotation, done below 1e-5 (a hundredth of a millimetre).
+// KDL's Levenberg-Marquardt solver minimising the same function as ours. Ours sums the squares of the position
+// error in millimetres and of the rotation in degrees times the orientation weight; KDL's residuals are in metres
+// and radians, so weights of 1000 on position and weight * 180 / pi on rotation make its objective ours, in our
+// units. KDL stops once the weighted error's norm is below eps, here our stop tolerance: ours stops when an
+// iteration lowers the mean square by less than the tolerance squared, which a solve whose error norm is already
+// below the tolerance cannot do any more, so KDL's rule is at least as strict.
+// KDL reads a turn below about a microradian as none, so its orientation may stop short of that; the worst errors
+// printed beside ours show how far.
 void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
 {
     KinematicsSetup& s = kinematics();
-    KDL::ChainIkSolverPos_LMA solver(s.chain);
+    const ManipulatorInverseSolverParameters defaults = inverseSettings();
+    Eigen::Matrix<double, 6, 1> weights;
+    const double rotationWeight = defaults.orientationWeight / DTR;
+    const double positionWeight = 1.0 / kMetresPerMm;
+    weights << positionWeight, positionWeight, positionWeight, rotationWeight, rotationWeight, rotationWeight;
+    KDL::ChainIkSolverPos_LMA solver(s.chain, weights, defaults.Optimization.PosTolerance);
     KDL::ChainFkSolverPos_recursive fk(s.chain);
     KDL::JntArray result(s.chain.getNrOfJoints());
     auto index = [&](const bench::KinematicsTarget& t) { return size_t(&t - s.targets.data()); };
-    double worst = 0.0;
+    double worstMm = 0.0, worstDeg = 0.0;
     long iterations = 0;
     bench::timeSolves(
         state, s.targets, [](const bench::KinematicsTarget&) {},
@@ -311,12 +409,18 @@ void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
         [&](const bench::KinematicsTarget& t, bool ok) {
             KDL::Frame reached;
             fk.JntToCart(result, reached);
-            const double error = (reached.p - s.goals[index(t)].p).Norm() / kMetresPerMm;
-            worst = std::max(worst, ok ? error : 0.0);
+            const KDL::Frame& goal = s.goals[index(t)];
+            const double mm = (reached.p - goal.p).Norm() / kMetresPerMm;
+            const double deg = angleBetween(goal.M, reached.M);
+            if (ok) {
+                worstMm = std::max(worstMm, mm);
+                worstDeg = std::max(worstDeg, deg);
+            }
             iterations += solver.lastNrOfIter;
-            return ok && error < 2.54;
+            return ok && mm <= defaults.positionTolerance && deg <= defaults.orientationToleranceDeg;
         });
-    state.counters["worst_mm"] = worst;
+    state.counters["worst_mm"] = worstMm;
+    state.counters["worst_deg"] = worstDeg;
     state.counters["mean_iterations"] = double(iterations) / double(s.targets.size());
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Kdl)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -427,14 +531,57 @@ struct Offsets
     std::array<double, 3> tool{};
 };
 
+// Our solver's stopping rule, given to Ceres: the solve ends once a step lowers the mean square of the residuals
+// by less than the stop tolerance squared, or moves no variable by more than a thousandth of its derivative step.
+// Ceres's own tolerances are set to zero, so that this rule alone ends the solve.
+class OurStoppingRule : public ceres::IterationCallback
+{
+public:
+    OurStoppingRule(int residuals, double tolerance, std::vector<std::pair<const double*, double>> variables)
+        : m_residuals(residuals), m_toleranceSquared(tolerance * tolerance), m_variables(std::move(variables)),
+          m_last(m_variables.size())
+    {
+        remember();
+    }
+
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override
+    {
+        if (summary.iteration == 0 || !summary.step_is_successful)
+            return ceres::SOLVER_CONTINUE;
+        // Ceres's cost is half the sum of squares.
+        const double decrease = 2.0 * summary.cost_change / double(m_residuals);
+        bool negligible = true;
+        for (size_t i = 0; negligible && i < m_variables.size(); ++i)
+            negligible = std::fabs(*m_variables[i].first - m_last[i]) <= kXChangeFraction * m_variables[i].second;
+        remember();
+        return decrease < m_toleranceSquared || negligible ? ceres::SOLVER_TERMINATE_SUCCESSFULLY
+                                                           : ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    static constexpr double kXChangeFraction = 0.001;
+
+    void remember()
+    {
+        for (size_t i = 0; i < m_variables.size(); ++i)
+            m_last[i] = *m_variables[i].first;
+    }
+
+    int m_residuals;
+    double m_toleranceSquared;
+    std::vector<std::pair<const double*, double>> m_variables; // value, derivative step
+    std::vector<double> m_last;
+};
+
 struct CalibrationSetup
 {
-    std::unique_ptr<ManipulatorCalibration> start = bench::makeCalibration(100);
+    std::unique_ptr<ManipulatorCalibration> start;
     PoseResidual::Chain chain;
     Offsets startOffsets;
     std::vector<const ManipCalPose*> poses;
+    std::vector<double> derivativeSteps; // per free variable, in the calibration's order
 
-    CalibrationSetup()
+    explicit CalibrationSetup(int poseCount) : start(bench::makeCalibration(poseCount))
     {
         const Manipulator& model = start->Model();
         const int n = model.GetSegmentCount();
@@ -483,7 +630,7 @@ struct CalibrationSetup
     }
 
     // The calibration's free variables, in its order, are exactly the offsets the Ceres problem frees.
-    void checkVariables() const
+    void checkVariables()
     {
         ManipulatorCalibration copy(*start);
         copy.ApplyBaseAndToolDOFToManip();
@@ -508,6 +655,9 @@ struct CalibrationSetup
             abortRun("the calibration frees %d variables other than the Ceres problem's %zu (base, links 2 to 6, "
                      "tool position)",
                      copy.Variables().GetSize(), expected.size());
+        const OptimizationParameters& settings = copy.optimizationParameters;
+        for (int i = 0; i < copy.Variables().GetSize(); ++i)
+            derivativeSteps.push_back(copy.Variables().Get(i).Angular ? settings.AngDelta : settings.PosDelta);
     }
 
     // At the start values the cost function gives the calibration's own residuals.
@@ -540,47 +690,71 @@ struct CalibrationSetup
             problem.AddResidualBlock(new PoseCost(new PoseResidual(chain, *pose)), nullptr, offsets.base.data(),
                                      offsets.links[0].data(), offsets.links[1].data(), offsets.links[2].data(),
                                      offsets.links[3].data(), offsets.links[4].data(), offsets.tool.data());
+        std::vector<std::pair<const double*, double>> variables;
+        auto add = [&](const double* block, size_t size) {
+            for (size_t i = 0; i < size; ++i)
+                variables.emplace_back(block + i, derivativeSteps[variables.size()]);
+        };
+        add(offsets.base.data(), offsets.base.size());
+        for (const auto& link : offsets.links)
+            add(link.data(), link.size());
+        add(offsets.tool.data(), offsets.tool.size());
+        OurStoppingRule stop(int(3 * poses.size()), start->optimizationParameters.PosTolerance, std::move(variables));
+
         ceres::Solver::Options options;
-        options.linear_solver_type = ceres::DENSE_QR;
+        options.linear_solver_type = kCeresLinearSolver;
         options.num_threads = 1;
         options.logging_type = ceres::SILENT;
+        options.function_tolerance = 0.0;
+        options.gradient_tolerance = 0.0;
+        options.parameter_tolerance = 0.0;
+        options.max_num_iterations = start->optimizationParameters.maxIterations;
+        options.update_state_every_iteration = true;
+        options.callbacks.push_back(&stop);
         ceres::Solver::Summary summary;
         ceres::Solve(options, &problem, &summary);
         return summary;
     }
 };
 
-CalibrationSetup& calibration()
+// The pose counts timed: a usual campaign's 30, the 100 of the headline row, and the growth up to 3,000.
+constexpr std::array<int, 5> kPoseCounts = { 30, 100, 300, 1000, 3000 };
+
+CalibrationSetup& calibration(int poseCount)
 {
-    static CalibrationSetup setup;
-    return setup;
+    static std::map<int, std::unique_ptr<CalibrationSetup>> setups;
+    std::unique_ptr<CalibrationSetup>& setup = setups[poseCount];
+    if (!setup)
+        setup = std::make_unique<CalibrationSetup>(poseCount);
+    return *setup;
 }
 
 // Both solvers end at the same fit: every pose's tool point agrees. The offsets themselves need not, because some
 // are interchangeable on this arm (the D of the two parallel joints, the last link's D and Theta against the tool).
-void checkSameFit()
+void checkSameFit(int poseCount)
 {
-    CalibrationSetup& s = calibration();
+    CalibrationSetup& s = calibration(poseCount);
     ManipulatorCalibration ours(*s.start);
     if (!ours.RunCalibration(false, false))
         abortRun("our calibration did not converge");
     Offsets theirs = s.startOffsets;
     const ceres::Solver::Summary summary = s.solve(theirs);
-    if (summary.termination_type != ceres::CONVERGENCE)
+    if (summary.termination_type != ceres::USER_SUCCESS)
         abortRun("Ceres did not converge: %s", summary.BriefReport().c_str());
     double worst = 0.0;
     for (quint64 i = 0; i < ours.poses.GetSize(); ++i)
         worst = std::max(worst, s.pointDifference(ours.poses.Get(i).ComputedPoint, theirs, i));
     if (worst > kCalibrationTolerance)
         abortRun("the fits differ: tool points up to %g mm apart (limit %g mm)", worst, kCalibrationTolerance);
-    std::printf("Ceres fit matches ours on %zu poses: tool points within %.2g mm (RMS %.2g mm, %d Ceres "
+    std::printf("Ceres fit matches ours on %zu poses: tool points within %.2g mm (RMS %.3g mm / %.3g mm, %d Ceres "
                 "iterations)\n",
-                s.poses.size(), worst, ours.posRMS, int(summary.iterations.size()) - 1);
+                s.poses.size(), worst, ours.posRMS, std::sqrt(2.0 * summary.final_cost / double(s.poses.size())),
+                int(summary.iterations.size()) - 1);
 }
 
-void BM_Calibration100Poses_Ours(benchmark::State& state)
+void BM_Calibration_Ours(benchmark::State& state)
 {
-    CalibrationSetup& s = calibration();
+    CalibrationSetup& s = calibration(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         ManipulatorCalibration run(*s.start);
@@ -588,24 +762,60 @@ void BM_Calibration100Poses_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(run.RunCalibration(false, false));
     }
 }
-BENCHMARK(BM_Calibration100Poses_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Calibration100Poses_Ceres(benchmark::State& state)
+void BM_Calibration_Ceres(benchmark::State& state)
 {
-    CalibrationSetup& s = calibration();
+    CalibrationSetup& s = calibration(int(state.range(0)));
     for (auto _ : state) {
         Offsets offsets = s.startOffsets;
         const ceres::Solver::Summary summary = s.solve(offsets);
         benchmark::DoNotOptimize(summary.final_cost);
     }
 }
-BENCHMARK(BM_Calibration100Poses_Ceres)->Unit(benchmark::kMillisecond);
+
+void poseCounts(benchmark::internal::Benchmark* benchmark)
+{
+    for (int poses : kPoseCounts)
+        benchmark->Arg(poses);
+}
+BENCHMARK(BM_Calibration_Ours)->Apply(poseCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Calibration_Ceres)->Apply(poseCounts)->Unit(benchmark::kMillisecond);
+
+// ---- Beyond one core: the multi-start search on every core this process may use, and the link's round trip ----
+
+void BM_MultiStartSpeedUp(benchmark::State& state)
+{
+    bench::multiStartSpeedUp(state);
+}
+BENCHMARK(BM_MultiStartSpeedUp)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RequestReplyRoundTrip(benchmark::State& state)
+{
+    bench::requestReplyRoundTrip(state);
+}
+BENCHMARK(BM_RequestReplyRoundTrip)->UseRealTime();
+
+void BM_TcpEchoRoundTrip(benchmark::State& state)
+{
+    bench::tcpEchoRoundTrip(state, state.range(0) != 0);
+}
+BENCHMARK(BM_TcpEchoRoundTrip)->ArgName("new_connection")->Arg(1)->Arg(0)->UseRealTime();
 
 // ---- The ratios ----
 
-// The console output as usual, then one line per workload with both times and their ratio. A workload timed per
-// solve compares the median solve; the others compare the CPU time per iteration: every workload runs on one
-// thread, and CPU time holds steadier than wall time while other work shares the machine.
+void printLoad(const char* when)
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("machine load %s: %.2f %.2f %.2f (1, 5, 15 minutes) on %ld processors\n", when, load[0], load[1],
+                    load[2], sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The console output as usual, then one line per workload with both times and their ratio, each the median of the
+// repetitions. A workload timed per solve compares the median solve; the others compare the CPU time per
+// iteration: every workload runs on one thread, and CPU time holds steadier than wall time while other work shares
+// the machine. The multi-start search and the link's round trip follow (wall time: their work spans threads), then
+// the calibration's growth with the number of poses, and the machine's load.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -617,12 +827,22 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            const auto median = run.counters.find("median_us");
-            const auto success = run.counters.find("success_rate");
-            Figure& f = m_figures[run.run_name.function_name];
-            f.micros = median != run.counters.end() ? double(median->second)
-                                                    : run.GetAdjustedCPUTime() * toMicros(run.time_unit);
-            f.success = success != run.counters.end() ? double(success->second) : -1.0;
+            auto counter = [&](const char* name, double absent) {
+                const auto found = run.counters.find(name);
+                return found != run.counters.end() ? double(found->second) : absent;
+            };
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            Figure& f = m_figures[name];
+            f.micros = counter("median_us", run.GetAdjustedCPUTime() * toMicros(run.time_unit));
+            f.success = counter("success_rate", -1.0);
+            f.iterations = counter("mean_iterations", -1.0);
+            f.worstMm = counter("worst_mm", 0.0);
+            f.worstDeg = counter("worst_deg", 0.0);
+            f.realMicros = run.GetAdjustedRealTime() * toMicros(run.time_unit);
+            f.cores = counter("cores", 0.0);
+            f.speedUp = counter("speed_up", 0.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -631,11 +851,14 @@ public:
     {
         ConsoleReporter::Finalize();
         static const char* const workloads[][3] = {
-            { "forward kinematics", "BM_ForwardKinematics_Ours", "BM_ForwardKinematics_Kdl" },
+            { "forward kinematics, base and tool set", "BM_ForwardKinematicsCell_Ours",
+              "BM_ForwardKinematicsCell_Kdl" },
+            { "forward kinematics, identity base and tool", "BM_ForwardKinematics_Ours", "BM_ForwardKinematics_Kdl" },
             { "Jacobian from joint values", "BM_Jacobian_Ours", "BM_Jacobian_Kdl" },
             { "inverse kinematics, near start (median)", "BM_InverseKinematicsNearStart_Ours",
               "BM_InverseKinematicsNearStart_Kdl" },
-            { "100-pose calibration", "BM_Calibration100Poses_Ours", "BM_Calibration100Poses_Ceres" },
+            { "100-pose calibration", "BM_Calibration_Ours/100", "BM_Calibration_Ceres/100" },
+            { "30-pose calibration", "BM_Calibration_Ours/30", "BM_Calibration_Ceres/30" },
         };
         std::printf("\n%-42s %12s %12s %8s\n", "workload", "ours (us)", "theirs (us)", "ratio");
         for (const auto& w : workloads) {
@@ -649,7 +872,14 @@ public:
                 std::printf("   solved %.1f %% / %.1f %%", ours->second.success * 100.0,
                             theirs->second.success * 100.0);
             std::printf("\n");
+            if (ours->second.iterations >= 0.0 && theirs->second.iterations >= 0.0)
+                std::printf("%-42s mean iterations %.2f / %.2f, worst error %.2g mm %.2g deg / %.2g mm %.2g deg\n", "",
+                            ours->second.iterations, theirs->second.iterations, ours->second.worstMm,
+                            ours->second.worstDeg, theirs->second.worstMm, theirs->second.worstDeg);
         }
+        printBeyondOneCore();
+        printChart();
+        printLoad("at the end");
     }
 
 private:
@@ -657,7 +887,53 @@ private:
     {
         double micros = 0.0;
         double success = -1.0;
+        double iterations = -1.0;
+        double worstMm = 0.0;
+        double worstDeg = 0.0;
+        double realMicros = 0.0;
+        double cores = 0.0;
+        double speedUp = 0.0;
     };
+
+    const Figure* find(const std::string& name) const
+    {
+        const auto found = m_figures.find(name);
+        return found != m_figures.end() ? &found->second : nullptr;
+    }
+
+    void printChart() const
+    {
+        bool header = false;
+        for (int poses : kPoseCounts) {
+            const Figure* ours = find("BM_Calibration_Ours/" + std::to_string(poses));
+            const Figure* theirs = find("BM_Calibration_Ceres/" + std::to_string(poses));
+            if (!ours || !theirs)
+                continue;
+            if (!header)
+                std::printf("\nchart: calibration time against poses, one thread\n%8s %12s %12s %8s\n", "poses",
+                            "ours (ms)", "Ceres (ms)", "ratio");
+            header = true;
+            std::printf("%8d %12.3f %12.3f %8.2f\n", poses, ours->micros * 1e-3, theirs->micros * 1e-3,
+                        ours->micros / theirs->micros);
+        }
+    }
+
+    void printBeyondOneCore() const
+    {
+        if (const Figure* search = find("BM_MultiStartSpeedUp"))
+            std::printf("%-42s %.2f on %.0f cores (%.2f x cores)\n", "multi-start search speed-up", search->speedUp,
+                        search->cores, search->cores > 0.0 ? search->speedUp / search->cores : 0.0);
+        const Figure* link = find("BM_RequestReplyRoundTrip");
+        const Figure* echo = find("BM_TcpEchoRoundTrip/new_connection:1");
+        const Figure* kept = find("BM_TcpEchoRoundTrip/new_connection:0");
+        if (link && echo)
+            std::printf("%-42s %12.3f %12.3f %8.2f   (TCP echo, a connection per exchange)\n",
+                        "link request and reply round trip (wall)", link->realMicros, echo->realMicros,
+                        link->realMicros / echo->realMicros);
+        if (link && kept)
+            std::printf("%-42s %12.3f %12.3f %8.2f   (TCP echo, one kept connection)\n", "", link->realMicros,
+                        kept->realMicros, link->realMicros / kept->realMicros);
+    }
 
     static double toMicros(benchmark::TimeUnit unit)
     {
@@ -677,11 +953,20 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Each ratio compares medians of five repetitions unless the command line says otherwise: flags given later
+    // override these.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, { repetitions.data(), aggregatesOnly.data() });
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    printLoad("at the start");
     // The checks run before anything is timed; a mismatch ends the run with its reason.
+    cellKinematics();
     kinematics();
-    calibration();
-    checkSameFit();
+    for (int poses : kPoseCounts)
+        checkSameFit(poses);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
