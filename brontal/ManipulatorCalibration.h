@@ -81,7 +81,8 @@ public:
         std::vector<Transform> part;
     };
     // Evaluates every pose with the model's current parameters; record, when given, receives the frames.
-    void EvaluatePoses(PoseFrames* record = nullptr);
+    void EvaluatePoses();
+    void EvaluatePoses(PoseFrames* record);
     void ApplyBaseAndToolDOFToManip();
     bool BestFitToolTipsToNominals();
     void PullMeasuredValuesFromPoses();

@@ -32,6 +32,11 @@ int ManipulatorCalibration::GetEquationCount() const
     return count;
 }
 
+void ManipulatorCalibration::EvaluatePoses()
+{
+    EvaluatePoses(nullptr);
+}
+
 void ManipulatorCalibration::EvaluatePoses(PoseFrames* record)
 {
     Manipulator& model = *m_model;
