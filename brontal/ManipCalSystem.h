@@ -27,7 +27,9 @@ public:
     // kinematics of the pose, so that it costs one link instead of a whole chain for every pose. Joint
     // flexibilities (they act through the bending under load) and variables found in no link are differenced from
     // full evaluations. With mass on the arm every column is, once any of them needs it or a joint is flexible: an
-    // evaluation under load then depends on the frames the one before it left behind.
+    // evaluation under load then depends on the frames the one before it left behind. Taken at the x of the last
+    // evaluation (as the solver takes it, with the model otherwise unchanged), the columns start from the frames
+    // that evaluation recorded for every pose rather than from a second forward kinematics.
     void Jacobian() override;
 
     // Off: every column from full evaluations of all poses.
