@@ -1,5 +1,6 @@
 #include "brontal/ManipCalSystem.h"
 
+#include "brontal/LinkFrameCache.h"
 #include "brontal/ManipulatorCalibration.h"
 #include "qorcore/math/GenVec.h"
 
@@ -7,7 +8,11 @@ void ManipCalSystem::Evaluate(double* residuals)
 {
     ManipulatorCalibration& cal = *m_calibration;
     cal.Variables().SetVariables(x, n);
-    cal.EvaluatePoses();
+    // The frames of this evaluation serve the next Jacobian when it is taken at the same x, as the solver does.
+    m_framesX.clear();
+    cal.EvaluatePoses(localColumns ? &m_frames : nullptr);
+    if (localColumns)
+        m_framesX.assign(x, x + n);
 
     const int equations = cal.GetEquationCount();
     int k = 0;
@@ -42,6 +47,27 @@ void ManipCalSystem::Jacobian()
             return;
     LocalColumns();
     UpdateProgressBar(n);
+}
+
+bool ManipCalSystem::RecordedFramesUsable() const
+{
+    // Any evaluation since (a column from full evaluations, say) records its own x, so the x alone tells.
+    if (m_framesX.size() != size_t(n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!LinkFrameCache::SameBits(m_framesX[size_t(i)], x[i]))
+            return false;
+    const ManipulatorCalibration& cal = *m_calibration;
+    return m_frames.links == cal.Model().GetSegmentCount()
+           && m_frames.link.size() == size_t(cal.poses.GetSize()) * size_t(m_frames.links);
+}
+
+bool ManipCalSystem::PoseIndependent(int k) const
+{
+    // Joint values reach the links between base and tool only; a coupled joint reads another link's encoder.
+    const Manipulator& model = m_calibration->Model();
+    const bool endLink = k == 0 || k == model.GetSegmentCount() - 1;
+    return endLink && !model.GetSegment(k).JointVar.useAnotherEncoderAlso;
 }
 
 bool ManipCalSystem::MapLocalVariables()
@@ -112,11 +138,10 @@ bool ManipCalSystem::MapLocalVariables()
     return true;
 }
 
-void ManipCalSystem::LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, bool orientation,
-                                    double* residuals) const
+void ManipCalSystem::LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, const Transform* before,
+                                    bool orientation, double* residuals) const
 {
     const ManipulatorCalibration& cal = *m_calibration;
-    const Transform* before = k > 0 ? &cal.Model().GetSegment(k - 1).segmentToPart : nullptr;
     Vector point = link * m_suffixPoint[size_t(k)];
     if (before)
         point = *before * point;
@@ -162,6 +187,27 @@ void ManipCalSystem::LocalColumns()
     model.GetJointValues(rememberedJoints);
     m_suffixPoint.resize(size_t(links));
     m_suffixFrame.resize(size_t(links));
+
+    // The frames of the links no joint value reaches, moved by each of their variables, are the same for every
+    // pose: built once here instead of twice per pose and variable.
+    m_poseIndependent.assign(size_t(links), false);
+    m_movedFrame.resize(size_t(n));
+    for (int k = 0; k < links; ++k) {
+        Segment& segment = model.GetSegment(k);
+        if (m_linkVariables[size_t(k)].empty() || !PoseIndependent(k))
+            continue;
+        m_poseIndependent[size_t(k)] = true;
+        for (int i : m_linkVariables[size_t(k)]) {
+            double* target = variables.Get(i).Target;
+            *target = x[i] + dx[i];
+            segment.ComputeSegmentToPrevious();
+            m_movedFrame[size_t(i)] = segment.segmentToPrevious;
+            *target = x[i];
+        }
+        segment.ComputeSegmentToPrevious();
+    }
+    // The last evaluation's forward kinematics of every pose, when it was run at this x on this model.
+    const bool recorded = RecordedFramesUsable();
     const GenVec* lastJoints = nullptr;
     int row = 0;
     double unmoved[6];
@@ -170,12 +216,24 @@ void ManipCalSystem::LocalColumns()
         const ManipCalPose& pose = cal.poses.Get(p);
         if (!pose.Active)
             continue;
-        // Poses measured at one robot position share one forward-kinematics run, as in the evaluation.
+        // Poses measured at one robot position share one forward-kinematics run, as in the evaluation. The
+        // recorded frames only need the joint values, for the links the variables move.
         if (!lastJoints || pose.JointValues != *lastJoints) {
             model.SetJointValues(pose.JointValues);
-            model.ForwardKinematics();
+            if (!recorded)
+                model.ForwardKinematics();
             lastJoints = &pose.JointValues;
         }
+        const Transform* linkFrame = recorded ? &m_frames.link[size_t(p) * size_t(links)] : nullptr;
+        const Transform* partFrame = recorded ? &m_frames.part[size_t(p) * size_t(links)] : nullptr;
+        auto ownFrame = [&](int k) -> const Transform& {
+            return linkFrame ? linkFrame[k] : model.GetSegment(k).segmentToPrevious;
+        };
+        auto frameBefore = [&](int k) -> const Transform* {
+            if (k == 0)
+                return nullptr;
+            return partFrame ? &partFrame[k - 1] : &model.GetSegment(k - 1).segmentToPart;
+        };
         const bool orientation = pose.OrientationMeasured && cal.orientationWeight != 0.0;
         const int rows = orientation ? 6 : 3;
 
@@ -183,7 +241,7 @@ void ManipCalSystem::LocalColumns()
         m_suffixPoint[size_t(links - 1)] = pose.ToolPoint;
         m_suffixFrame[size_t(links - 1)].SetIdentity();
         for (int k = links - 1; k > lowest; --k) {
-            const Transform& link = model.GetSegment(k).segmentToPrevious;
+            const Transform& link = ownFrame(k);
             m_suffixPoint[size_t(k - 1)] = link * m_suffixPoint[size_t(k)];
             if (orientation)
                 m_suffixFrame[size_t(k - 1)].Multiply(link, m_suffixFrame[size_t(k)]);
@@ -193,18 +251,25 @@ void ManipCalSystem::LocalColumns()
             if (m_linkVariables[size_t(k)].empty())
                 continue;
             Segment& segment = model.GetSegment(k);
-            LocalResiduals(pose, k, segment.segmentToPrevious, orientation, unmoved);
+            const bool independent = m_poseIndependent[size_t(k)];
+            // The link's own frame for this pose, as the forward kinematics left it: put back after the moves.
+            const Transform kept = ownFrame(k);
+            const Transform* before = frameBefore(k);
+            LocalResiduals(pose, k, kept, before, orientation, unmoved);
             for (int i : m_linkVariables[size_t(k)]) {
-                double* target = variables.Get(i).Target;
-                *target = x[i] + dx[i];
-                segment.ComputeSegmentToPrevious();
-                LocalResiduals(pose, k, segment.segmentToPrevious, orientation, moved);
-                *target = x[i];
+                if (independent) {
+                    LocalResiduals(pose, k, m_movedFrame[size_t(i)], before, orientation, moved);
+                } else {
+                    double* target = variables.Get(i).Target;
+                    *target = x[i] + dx[i];
+                    segment.ComputeSegmentToPrevious();
+                    LocalResiduals(pose, k, segment.segmentToPrevious, before, orientation, moved);
+                    *target = x[i];
+                }
                 for (int r = 0; r < rows; ++r)
                     svd.A[row + r][i] = (moved[r] - unmoved[r]) / dx[i];
             }
-            // The link's own frame for this pose again, as the forward kinematics left it.
-            segment.ComputeSegmentToPrevious();
+            segment.segmentToPrevious = kept;
         }
         row += rows;
     }

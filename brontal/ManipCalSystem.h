@@ -1,6 +1,7 @@
 #pragma once
 // The equation system of a calibration solve: the residuals of every active pose for the variables the
 // calibration registered, on the least-squares solver (Gauss-Newton or the direct search).
+#include "brontal/ManipulatorCalibration.h"
 #include "qorcore/math/SystemWithHookeJeeves.h"
 #include "qorcore/math/Transform.h"
 #include "qorcore/math/Vector.h"
@@ -26,7 +27,9 @@ public:
     // kinematics of the pose, so that it costs one link instead of a whole chain for every pose. Joint
     // flexibilities (they act through the bending under load) and variables found in no link are differenced from
     // full evaluations. With mass on the arm every column is, once any of them needs it or a joint is flexible: an
-    // evaluation under load then depends on the frames the one before it left behind.
+    // evaluation under load then depends on the frames the one before it left behind. Taken at the x of the last
+    // evaluation (as the solver takes it, with the model otherwise unchanged), the columns start from the frames
+    // that evaluation recorded for every pose rather than from a second forward kinematics.
     void Jacobian() override;
 
     // Off: every column from full evaluations of all poses.
@@ -36,9 +39,14 @@ private:
     // Finds the link of each variable whose change stays local to that link; false when none is.
     bool MapLocalVariables();
     void LocalColumns();
-    // The residuals of one pose with link k's frame replaced by link: position, then the weighted orientation.
-    void LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, bool orientation,
-                        double* residuals) const;
+    // True when link k's frame is the same for every pose: the moved frames of its variables are then built once.
+    bool PoseIndependent(int k) const;
+    // The residuals of one pose with link k's frame replaced by link, before being the frame of link k - 1 in the
+    // part (null for the first link): position, then the weighted orientation.
+    void LocalResiduals(const ManipCalPose& pose, int k, const Transform& link, const Transform* before,
+                        bool orientation, double* residuals) const;
+    // The frames recorded by the last evaluation belong to the current x and to every pose of the calibration.
+    bool RecordedFramesUsable() const;
 
     ManipulatorCalibration* m_calibration;
     // Kept between iterations: per variable its link (-1: full evaluation), per link its variables, and per link
@@ -47,4 +55,10 @@ private:
     std::vector<std::vector<int>> m_linkVariables;
     std::vector<Vector> m_suffixPoint;
     std::vector<Transform> m_suffixFrame;
+    // Per link: its frame is the same for every pose; per variable of such a link: the link's frame moved by it.
+    std::vector<bool> m_poseIndependent;
+    std::vector<Transform> m_movedFrame;
+    // Every pose's link frames from the last evaluation, and the x it was run at (empty: none usable).
+    ManipulatorCalibration::PoseFrames m_frames;
+    std::vector<double> m_framesX;
 };

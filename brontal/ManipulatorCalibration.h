@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class JointSet;
 class ManipulatorOffsetTable;
@@ -71,7 +72,17 @@ public:
     // Gauss-Newton (or the direct search); true when the solver reported success. A run without equations or
     // with more variables than equations fails without touching the model.
     bool RunCalibration(bool directSearch, bool largestResidual);
+    // The frames one evaluation's forward kinematics left for each pose: per pose and link (pose-major), the
+    // link's own frame and its frame in the part.
+    struct PoseFrames
+    {
+        int links = 0;
+        std::vector<Transform> link;
+        std::vector<Transform> part;
+    };
+    // Evaluates every pose with the model's current parameters; record, when given, receives the frames.
     void EvaluatePoses();
+    void EvaluatePoses(PoseFrames* record);
     void ApplyBaseAndToolDOFToManip();
     bool BestFitToolTipsToNominals();
     void PullMeasuredValuesFromPoses();

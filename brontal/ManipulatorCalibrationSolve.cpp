@@ -34,7 +34,19 @@ int ManipulatorCalibration::GetEquationCount() const
 
 void ManipulatorCalibration::EvaluatePoses()
 {
+    EvaluatePoses(nullptr);
+}
+
+void ManipulatorCalibration::EvaluatePoses(PoseFrames* record)
+{
     Manipulator& model = *m_model;
+    const int links = model.GetSegmentCount();
+    if (record) {
+        const size_t frames = size_t(poses.GetSize()) * size_t(links);
+        record->links = links;
+        record->link.resize(frames);
+        record->part.resize(frames);
+    }
     GenVec rememberedJoints;
     model.GetJointValues(rememberedJoints);
     const ManipulatorDeflection rememberedLoad(model.ToolLoad);
@@ -55,6 +67,15 @@ void ManipulatorCalibration::EvaluatePoses()
             model.ForwardKinematics();
             lastJoints = pose.JointValues;
             lastLoad = load;
+        }
+        if (record) {
+            Transform* link = &record->link[size_t(i) * size_t(links)];
+            Transform* part = &record->part[size_t(i) * size_t(links)];
+            for (int k = 0; k < links; ++k) {
+                const Segment& segment = model.GetSegment(k);
+                link[k] = segment.segmentToPrevious;
+                part[k] = segment.segmentToPart;
+            }
         }
         pose.ComputedPoint = model.ToolInPart * pose.ToolPoint;
         pose.PositionResidual = pose.ComputedPoint - pose.MeasuredPoint;

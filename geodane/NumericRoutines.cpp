@@ -46,6 +46,10 @@ struct DecompositionWork
     std::vector<double> vt;
     std::vector<double> lapack;
     std::vector<double> solveTemp;
+    // The work space the routine asked for at the size last decomposed: a solver decomposes one size every
+    // iteration, and the query costs a noticeable part of a small decomposition.
+    int queriedRows = -1;
+    int queriedColumns = -1;
 };
 
 thread_local DecompositionWork t_work;
@@ -71,18 +75,22 @@ int DecomposeRows(double** rows, int m, int n, double* s, double** v)
     }
 
     double uDummy = 0.0;
-    double query = 0.0;
-    lapack_int info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a, m, s, &uDummy, 1, w.vt.data(), n,
-                                          &query, -1);
-    if (info != 0)
-        return N_ERR_BAD_ARGUMENT;
-    try {
-        w.lapack.resize(std::max<size_t>(1, size_t(query)));
-    } catch (const std::bad_alloc&) {
-        return N_ERR_NO_MEMORY;
+    if (w.queriedRows != m || w.queriedColumns != n) {
+        double query = 0.0;
+        const lapack_int asked =
+            LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a, m, s, &uDummy, 1, w.vt.data(), n, &query, -1);
+        if (asked != 0)
+            return N_ERR_BAD_ARGUMENT;
+        try {
+            w.lapack.resize(std::max<size_t>(1, size_t(query)));
+        } catch (const std::bad_alloc&) {
+            return N_ERR_NO_MEMORY;
+        }
+        w.queriedRows = m;
+        w.queriedColumns = n;
     }
-    info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a, m, s, &uDummy, 1, w.vt.data(), n,
-                               w.lapack.data(), lapack_int(w.lapack.size()));
+    const lapack_int info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a, m, s, &uDummy, 1, w.vt.data(), n,
+                                                w.lapack.data(), lapack_int(w.lapack.size()));
     if (info > 0)
         return N_ERR_NO_CONVERGENCE;
     if (info < 0)

@@ -19,10 +19,10 @@ namespace {
 struct Variation
 {
     const char* name;
-    bool orientation;   // every third pose also measures the tool's orientation
-    bool coupled;       // the elbow's joint also reads the shoulder's encoder
-    bool flexVariable;  // a joint flexibility is a variable (no mass: it moves nothing)
-    bool loaded;        // mass on the arm and a flexible joint: every link bends with the load
+    bool orientation;  // every third pose also measures the tool's orientation
+    bool coupled;      // the elbow's joint also reads the shoulder's encoder
+    bool flexVariable; // a joint flexibility is a variable (no mass: it moves nothing)
+    bool loaded;       // mass on the arm and a flexible joint: every link bends with the load
 };
 
 // A robot with errors in base, tool and links, measured at random joints; the model starts from rough base and
@@ -107,8 +107,8 @@ std::unique_ptr<ManipCalSystem> makeSystem(ManipulatorCalibration& calibration, 
     for (int i = 0; i < variables; ++i) {
         const ManipCalVariableManager::CalVarPointer& entry = calibration.Variables().Get(i);
         system->x[i] = *entry.Target;
-        system->dx[i] = entry.Angular ? calibration.optimizationParameters.AngDelta
-                                      : calibration.optimizationParameters.PosDelta;
+        system->dx[i] =
+            entry.Angular ? calibration.optimizationParameters.AngDelta : calibration.optimizationParameters.PosDelta;
     }
     return system;
 }
@@ -130,10 +130,8 @@ std::vector<double> jacobian(ManipulatorCalibration& calibration, bool localColu
 }
 
 const Variation variations[] = {
-    { "positions", false, false, false, false },
-    { "orientations", true, false, false, false },
-    { "coupled joint", false, true, false, false },
-    { "flexibility variable", false, false, true, false },
+    { "positions", false, false, false, false },          { "orientations", true, false, false, false },
+    { "coupled joint", false, true, false, false },       { "flexibility variable", false, false, true, false },
     { "loaded and flexible", false, false, false, true },
 };
 
@@ -173,6 +171,43 @@ TEST(ManipCalSystem, LocalColumnsMatchFullEvaluationsAfterParameterChanges)
             calibration->Model().GetTool().nominalValues.Translation += Vector(0.0, change(rng), change(rng)) * 5.0;
             dh(calibration->Model(), 4).nominalValues.D += change(rng) * 10.0;
         }
+    }
+}
+
+// The solver takes each Jacobian at the x it last evaluated, and the columns then start from the frames that
+// evaluation left for every pose. They must be those of a fresh forward kinematics to the bit, and an evaluation at
+// another x in between (a column from full evaluations, a trial) must not leave stale frames behind.
+TEST(ManipCalSystem, ColumnsFromRecordedFramesEqualFreshKinematicsToTheBit)
+{
+    for (const Variation& variation : variations) {
+        // Under load every column comes from full evaluations.
+        if (variation.loaded)
+            continue;
+        SCOPED_TRACE(variation.name);
+        const std::unique_ptr<ManipulatorCalibration> calibration = makeCalibration(variation, 12, 0.02, 3);
+        auto columns = [&](bool evaluateElsewhere) {
+            calibration->EvaluatePoses();
+            const std::unique_ptr<ManipCalSystem> system = makeSystem(*calibration, true);
+            system->Evaluate(system->rhs);
+            if (evaluateElsewhere) {
+                const double kept = system->x[0];
+                system->x[0] += 0.5;
+                system->Evaluate(system->deltas);
+                system->x[0] = kept;
+            }
+            system->Jacobian();
+            std::vector<double> entries;
+            for (int j = 0; j < system->m; ++j)
+                for (int i = 0; i < system->n; ++i)
+                    entries.push_back(system->svd.A[j][i]);
+            calibration->Variables().SetVariables(system->x, system->n);
+            return entries;
+        };
+        const std::vector<double> recorded = columns(false);
+        const std::vector<double> fresh = columns(true);
+        ASSERT_EQ(recorded.size(), fresh.size());
+        for (size_t k = 0; k < fresh.size(); ++k)
+            ASSERT_EQ(recorded[k], fresh[k]) << "entry " << k;
     }
 }
 
