@@ -176,6 +176,7 @@ Manipulator cellModel()
 // Everything the kinematics benchmarks on one model share, built and checked once.
 struct KinematicsSetup
 {
+    const char* name;
     Manipulator model;
     std::vector<bench::KinematicsTarget> targets;
     KDL::Chain chain;
@@ -183,7 +184,7 @@ struct KinematicsSetup
     std::vector<KDL::JntArray> nearStarts;
     std::vector<KDL::Frame> goals;
 
-    explicit KinematicsSetup(const Manipulator& m) : model(m)
+    KinematicsSetup(const char* modelName, const Manipulator& m) : name(modelName), model(m)
     {
         targets = bench::makeTargets(model);
         model.ForwardKinematics();
@@ -226,25 +227,25 @@ struct KinematicsSetup
                 }
         }
         if (worstFrame > kFrameTolerance || worstJacobian > kFrameTolerance)
-            abortRun("the KDL chain does not match the model: tool frames differ by up to %g mm, Jacobians by up to "
+            abortRun("the KDL chain does not match %s: tool frames differ by up to %g mm, Jacobians by up to "
                      "%g mm (limit %g)",
-                     worstFrame, worstJacobian, kFrameTolerance);
-        std::printf("KDL chain matches the model on %zu joint sets: tool frames within %.2g mm, Jacobians within "
+                     name, worstFrame, worstJacobian, kFrameTolerance);
+        std::printf("KDL chain matches %s on %zu joint sets: tool frames within %.2g mm, Jacobians within "
                     "%.2g mm\n",
-                    targets.size(), worstFrame, worstJacobian);
+                    name, targets.size(), worstFrame, worstJacobian);
     }
 };
 
 // The default model as built, base and tool the identity.
 KinematicsSetup& kinematics()
 {
-    static KinematicsSetup setup(bench::defaultModel());
+    static KinematicsSetup setup("the bare arm", bench::defaultModel());
     return setup;
 }
 
 KinematicsSetup& cellKinematics()
 {
-    static KinematicsSetup setup(cellModel());
+    static KinematicsSetup setup("the robot in its cell", cellModel());
     return setup;
 }
 
