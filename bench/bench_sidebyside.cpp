@@ -954,12 +954,14 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Each ratio compares medians of five repetitions unless the command line says otherwise: flags given later
-    // override these.
+    // Each ratio compares medians of five repetitions unless the command line says otherwise (flags given later
+    // override these). The repetitions of all workloads run interleaved in a random order, so that both sides of a
+    // ratio meet the same spells of load from other work on the machine.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, { repetitions.data(), aggregatesOnly.data() });
+    std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, { repetitions.data(), aggregatesOnly.data(), interleaved.data() });
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     printLoad("at the start");
