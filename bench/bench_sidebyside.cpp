@@ -379,12 +379,12 @@ void BM_InverseKinematicsNearStart_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// KDL's Levenberg-Marquardt solver minimising the same function as ours. Ours sums the squares of the position
-// error in millimetres and of the rotation in degrees times the orientation weight; KDL's residuals are in metres
-// and radians, so weights of 1000 on position and weight * 180 / pi on rotation make its objective ours, in our
-// units. KDL stops once the weighted error's norm is below eps, here our stop tolerance: ours stops when an
-// iteration lowers the mean square by less than the tolerance squared, which a solve whose error norm is already
-// below the tolerance cannot do any more, so KDL's rule is at least as strict.
+// KDL's Levenberg-Marquardt solver minimising the same function as ours. Ours takes the mean of the squares of the
+// position error in millimetres and of the rotation in degrees times the orientation weight; KDL's residuals are
+// in metres and radians, so weights of 1000 on position and weight * 180 / pi on rotation make its objective, the
+// sum of the squares, six times ours. KDL stops once the weighted error's norm is below eps, here our stop
+// tolerance: ours stops when an iteration lowers the mean square by less than the tolerance squared, which a solve
+// whose error norm is already below the tolerance cannot do any more, so KDL's rule is at least as strict.
 // KDL reads a turn below about a microradian as none, so its orientation may stop short of that; the worst errors
 // printed beside ours show how far.
 void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
