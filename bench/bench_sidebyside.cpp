@@ -176,6 +176,7 @@ Manipulator cellModel()
 // Everything the kinematics benchmarks on one model share, built and checked once.
 struct KinematicsSetup
 {
+    const char* name;
     Manipulator model;
     std::vector<bench::KinematicsTarget> targets;
     KDL::Chain chain;
@@ -183,7 +184,7 @@ struct KinematicsSetup
     std::vector<KDL::JntArray> nearStarts;
     std::vector<KDL::Frame> goals;
 
-    explicit KinematicsSetup(const Manipulator& m) : model(m)
+    KinematicsSetup(const char* modelName, const Manipulator& m) : name(modelName), model(m)
     {
         targets = bench::makeTargets(model);
         model.ForwardKinematics();
@@ -226,25 +227,25 @@ struct KinematicsSetup
                 }
         }
         if (worstFrame > kFrameTolerance || worstJacobian > kFrameTolerance)
-            abortRun("the KDL chain does not match the model: tool frames differ by up to %g mm, Jacobians by up to "
+            abortRun("the KDL chain does not match %s: tool frames differ by up to %g mm, Jacobians by up to "
                      "%g mm (limit %g)",
-                     worstFrame, worstJacobian, kFrameTolerance);
-        std::printf("KDL chain matches the model on %zu joint sets: tool frames within %.2g mm, Jacobians within "
+                     name, worstFrame, worstJacobian, kFrameTolerance);
+        std::printf("KDL chain matches %s on %zu joint sets: tool frames within %.2g mm, Jacobians within "
                     "%.2g mm\n",
-                    targets.size(), worstFrame, worstJacobian);
+                    name, targets.size(), worstFrame, worstJacobian);
     }
 };
 
 // The default model as built, base and tool the identity.
 KinematicsSetup& kinematics()
 {
-    static KinematicsSetup setup(bench::defaultModel());
+    static KinematicsSetup setup("the bare arm", bench::defaultModel());
     return setup;
 }
 
 KinematicsSetup& cellKinematics()
 {
-    static KinematicsSetup setup(cellModel());
+    static KinematicsSetup setup("the robot in its cell", cellModel());
     return setup;
 }
 
@@ -378,12 +379,12 @@ void BM_InverseKinematicsNearStart_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_InverseKinematicsNearStart_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// KDL's Levenberg-Marquardt solver minimising the same function as ours. Ours sums the squares of the position
-// error in millimetres and of the rotation in degrees times the orientation weight; KDL's residuals are in metres
-// and radians, so weights of 1000 on position and weight * 180 / pi on rotation make its objective ours, in our
-// units. KDL stops once the weighted error's norm is below eps, here our stop tolerance: ours stops when an
-// iteration lowers the mean square by less than the tolerance squared, which a solve whose error norm is already
-// below the tolerance cannot do any more, so KDL's rule is at least as strict.
+// KDL's Levenberg-Marquardt solver minimising the same function as ours. Ours takes the mean of the squares of the
+// position error in millimetres and of the rotation in degrees times the orientation weight; KDL's residuals are
+// in metres and radians, so weights of 1000 on position and weight * 180 / pi on rotation make its objective, the
+// sum of the squares, six times ours. KDL stops once the weighted error's norm is below eps, here our stop
+// tolerance: ours stops when an iteration lowers the mean square by less than the tolerance squared, which a solve
+// whose error norm is already below the tolerance cannot do any more, so KDL's rule is at least as strict.
 // KDL reads a turn below about a microradian as none, so its orientation may stop short of that; the worst errors
 // printed beside ours show how far.
 void BM_InverseKinematicsNearStart_Kdl(benchmark::State& state)
@@ -953,12 +954,14 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Each ratio compares medians of five repetitions unless the command line says otherwise: flags given later
-    // override these.
+    // Each ratio compares medians of five repetitions unless the command line says otherwise (flags given later
+    // override these). The repetitions of all workloads run interleaved in a random order, so that both sides of a
+    // ratio meet the same spells of load from other work on the machine.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, { repetitions.data(), aggregatesOnly.data() });
+    std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, { repetitions.data(), aggregatesOnly.data(), interleaved.data() });
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     printLoad("at the start");
