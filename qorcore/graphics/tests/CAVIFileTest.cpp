@@ -1,4 +1,5 @@
 #include "qorcore/graphics/CAVIFile.h"
+#include "testsupport/TestFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -442,12 +443,6 @@ TEST(CAVIFileCompressed, EveryCodecReadsBackThroughFFmpeg)
     }
 }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile in(path);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 QByteArray Le32(quint32 value)
 {
     char b[4];
@@ -468,7 +463,7 @@ TEST(CAVIFileCompressed, HeadersNameTheCodecAndIndexTheKeyFrames)
         ASSERT_EQ(avi.AppendFrame(SmoothFrame(16, 8, 0), 0, 0, 16, 8), 1);
         ASSERT_EQ(avi.AppendFrame(SmoothFrame(16, 8, 1), 0, 0, 16, 8), 1);
     }
-    const QByteArray file = ReadFile(path);
+    const QByteArray file = TestFiles::ReadAll(path);
     ASSERT_GT(file.size(), 12);
     EXPECT_EQ(U32(file, 4), quint32(file.size() - 8));
     const std::vector<Chunk> top = Walk(file, 12, file.size());
@@ -533,7 +528,7 @@ TEST(CAVIFileCompressed, OnlyKeyFramesCarryTheKeyFrameFlag)
         for (int f = 0; f < 5; ++f)
             ASSERT_EQ(avi.AppendFrame(SmoothFrame(32, 16, f), 0, 0, 32, 16), 1);
     }
-    const QByteArray file = ReadFile(path);
+    const QByteArray file = TestFiles::ReadAll(path);
     const std::vector<Chunk> top = Walk(file, 12, file.size());
     const Chunk& idx1 = Find(top, file, "idx1");
     ASSERT_EQ(idx1.size, 5u * 16u);
@@ -561,7 +556,7 @@ TEST(CAVIFileCompressed, TheChoiceDecidesTheRecording)
         return answer.first;
     });
     const auto handler = [&] {
-        const QByteArray file = ReadFile(path);
+        const QByteArray file = TestFiles::ReadAll(path);
         return file.size() > 116 ? file.mid(112, 4) : QByteArray();
     };
 
