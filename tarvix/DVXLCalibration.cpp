@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -45,6 +46,16 @@ QPushButton* AddButton(QWidget* parent, int id, const char* text)
     button->setAutoDefault(false);
     QorDataExchange::SetControlId(*button, id);
     return button;
+}
+
+// Wide enough that every column shows whole: a residual column that needs sideways scrolling is easily missed.
+// Room is kept for the vertical scroll bar a long list brings.
+void FitColumns(FancyList& list)
+{
+    int width = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < list.columnCount(); ++column)
+        width += list.columnWidth(column);
+    list.setMinimumWidth(width);
 }
 
 // A radio group under a titled box; the buttons' ids are their values.
@@ -174,12 +185,8 @@ void ManipFancyList::OnRClick(const QPoint&, DWORD row, int)
 DVXLCalibration::DVXLCalibration(ZKCalibration& calibIn, CriticalSectionWrapper& calLock,
                                  const bool& showHiddenFeatures, QString reportFolder,
                                  std::function<void(const QString&)> openDocument, QWidget* parent)
-    : QDialog(parent),
-      m_calibIn(calibIn),
-      m_saved(std::make_unique<ZKCalibration>(calibIn)),
-      m_calLock(calLock),
-      m_showHiddenFeatures(showHiddenFeatures),
-      m_reportFolder(std::move(reportFolder)),
+    : QDialog(parent), m_calibIn(calibIn), m_saved(std::make_unique<ZKCalibration>(calibIn)), m_calLock(calLock),
+      m_showHiddenFeatures(showHiddenFeatures), m_reportFolder(std::move(reportFolder)),
       m_openDocument(std::move(openDocument))
 {
     setWindowTitle(QStringLiteral("Robot Calibration"));
@@ -191,6 +198,7 @@ DVXLCalibration::DVXLCalibration(ZKCalibration& calibIn, CriticalSectionWrapper&
     m_manipList->setRootIsDecorated(false);
     m_manipList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_manipList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FitColumns(*m_manipList);
     layout->addWidget(m_manipList, 0, 0, 4, 1);
 
     m_poseList = new PoseFancyList(*this, this);
@@ -204,6 +212,7 @@ DVXLCalibration::DVXLCalibration(ZKCalibration& calibIn, CriticalSectionWrapper&
     m_poseList->setRootIsDecorated(false);
     m_poseList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_poseList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FitColumns(*m_poseList);
     layout->addWidget(m_poseList, 0, 1, 4, 1);
 
     // The solution texts and the measured point.
@@ -290,8 +299,7 @@ QString DVXLCalibration::TitleText(const ZKCalibration& cal)
 {
     const ZKTimeStamp& t = cal.m_timestamp;
     return QString::asprintf("Robot Calibration[%d] (%04d-%02d-%02d %02d:%02d:%02d) <%s>", int(cal.m_calibrationId),
-                             t.year, t.month, t.day, t.hour, t.minute, t.second,
-                             cal.IsValid() ? "Valid" : "Not Valid");
+                             t.year, t.month, t.day, t.hour, t.minute, t.second, cal.IsValid() ? "Valid" : "Not Valid");
 }
 
 QString DVXLCalibration::ReportFileName(const QDateTime& now)

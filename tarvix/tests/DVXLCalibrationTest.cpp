@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -186,6 +187,9 @@ TEST_F(DVXLCalibrationTest, ScreenshotAfterASolve)
     Button(*m_dialog, DVXLCalibration::IDC_RUN).click();
     const QImage picture = windowshot::Take(*m_dialog, QStringLiteral("manual-calibration-solved"));
     EXPECT_TRUE(windowshot::LooksLikeWindow(picture, *m_dialog));
+    // Both lists show every column whole, the orientation errors included, without scrolling sideways.
+    EXPECT_EQ(m_dialog->PoseList().horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(m_dialog->ComponentList().horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(DVXLCalibrationTest, RadioModesReachTheCalibrationOnRun)
@@ -323,8 +327,7 @@ class ScriptedSegment : public Segment6DOF
 public:
     ScriptedSegment(int index, std::vector<int>& visits, std::deque<std::optional<int>>& answers)
         : m_index(index), m_visits(visits), m_answers(answers)
-    {
-    }
+    {}
     using Segment6DOF::operator=;
     bool Properties(int& result) override
     {
