@@ -146,8 +146,17 @@ void CTarvixDlg::OnFileLoadmodel()
     const QString path = ChoosePath(kLoadModel);
     if (path.isEmpty())
         return;
-    m_services.WithCalDataMap([&](ZKCalDataMap& map) { map.LoadManipulator(path); });
-    m_services.SaveContext();
+    bool loaded = false;
+    QString error;
+    m_services.WithCalDataMap([&](ZKCalDataMap& map) { loaded = map.LoadManipulator(path, &error); });
+    if (loaded) {
+        m_services.SaveContext();
+        return;
+    }
+    // A file that cannot be opened is not worth a message (the user picks another); one that opens but cannot be
+    // read says why, so that a damaged model is not mistaken for a loaded one.
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        ShowMessage(error);
 }
 
 void CTarvixDlg::OnFileSavemodel()

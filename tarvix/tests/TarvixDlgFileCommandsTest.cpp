@@ -329,11 +329,19 @@ TEST_F(TarvixDlgFileCommandsTest, ModelFileRoundTripsAndADamagedOneIsRefused)
     EXPECT_EQ(Active().Model().ToolLoad.Mass, 4.0);
     EXPECT_EQ(m_services.calls, QStringList{ "SaveContext" });
 
+    // A missing file ends quietly; a damaged one says why. Neither changes the map or saves the context.
     const QByteArray before = MapBytes();
+    m_prompts->QueueFiles({ Path("missing.ManipKin") });
+    m_dialog->OnFileLoadmodel();
+    EXPECT_TRUE(Messages().isEmpty());
     writeBytes(path, model.left(model.size() / 2));
     m_prompts->QueueFiles({ path });
     m_dialog->OnFileLoadmodel();
     EXPECT_EQ(MapBytes().toHex(), before.toHex());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Unable to read model file ") + path))
+        << Messages()[0].toStdString();
+    EXPECT_EQ(m_services.calls, QStringList{ "SaveContext" });
 }
 
 TEST_F(TarvixDlgFileCommandsTest, ContextCommandsUseTheChosenFileAndLoadingAsksFirst)
