@@ -275,18 +275,20 @@ void CTarvixApp::UseLoadedContext(ZKCalDataMap& loaded)
 
 bool CTarvixApp::LoadChosenContext(const QString& fileName, QString* error)
 {
-    if (!m_pCalDataMap)
-        return false;
-    ZKCalDataMap loaded;
     QString failure;
-    switch (readContext(fileName, loaded, failure)) {
-    case ContextRead::Read:
-        UseLoadedContext(loaded);
-        return true;
-    case ContextRead::Missing:
-        return false; // a file that cannot be opened is not worth a message: the user picks another
-    case ContextRead::Damaged:
-        break;
+    {
+        // The map is replaced while no solve or controller service works on it. The lock is left before the
+        // message below, which would otherwise hold a waiting solve for as long as the box is open.
+        CriticalSectionLock lock(m_calLock);
+        if (!m_pCalDataMap)
+            return false;
+        ZKCalDataMap loaded;
+        switch (readContext(fileName, loaded, failure)) {
+        case ContextRead::Read: UseLoadedContext(loaded); return true;
+        case ContextRead::Missing:
+            return false; // a file that cannot be opened is not worth a message: the user picks another
+        case ContextRead::Damaged: break;
+        }
     }
     ReportContextError(QorFormat(QStringLiteral("The context file %s could not be read (%s); the calibrations in use "
                                                 "were kept."),

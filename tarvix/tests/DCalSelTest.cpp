@@ -6,40 +6,15 @@
 #include "tarvix/ZKCalDataMap.h"
 #include "testsupport/WindowShot.h"
 
+#include "LockProbe.h"
+
 #include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <thread>
 
 namespace {
-
-// True when another thread cannot take the lock now, that is, this thread holds it.
-bool HeldHere(CriticalSectionWrapper& lock)
-{
-    bool entered = false;
-    std::thread other([&] {
-        entered = lock.TryEnterSection();
-        if (entered)
-            lock.LeaveSection();
-    });
-    other.join();
-    return !entered;
-}
-
-// A calibration that reports its deletion, so a test can look at the lock at that moment.
-class ProbedCalibration : public ZKCalibration
-{
-public:
-    explicit ProbedCalibration(const ZKCalibration& from) : ZKCalibration(from) {}
-    ~ProbedCalibration() override
-    {
-        if (onDelete)
-            onDelete();
-    }
-    std::function<void()> onDelete;
-};
 
 // Answers every box with Yes and notes whether the calibration lock was held while it was shown.
 class LockWatchingPrompts : public ScriptedPrompts

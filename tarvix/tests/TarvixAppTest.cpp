@@ -5,6 +5,7 @@
 #include "tarvix/RobInterface.h"
 
 #include "ArchiveBytes.h"
+#include "LockProbe.h"
 #include "TarvixTestSupport.h"
 #include "TestFiles.h"
 
@@ -194,7 +195,11 @@ TEST_F(TarvixContext, AChosenDamagedFileChangesNothingEvenWithABackupBesideIt)
     ASSERT_TRUE(TestFiles::WriteAll(chosen, damaged));
     map.Clear();
     map.m_robotType = 2;
-    map.AddCalData(MeasuredCalibration::Make(3));
+    // The calibration in use goes when a whole file replaces it; a solve may be working on it until then.
+    auto inUse = std::make_unique<ProbedCalibration>(*MeasuredCalibration::Make(3));
+    auto replacedUnderTheLock = std::make_shared<bool>(false);
+    inUse->onDelete = [replacedUnderTheLock, &lock = app.CalLock()] { *replacedUnderTheLock = HeldHere(lock); };
+    map.AddCalData(std::move(inUse));
     map.SetActiveCal(3);
 
     QString error;
@@ -212,6 +217,8 @@ TEST_F(TarvixContext, AChosenDamagedFileChangesNothingEvenWithABackupBesideIt)
     EXPECT_TRUE(app.LoadChosenContext(chosen));
     EXPECT_EQ(map.m_robotType, 1);
     EXPECT_EQ(map.ActiveCal().m_calibrationId, 5);
+    EXPECT_TRUE(*replacedUnderTheLock);
+    EXPECT_FALSE(HeldHere(app.CalLock()));
 }
 
 TEST_F(TarvixContext, EachSaveKeepsThePreviousFileAsTheBackupADamagedOneFallsBackTo)
