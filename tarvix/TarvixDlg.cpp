@@ -94,7 +94,6 @@ void CTarvixDlg::BuildMenu()
     m_menuBar = new QMenuBar(this);
     layout()->setMenuBar(m_menuBar);
 
-    // Commands whose dialogs and file handling are not part of this program yet are shown disabled.
     QMenu* file = m_menuBar->addMenu(QStringLiteral("File"));
     AddItem(*file, ID_FILE_LOADMODEL, "Load Model", true, &CTarvixDlg::OnFileLoadmodel);
     AddItem(*file, ID_FILE_SAVEMODEL, "Save Model", true, &CTarvixDlg::OnFileSavemodel);

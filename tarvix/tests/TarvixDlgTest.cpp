@@ -205,7 +205,7 @@ TEST_F(TarvixDlgTest, DeveloperSwitchesShowTheSimulationBoxAndEnableTheCrashItem
     EXPECT_TRUE(dialog.MenuAction(CTarvixDlg::ID_DIAGNOSTICS_GENERATECRASHDUMP)->isEnabled());
 }
 
-TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyBuiltCommandsEnabled)
+TEST_F(TarvixDlgTest, MenuHoldsEveryItemWithItsTextAndOnlyTheCrashItemDisabled)
 {
     auto dialog = Opened();
     const struct
