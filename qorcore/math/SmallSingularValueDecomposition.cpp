@@ -172,8 +172,14 @@ void RotateElementPairs(double* x, double* y, int count, __m128d cosine, __m128d
 // lane with the operations of RotateOneByOne in its order. The sums start from the first products rather than from
 // 0: the squares are never -0, and a product sum differs then at most in the sign of a zero, which the test reads
 // as zero either way.
-bool RotateInterleaved(Columns& c, int m, int n)
+// FixedM and FixedN, when not 0, are m and n known to the compiler, which then lays the loops out flat.
+template <int FixedM, int FixedN>
+bool RotateInterleavedSized(Columns& c, int m, int n)
 {
+    if constexpr (FixedM > 0)
+        m = FixedM;
+    if constexpr (FixedN > 0)
+        n = FixedN;
     if (n < 2)
         return true;
     const __m128d tolerance = _mm_set1_pd(Tolerance(m));
@@ -229,6 +235,14 @@ bool RotateInterleaved(Columns& c, int m, int n)
             return true;
     }
     return false;
+}
+
+bool RotateInterleaved(Columns& c, int m, int n)
+{
+    // The six-by-six system of a six-axis arm is the one solved in a loop.
+    if (m == kMaxSize && n == kMaxSize)
+        return RotateInterleavedSized<kMaxSize, kMaxSize>(c, m, n);
+    return RotateInterleavedSized<0, 0>(c, m, n);
 }
 
 #else
