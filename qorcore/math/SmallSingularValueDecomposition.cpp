@@ -171,8 +171,8 @@ void RotateElementPairs(double* x, double* y, int count, __m128d cosine, __m128d
 // The interleaved schedule: the sums, the test and the rotation of the two pairs of a step in the two lanes, each
 // lane with the operations of RotateOneByOne in its order. The sums start from the first products rather than from
 // 0: the squares are never -0, and a product sum differs then at most in the sign of a zero, which the test reads
-// as zero either way.
-// FixedM and FixedN, when not 0, are m and n known to the compiler, which then lays the loops out flat.
+// as zero either way. FixedM and FixedN, when not 0, are m and n known to the compiler, which then lays the loops
+// out flat.
 template <int FixedM, int FixedN>
 bool RotateInterleavedSized(Columns& c, int m, int n)
 {
@@ -187,8 +187,8 @@ bool RotateInterleavedSized(Columns& c, int m, int n)
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d two = _mm_set1_pd(2.0);
     const __m128d signBit = _mm_set1_pd(-0.0);
-    const int rows = (m + 1) & ~1;
-    const int vectorRows = (n + 1) & ~1;
+    const int paddedM = (m + 1) & ~1;
+    const int paddedN = (n + 1) & ~1;
     int rotations[kSweepLimit] = {};
     for (const Step& step : StepsFor(n)) {
         const double* p0 = c.u[step.p[0]];
@@ -226,8 +226,8 @@ bool RotateInterleavedSized(Columns& c, int m, int n)
                 const __m128d laneCosine =
                     lane == 0 ? _mm_unpacklo_pd(cosine, cosine) : _mm_unpackhi_pd(cosine, cosine);
                 const __m128d laneSine = lane == 0 ? _mm_unpacklo_pd(sine, sine) : _mm_unpackhi_pd(sine, sine);
-                RotateElementPairs(c.u[step.p[lane]], c.u[step.q[lane]], rows, laneCosine, laneSine);
-                RotateElementPairs(c.r[step.p[lane]], c.r[step.q[lane]], vectorRows, laneCosine, laneSine);
+                RotateElementPairs(c.u[step.p[lane]], c.u[step.q[lane]], paddedM, laneCosine, laneSine);
+                RotateElementPairs(c.r[step.p[lane]], c.r[step.q[lane]], paddedN, laneCosine, laneSine);
                 ++rotations[step.sweep[lane]];
             }
         }
