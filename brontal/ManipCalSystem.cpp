@@ -4,15 +4,23 @@
 #include "brontal/ManipulatorCalibration.h"
 #include "qorcore/math/GenVec.h"
 
+#include <QScopeGuard>
+
 void ManipCalSystem::Evaluate(double* residuals)
 {
     ManipulatorCalibration& cal = *m_calibration;
     cal.Variables().SetVariables(x, n);
-    // The frames of this evaluation serve the next Jacobian when it is taken at the same x, as the solver does.
-    m_framesX.clear();
-    cal.EvaluatePoses(localColumns ? &m_frames : nullptr);
-    if (localColumns)
+    // The frames of an evaluation of rhs serve the next Jacobian when it is taken at the same x, as the solver
+    // takes it. The difference columns evaluate into another array at a moved x; they leave the frames recorded
+    // before them, which still belong to the x they were recorded at.
+    const bool record = localColumns && !m_directSearch && residuals == rhs;
+    if (record) {
+        m_framesX.clear();
+        cal.EvaluatePoses(&m_frames);
         m_framesX.assign(x, x + n);
+    } else {
+        cal.EvaluatePoses();
+    }
 
     const int equations = cal.GetEquationCount();
     int k = 0;
@@ -36,6 +44,13 @@ void ManipCalSystem::Evaluate(double* residuals)
     }
 }
 
+int ManipCalSystem::SolveHookeAndJeeves()
+{
+    m_directSearch = true;
+    const auto restore = qScopeGuard([this] { m_directSearch = false; });
+    return SystemWithHookeJeeves::SolveHookeAndJeeves();
+}
+
 void ManipCalSystem::Jacobian()
 {
     if (!localColumns || !MapLocalVariables()) {
@@ -51,7 +66,9 @@ void ManipCalSystem::Jacobian()
 
 bool ManipCalSystem::RecordedFramesUsable() const
 {
-    // Any evaluation since (a column from full evaluations, say) records its own x, so the x alone tells.
+    // Only evaluations of rhs record, each with its own x, so the x tells. Evaluations elsewhere since (the columns
+    // from full evaluations) change no frame at this x: without load a pose's frames follow from x and its joints
+    // alone, and under load no such column is taken beside local ones.
     if (m_framesX.size() != size_t(n))
         return false;
     for (int i = 0; i < n; ++i)

@@ -20,7 +20,10 @@ public:
     // Writes the solver's variables into the model, evaluates every pose and lays out the residuals pose by
     // pose: x, y, z of the position residual, then (while the orientation weight is not 0, for poses with a
     // measured orientation) the weighted orientation residual.
+    // Records every pose's link frames for the next Jacobian when that follows at the same x, which only an
+    // evaluation of the solver's own residuals outside the direct search can be followed by.
     void Evaluate(double* residuals) override;
+    int SolveHookeAndJeeves() override;
 
     // Forward differences with the solver's steps. A variable that moves only its own link k is differenced per
     // pose from the frame before link k and the part of the chain after it, both taken from one forward
@@ -28,8 +31,8 @@ public:
     // flexibilities (they act through the bending under load) and variables found in no link are differenced from
     // full evaluations. With mass on the arm every column is, once any of them needs it or a joint is flexible: an
     // evaluation under load then depends on the frames the one before it left behind. Taken at the x of the last
-    // evaluation (as the solver takes it, with the model otherwise unchanged), the columns start from the frames
-    // that evaluation recorded for every pose rather than from a second forward kinematics.
+    // evaluation of the residuals (as the solver takes it, with the model otherwise unchanged), the columns start
+    // from the frames that evaluation recorded for every pose rather than from a second forward kinematics.
     void Jacobian() override;
 
     // Off: every column from full evaluations of all poses.
@@ -61,4 +64,6 @@ private:
     // Every pose's link frames from the last evaluation, and the x it was run at (empty: none usable).
     ManipulatorCalibration::PoseFrames m_frames;
     std::vector<double> m_framesX;
+    // The direct search takes no Jacobian: nothing reads the frames its evaluations would record.
+    bool m_directSearch = false;
 };
