@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -175,25 +176,29 @@ TEST(ManipCalSystem, LocalColumnsMatchFullEvaluationsAfterParameterChanges)
 }
 
 // The solver takes each Jacobian at the x it last evaluated, and the columns then start from the frames that
-// evaluation left for every pose. They must be those of a fresh forward kinematics to the bit, and an evaluation at
-// another x in between (a column from full evaluations, a trial) must not leave stale frames behind.
+// evaluation left for every pose. They must be those of a fresh forward kinematics to the bit, whatever ran at
+// another x in between: a difference column's evaluation leaves the recorded frames as they were, an evaluation of
+// the residuals (a trial) records its own x's, and the columns then need a forward pass of their own.
 TEST(ManipCalSystem, ColumnsFromRecordedFramesEqualFreshKinematicsToTheBit)
 {
+    enum class Between { Nothing, DifferenceColumn, Trial };
     for (const Variation& variation : variations) {
         // Under load every column comes from full evaluations.
         if (variation.loaded)
             continue;
         SCOPED_TRACE(variation.name);
         const std::unique_ptr<ManipulatorCalibration> calibration = makeCalibration(variation, 12, 0.02, 3);
-        auto columns = [&](bool evaluateElsewhere) {
+        auto columns = [&](Between between) {
             calibration->EvaluatePoses();
             const std::unique_ptr<ManipCalSystem> system = makeSystem(*calibration, true);
             system->Evaluate(system->rhs);
-            if (evaluateElsewhere) {
+            if (between != Between::Nothing) {
+                const std::vector<double> residuals(system->rhs, system->rhs + system->m);
                 const double kept = system->x[0];
                 system->x[0] += 0.5;
-                system->Evaluate(system->deltas);
+                system->Evaluate(between == Between::Trial ? system->rhs : system->deltas);
                 system->x[0] = kept;
+                std::copy(residuals.begin(), residuals.end(), system->rhs);
             }
             system->Jacobian();
             std::vector<double> entries;
@@ -203,11 +208,13 @@ TEST(ManipCalSystem, ColumnsFromRecordedFramesEqualFreshKinematicsToTheBit)
             calibration->Variables().SetVariables(system->x, system->n);
             return entries;
         };
-        const std::vector<double> recorded = columns(false);
-        const std::vector<double> fresh = columns(true);
-        ASSERT_EQ(recorded.size(), fresh.size());
-        for (size_t k = 0; k < fresh.size(); ++k)
-            ASSERT_EQ(recorded[k], fresh[k]) << "entry " << k;
+        const std::vector<double> recorded = columns(Between::Nothing);
+        for (const Between between : { Between::DifferenceColumn, Between::Trial }) {
+            const std::vector<double> other = columns(between);
+            ASSERT_EQ(recorded.size(), other.size());
+            for (size_t k = 0; k < other.size(); ++k)
+                ASSERT_EQ(recorded[k], other[k]) << "entry " << k << ", case " << int(between);
+        }
     }
 }
 
