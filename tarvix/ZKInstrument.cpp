@@ -114,7 +114,7 @@ ZKInstrument::~ZKInstrument()
         m_listener->disconnect();
 }
 
-// --- listening and accepting -----------------------------------------------------------------------------------
+// ---- listening and accepting ----
 
 bool ZKInstrument::ActivateVirtualLink(QStringList& instInfo)
 {
@@ -272,7 +272,7 @@ void ZKInstrument::OnConnectionClosed()
         m_robInterface->OnConnectionClosed();
 }
 
-// --- sending ---------------------------------------------------------------------------------------------------
+// ---- sending ----
 
 bool ZKInstrument::SendPacket(const CObject* object)
 {
@@ -358,7 +358,7 @@ void ZKInstrument::SetHostAddress(const SockAddress& address)
     m_quickSock.SetDestinationAddress(address);
 }
 
-// --- received objects ------------------------------------------------------------------------------------------
+// ---- received objects ----
 
 void ZKInstrument::OnKVIPUserName(const KVIPUserName& logOn)
 {

@@ -514,7 +514,7 @@ TEST_F(FanucRobotFixture, StoredFormIsTheBaseVersionThenVersionZero)
     EXPECT_TRUE(TestBytes::LoadObject(TestBytes::Hex("02 07"), *robot));
 }
 
-// --- connecting ------------------------------------------------------------------------------------------------
+// ---- connecting ----
 
 namespace {
 
@@ -600,7 +600,7 @@ TEST_F(FanucRobotFixture, AnEmptyChoiceFallsBackOnTheStoredRobotAndAConnectionIs
     EXPECT_EQ(bridge->disconnects, 1);
 }
 
-// --- over the real bridge ------------------------------------------------------------------------------------------
+// ---- over the real bridge ----
 
 TEST_F(FanucRobotFixture, ARobotChosenInTheListIsConnectedThroughTheBridgeAndServed)
 {

@@ -55,7 +55,7 @@ QuickSock::~QuickSock()
     m_listener.reset();
 }
 
-// --- addresses -------------------------------------------------------------------------------------------------
+// ---- addresses ----
 
 void QuickSock::Initialize()
 {
@@ -104,7 +104,7 @@ void QuickSock::SetOptions(QAbstractSocket& socket)
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-// --- sending ---------------------------------------------------------------------------------------------------
+// ---- sending ----
 
 std::vector<const CObject*> QuickSock::ToVector(const CObArray& objects)
 {
@@ -272,7 +272,7 @@ int QuickSock::SendData(QTcpSocket& socket, const std::vector<const CObject*>& o
     return BatchSender::Write(socket, bytes, timeoutMs) ? 1 : 0;
 }
 
-// --- the packet buffer -----------------------------------------------------------------------------------------
+// ---- the packet buffer ----
 
 qint64 QuickSock::GetBufferedCount() const
 {
@@ -320,7 +320,7 @@ int QuickSock::FlushPacketBuffer()
     return 0;
 }
 
-// --- receiving -------------------------------------------------------------------------------------------------
+// ---- receiving ----
 
 int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
 {
@@ -431,7 +431,7 @@ bool QuickSock::ProcessPacketItem(std::unique_ptr<CObject>&, const QuickHeader*)
     return true;
 }
 
-// --- waiting for a reply ---------------------------------------------------------------------------------------
+// ---- waiting for a reply ----
 
 std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* cls, double timeoutSeconds,
                                                            int showProgress)
