@@ -205,8 +205,8 @@ void QorSimpleKinematicWrapper::ForwardKinematics(const JointSet& joints, Transf
         false);
 }
 
-bool QorSimpleKinematicWrapper::InverseKinematics(const JointSet& start, const Transformation& goal,
-                                                  JointSet& result, QString& messages)
+bool QorSimpleKinematicWrapper::InverseKinematics(const JointSet& start, const Transformation& goal, JointSet& result,
+                                                  QString& messages)
 {
     CStringArray lines;
     const bool solved = guarded(

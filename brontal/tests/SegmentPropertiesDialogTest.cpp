@@ -100,15 +100,15 @@ TEST_F(SegmentDialogs, DenavitHartenbergEditsAndZeroReachTheLinkThroughNext)
     WhenShown<DSegmentDHProp>([](DSegmentDHProp& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Manipulator Segment Properties - Denavit-Hartenberg"));
         EXPECT_EQ(Number(dialog, 1015), -90.0);
-        EXPECT_EQ(Number(dialog, 1021), 0.25);   // Alpha offset, shown only
+        EXPECT_EQ(Number(dialog, 1021), 0.25); // Alpha offset, shown only
         EXPECT_EQ(Number(dialog, SegmentPropertyDialog::IDC_ENCODER_VALUE), 12.5);
         EXPECT_TRUE(Radio(dialog, QStringLiteral("Theta"))->isChecked());
-        EXPECT_TRUE(static_cast<QCheckBox*>(QorDataExchange::FindControl(dialog, 1029))->isChecked());   // A, full
+        EXPECT_TRUE(static_cast<QCheckBox*>(QorDataExchange::FindControl(dialog, 1029))->isChecked()); // A, full
 
-        Type(dialog, 1016, QStringLiteral("155.5"));   // A
-        Type(dialog, 1047, QStringLiteral("4e-6"));    // Fy nominal
-        Click(dialog, 1029);                           // A no longer a full-calibration variable
-        Click(dialog, 1051);                           // Fy a custom one
+        Type(dialog, 1016, QStringLiteral("155.5")); // A
+        Type(dialog, 1047, QStringLiteral("4e-6"));  // Fy nominal
+        Click(dialog, 1029);                         // A no longer a full-calibration variable
+        Click(dialog, 1051);                         // Fy a custom one
         Radio(dialog, QStringLiteral("D"))->click();
         Type(dialog, SegmentPropertyDialog::IDC_SHIFT, QStringLiteral("-3"));
         Click(dialog, SegmentPropertyDialog::IDC_ENCODER_MINUS);
@@ -163,9 +163,9 @@ TEST_F(SegmentDialogs, HayatiRobertsShowsItsComponentAndPreviousKeepsIt)
     link.offsetValues.Theta = 0.123456789012;
     WhenShown<DSegmentHRProp>([](DSegmentHRProp& dialog) {
         EXPECT_TRUE(Radio(dialog, QStringLiteral("Alpha"))->isChecked());
-        EXPECT_EQ(Number(dialog, 1028), 3.0);    // M nominal
-        EXPECT_NEAR(Number(dialog, 1026), 0.123456789012, 1e-3);   // Theta offset
-        Type(dialog, 1017, QStringLiteral("42"));                 // L
+        EXPECT_EQ(Number(dialog, 1028), 3.0);                    // M nominal
+        EXPECT_NEAR(Number(dialog, 1026), 0.123456789012, 1e-3); // Theta offset
+        Type(dialog, 1017, QStringLiteral("42"));                // L
         Click(dialog, SegmentPropertyDialog::IDC_PREVIOUS);
     });
     int navigate = 0;

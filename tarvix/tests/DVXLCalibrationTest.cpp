@@ -323,8 +323,7 @@ class ScriptedSegment : public Segment6DOF
 public:
     ScriptedSegment(int index, std::vector<int>& visits, std::deque<std::optional<int>>& answers)
         : m_index(index), m_visits(visits), m_answers(answers)
-    {
-    }
+    {}
     using Segment6DOF::operator=;
     bool Properties(int& result) override
     {
