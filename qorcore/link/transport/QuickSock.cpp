@@ -26,7 +26,10 @@ Q_LOGGING_CATEGORY(lcQorLink, "qor.link")
 
 IMPLEMENT_DYNAMIC(QuickSock, CObject)
 
-QuickSock::QuickSock(int bufferPackets) : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
+QuickSock::QuickSock(int bufferPackets)
+    : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults()),
+      m_itemFailureLines(QStringLiteral("... %1 more received objects failed and were dropped"),
+                         [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
     m_connectTimeoutMs = m_settings.connectTimeoutMs;
     m_owner = std::make_unique<QObject>();
@@ -421,9 +424,14 @@ void QuickSock::ProcessPacket(PacketBatch batch)
     for (auto& item : batch) {
         if (!item || item->IsKindOf(RUNTIME_CLASS(QuickHeader)))
             continue; // every header goes with the batch
-        if (ProcessPacketItem(item, header))
+        // One faulty handler costs its own object only; the rest of the batch is still served.
+        bool done = true;
+        CallHandler(
+            lcQorLink, "A received object", [&] { done = ProcessPacketItem(item, header); }, &m_itemFailureLines);
+        if (done)
             item.reset();
     }
+    m_itemFailureLines.BatchDone();
 }
 
 bool QuickSock::ProcessPacketItem(std::unique_ptr<CObject>&, const QuickHeader*)
