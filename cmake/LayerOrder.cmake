@@ -10,7 +10,9 @@
 # - geodane includes nothing of the layers or the programs;
 # - a test of a qorcore subsystem links the whole of qorcore, so it may include any layer as well as the shared
 #   test helpers (testsupport/); platform tests link the platform alone and keep to its rule (plus testsupport/);
-# - nothing in these folders includes a program (brontal, velsin, orlith, ostrel, tarvix, tools, fuzz, bench).
+# - nothing in these folders includes a program (brontal, velsin, orlith, ostrel, tarvix, tools, fuzz, bench);
+# - in the whole tree, a file includes no tests/ folder but its own: helpers that several test programs use live in
+#   testsupport/, so no test program is built from another's sources.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT QOR_SOURCE_DIR)
@@ -73,6 +75,28 @@ foreach(sub foundation math link graphics ui)
   list(APPEND folders qorcore/${sub})
 endforeach()
 
+# The include lines of a file whose text matches <pattern>, as "<line number>|<included file>"; empty otherwise.
+function(qor_include_lines file pattern out)
+  set(found "")
+  file(READ "${QOR_SOURCE_DIR}/${file}" content)
+  # Most files include nothing of interest; only the others are walked line by line (for the numbers).
+  if(content MATCHES "${pattern}")
+    # A list splits at ";" and keeps "[...]" together, so both are masked before the lines become one.
+    string(REPLACE ";" "<semicolon>" content "${content}")
+    string(REPLACE "[" "<open>" content "${content}")
+    string(REPLACE "]" "<close>" content "${content}")
+    string(REPLACE "\n" ";" all "${content}")
+    set(number 0)
+    foreach(line IN LISTS all)
+      math(EXPR number "${number} + 1")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+        list(APPEND found "${number}|${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 set(offences 0)
 set(used "")
 foreach(folder ${folders})
@@ -85,23 +109,12 @@ foreach(folder ${folders})
     if(file MATCHES "/tests/")
       set(is_test TRUE)
     endif()
-    file(READ "${QOR_SOURCE_DIR}/${file}" content)
-    # Most files include nothing of another folder; only the others are walked line by line (for the numbers).
-    if(NOT content MATCHES "#[ \t]*include[ \t]*[<\"](qorcore|platform|geodane|testsupport|${program_pattern})/")
-      continue()
-    endif()
-    # A list splits at ";" and keeps "[...]" together, so both are masked before the lines become one.
-    string(REPLACE ";" "<semicolon>" content "${content}")
-    string(REPLACE "[" "<open>" content "${content}")
-    string(REPLACE "]" "<close>" content "${content}")
-    string(REPLACE "\n" ";" all "${content}")
-    set(number 0)
-    foreach(line IN LISTS all)
-      math(EXPR number "${number} + 1")
-      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
-        continue()
-      endif()
-      set(include "${CMAKE_MATCH_1}")
+    qor_include_lines("${file}"
+      "#[ \t]*include[ \t]*[<\"](qorcore|platform|geodane|testsupport|${program_pattern})/" lines)
+    foreach(entry ${lines})
+      string(REPLACE "|" ";" fields "${entry}")
+      list(GET fields 0 number)
+      list(GET fields 1 include)
       qor_include_owner("${include}" owner)
       if(NOT owner OR owner STREQUAL layer)
         continue()
@@ -122,6 +135,30 @@ foreach(folder ${folders})
       endforeach()
       if(NOT excused)
         message("${file}:${number}: #include \"${include}\" goes up: ${rule}")
+        math(EXPR offences "${offences} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# Includes of a tests/ folder, in every source folder (not the whole tree: a build folder may sit inside it).
+foreach(folder platform geodane qorcore testsupport ${programs} components)
+  file(GLOB_RECURSE files RELATIVE "${QOR_SOURCE_DIR}" "${QOR_SOURCE_DIR}/${folder}/*.h"
+    "${QOR_SOURCE_DIR}/${folder}/*.hpp" "${QOR_SOURCE_DIR}/${folder}/*.cpp")
+  list(SORT files)
+  foreach(file ${files})
+    set(own "")
+    if(file MATCHES "^(.*)/tests/")
+      set(own "${CMAKE_MATCH_1}")
+    endif()
+    qor_include_lines("${file}" "#[ \t]*include[ \t]*[<\"][^>\"]*/tests/" lines)
+    foreach(entry ${lines})
+      string(REPLACE "|" ";" fields "${entry}")
+      list(GET fields 0 number)
+      list(GET fields 1 include)
+      if(include MATCHES "^(.*)/tests/" AND NOT CMAKE_MATCH_1 STREQUAL own)
+        message("${file}:${number}: #include \"${include}\" reaches into another program's tests: shared test "
+          "helpers live in testsupport/")
         math(EXPR offences "${offences} + 1")
       endif()
     endforeach()

@@ -1,5 +1,6 @@
 #include "tarvix/DAddFanucRobot.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/IPAddressCtrl.h"
 #include "qorcore/ui/QorWidgetTranslation.h"
@@ -34,7 +35,7 @@ DAddFanucRobot::DAddFanucRobot(QWidget* parent) : QDialog(parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(ok, &QPushButton::clicked, this, &DAddFanucRobot::OnOK);
+    connect(ok, &QPushButton::clicked, this, GuardedSlot(this, &DAddFanucRobot::OnOK, "Add FANUC Robot: OK"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     QorWidgetTranslation::Translate(this, 1);
 }

@@ -1,6 +1,7 @@
 #include "tarvix/DResetFanucConnection.h"
 
 #include "orlith/IOrlith.h"
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/QorWidgetTranslation.h"
 #include "tarvix/DAddFanucRobot.h"
@@ -58,10 +59,14 @@ DResetFanucConnection::DResetFanucConnection(IOrlith* fanucWrapper, QWidget* par
     layout->addWidget(m_list);
     layout->addLayout(buttons);
 
-    connect(select, &QPushButton::clicked, this, &DResetFanucConnection::OnBnClickedSelectRobot);
-    connect(add, &QPushButton::clicked, this, &DResetFanucConnection::OnBnClickedAddRobot);
-    connect(browse, &QPushButton::clicked, this, &DResetFanucConnection::OnBnClickedBrowse);
-    connect(m_removeButton, &QPushButton::clicked, this, &DResetFanucConnection::OnBnClickedRemoveRobot);
+    connect(select, &QPushButton::clicked, this,
+            GuardedSlot(this, &DResetFanucConnection::OnBnClickedSelectRobot, "Reset FANUC Connection: Select"));
+    connect(add, &QPushButton::clicked, this,
+            GuardedSlot(this, &DResetFanucConnection::OnBnClickedAddRobot, "Reset FANUC Connection: Add"));
+    connect(browse, &QPushButton::clicked, this,
+            GuardedSlot(this, &DResetFanucConnection::OnBnClickedBrowse, "Reset FANUC Connection: Browse"));
+    connect(m_removeButton, &QPushButton::clicked, this,
+            GuardedSlot(this, &DResetFanucConnection::OnBnClickedRemoveRobot, "Reset FANUC Connection: Remove"));
 }
 
 void DResetFanucConnection::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "tarvix/DRobSel.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorLog.h"
 #include "qorcore/foundation/QorProfile.h"
@@ -67,8 +68,9 @@ DRobSel::DRobSel(RobInterfaceServices& services, QWidget* parent, AddressSource 
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(ok, &QPushButton::clicked, this, &DRobSel::OnBnClickedOk);
-    connect(m_robotTypeList, qOverload<int>(&QComboBox::activated), this, [this] { OnCbnSelchangeComboRobSel(); });
+    connect(ok, &QPushButton::clicked, this, GuardedSlot(this, &DRobSel::OnBnClickedOk, "Robot Selection: OK"));
+    connect(m_robotTypeList, qOverload<int>(&QComboBox::activated), this,
+            GuardedSlot(this, &DRobSel::OnCbnSelchangeComboRobSel, "Robot Selection: robot type"));
 }
 
 bool DRobSel::Ask(RobInterfaceServices& services, int& robotType, bool& resetConnection, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "tarvix/DTestJointMoments.h"
 
 #include "brontal/Manipulator.h"
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/QorDDXFunctions.h"
 #include "qorcore/ui/QorDataExchange.h"
@@ -62,7 +63,8 @@ DTestJointMoments::DTestJointMoments(RobInterface& robInterface, ActiveCalAccess
     layout->addWidget(m_tcp);
     layout->addLayout(buttons);
 
-    connect(m_refresh, &QPushButton::clicked, this, [this] { OnBnClickedRefresh(); });
+    connect(m_refresh, &QPushButton::clicked, this,
+            GuardedSlot(this, &DTestJointMoments::OnBnClickedRefresh, "Test Joint Moments: Refresh"));
     connect(m_exit, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
@@ -91,8 +93,8 @@ bool DTestJointMoments::UpdateData(bool save)
 
 QString DTestJointMoments::TcpText(const Vector& t, const Vector& r)
 {
-    return QString::asprintf("TCP = {X %8.3lf, Y %8.3lf, Z %8.3lf Rx %8.3lf, Ry %8.3lf, Rz %8.3lf", t.x, t.y, t.z,
-                             r.x, r.y, r.z);
+    return QString::asprintf("TCP = {X %8.3lf, Y %8.3lf, Z %8.3lf Rx %8.3lf, Ry %8.3lf, Rz %8.3lf", t.x, t.y, t.z, r.x,
+                             r.y, r.z);
 }
 
 bool DTestJointMoments::OnBnClickedRefresh()

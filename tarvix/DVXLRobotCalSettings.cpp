@@ -1,6 +1,7 @@
 #include "tarvix/DVXLRobotCalSettings.h"
 
 #include "brontal/Manipulator.h"
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -83,9 +84,11 @@ DVXLRobotCalSettings::DVXLRobotCalSettings(ZKCalibration& calib, Vector& gravity
     QPushButton* cancel = dialogkit::Button(this, dialogkit::IDCANCEL, QStringLiteral("Cancel"));
     QPushButton* defaults = dialogkit::Button(this, IDC_SET_DEFAULTS, QStringLiteral("Set Defaults"));
     defaults->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &DVXLRobotCalSettings::OnOK);
+    connect(ok, &QPushButton::clicked, this,
+            GuardedSlot(this, &DVXLRobotCalSettings::OnOK, "Robot Calibration Settings: OK"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(defaults, &QPushButton::clicked, this, &DVXLRobotCalSettings::OnBnClickedSetDefaults);
+    connect(defaults, &QPushButton::clicked, this,
+            GuardedSlot(this, &DVXLRobotCalSettings::OnBnClickedSetDefaults, "Robot Calibration Settings: Defaults"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(orientation);

@@ -77,7 +77,7 @@ void WriteToolFrameReply(IQorFanucMsg& tx, qint32 calId, bool ok, const Vector& 
 
 } // namespace
 
-// --- events ----------------------------------------------------------------------------------------------------
+// ---- events ----
 
 void CFanucEvents::Connect()
 {
@@ -104,7 +104,7 @@ void CFanucEvents::AlarmEvent(QString text)
     fanucRobot->OnAlarmEvent(text);
 }
 
-// --- life ------------------------------------------------------------------------------------------------------
+// ---- life ----
 
 FanucRobot::BridgeMaker FanucRobot::LinkedBridge()
 {
@@ -143,7 +143,7 @@ void FanucRobot::Serialize(CArchive& ar)
     }
 }
 
-// --- connection ------------------------------------------------------------------------------------------------
+// ---- connection ----
 
 bool FanucRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
 {
@@ -257,7 +257,7 @@ void FanucRobot::OnAlarmEvent(const QString& str)
     Services().Log().InfoF(str);
 }
 
-// --- messages --------------------------------------------------------------------------------------------------
+// ---- messages ----
 
 void FanucRobot::OnReceive()
 {
@@ -488,7 +488,7 @@ void FanucRobot::OnGetDeflectionData()
     ServeToolFrame(&RobInterface::GetDeflectionData);
 }
 
-// --- completions -----------------------------------------------------------------------------------------------
+// ---- completions ----
 
 void FanucRobot::CalibrationMeasurementComplete(bool success)
 {

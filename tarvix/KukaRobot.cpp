@@ -374,7 +374,7 @@ void KukaRobot::GetDeflectionDataCallback(CGetDeflectionDataEventHandler::Functi
     AddKukaHandler<CGetDeflectionDataEventHandler>(m_core->GetDeflectionDataCallback, function);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
+// ---- KUKACallbacks ----
 
 void KUKACallbacks::OnPosUpdate(double x, double y, double z, double A, double B, double C, qint32 Status, qint32 Turn,
                                 bool motionComplete)

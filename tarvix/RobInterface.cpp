@@ -149,7 +149,7 @@ void RobInterface::Serialize(CArchive& ar)
     }
 }
 
-// --- connection and settings -----------------------------------------------------------------------------------
+// ---- connection and settings ----
 
 bool RobInterface::ConnectInstrument(QStringList& robotSysInfo)
 {
@@ -289,7 +289,7 @@ void RobInterface::SaveSettings()
     QorLang.SaveMissingIfNeeded();
 }
 
-// --- opening, selecting, closing, clearing ---------------------------------------------------------------------
+// ---- opening, selecting, closing, clearing ----
 
 void RobInterface::OpenCalibration(int calId)
 {
@@ -343,7 +343,7 @@ void RobInterface::ClearCalibration(int calId)
     ClearPendingRequest();
 }
 
-// --- tools and solving -----------------------------------------------------------------------------------------
+// ---- tools and solving ----
 
 bool RobInterface::AddToolData(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
                                double mass, double cx, double cy, double cz, double jx, double jy, double jz)
@@ -469,7 +469,7 @@ bool RobInterface::RequestMeasurement(int calId, int toolNo, int pointId, double
     return m_instrument && m_instrument->RequestMeasurement(request);
 }
 
-// --- completions -----------------------------------------------------------------------------------------------
+// ---- completions ----
 
 void RobInterface::CalibrationMeasurementComplete(bool success)
 {
@@ -511,7 +511,7 @@ void RobInterface::SolutionComplete(bool success)
         m_robot->SolutionComplete(success, rms, robustness);
 }
 
-// --- frames ----------------------------------------------------------------------------------------------------
+// ---- frames ----
 
 bool RobInterface::InstallTool(ZKCalibration& cal, int toolNo)
 {
@@ -607,7 +607,7 @@ bool RobInterface::SetRefinedFlangeFrame(int calId, int toolNo, double a1, doubl
     return true;
 }
 
-// --- inverse kinematics ----------------------------------------------------------------------------------------
+// ---- inverse kinematics ----
 
 int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
                                     GenVec& joints, int& momentPolarity)

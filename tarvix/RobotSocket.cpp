@@ -1,5 +1,6 @@
 #include "tarvix/RobotSocket.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorLog.h"
 #include "tarvix/Robot.h"
 
@@ -123,7 +124,7 @@ void RobotSocket::OnNewConnection()
         }
         m_pending.push_back(socket);
         if (m_owner)
-            m_owner->OnAccept();
+            CallOwner("RobotSocket: the driver's accept", &Robot::OnAccept);
         if (!self)
             return;
     }
@@ -167,8 +168,8 @@ void RobotSocket::OnReadyRead()
         const qint64 before = m_socket->bytesAvailable();
         if (before <= 0)
             break;
-        m_owner->OnReceive();
-        if (!self || !m_socket || m_socket->bytesAvailable() >= before)
+        const bool served = CallOwner("RobotSocket: the driver's receive", &Robot::OnReceive);
+        if (!served || !self || !m_socket || m_socket->bytesAvailable() >= before)
             break;
     }
 }
@@ -177,7 +178,16 @@ void RobotSocket::OnDisconnected()
 {
     // A close the peer made, cleanly or with an error: the owner must learn of it in both cases.
     if (m_owner)
-        m_owner->OnClose();
+        CallOwner("RobotSocket: the driver's close", &Robot::OnClose);
+}
+
+bool RobotSocket::CallOwner(const char* what, void (Robot::*handler)())
+{
+    // The handler may close and destroy this socket; the log outlives it.
+    Qorcore::Log& out = m_log;
+    Robot* owner = m_owner;
+    const HandlerFailureLog log([&out](const QString& line) { out.ErrorF(line); });
+    return CallHandler(log, what, [&] { (owner->*handler)(); });
 }
 
 qint64 RobotSocket::Receive(char* data, qint64 maxBytes)

@@ -70,6 +70,8 @@ private:
     void OnNewConnection();
     void OnReadyRead();
     void OnDisconnected();
+    // Runs one of the owner's event handlers under the event-loop guard; false when it threw.
+    bool CallOwner(const char* what, void (Robot::*handler)());
     bool IsAllowed(const QHostAddress& peer) const;
     void ReleaseSocket();
     void ReleaseServer();

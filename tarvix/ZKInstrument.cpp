@@ -114,7 +114,7 @@ ZKInstrument::~ZKInstrument()
         m_listener->disconnect();
 }
 
-// --- listening and accepting -----------------------------------------------------------------------------------
+// ---- listening and accepting ----
 
 bool ZKInstrument::ActivateVirtualLink(QStringList& instInfo)
 {
@@ -150,7 +150,7 @@ bool ZKInstrument::ActivateVirtualLink(QStringList& instInfo)
         return false;
     }
     QObject::connect(m_listener.get(), &QTcpServer::newConnection, m_listener.get(),
-                     [this] { ProcessPendingAccept(); });
+                     [this] { Guarded("ZKInstrument: accepting the host", [this] { ProcessPendingAccept(); }); });
 
     const QHostAddress bound = m_listener->serverAddress();
     const bool anyAddress = bound == QHostAddress(QHostAddress::AnyIPv4) || bound == QHostAddress(QHostAddress::Any);
@@ -213,6 +213,13 @@ void ZKInstrument::ProcessPendingAccept()
     }
 }
 
+void ZKInstrument::Guarded(const char* what, const std::function<void()>& work)
+{
+    RobInterfaceServices& services = m_services;
+    const HandlerFailureLog log([&services](const QString& line) { services.Log().ErrorF(line); });
+    CallHandler(log, what, work);
+}
+
 void ZKInstrument::AcceptHeartbeat(QTcpSocket* socket)
 {
     DropHeartbeat();
@@ -224,7 +231,7 @@ void ZKInstrument::AcceptHeartbeat(QTcpSocket* socket)
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
         if (socket == m_heartbeat.data())
-            OnConnectionClosed();
+            Guarded("ZKInstrument: the host's close", [this] { OnConnectionClosed(); });
     });
 
     const QHostAddress bound = m_listener->serverAddress();
@@ -272,7 +279,7 @@ void ZKInstrument::OnConnectionClosed()
         m_robInterface->OnConnectionClosed();
 }
 
-// --- sending ---------------------------------------------------------------------------------------------------
+// ---- sending ----
 
 bool ZKInstrument::SendPacket(const CObject* object)
 {
@@ -358,7 +365,7 @@ void ZKInstrument::SetHostAddress(const SockAddress& address)
     m_quickSock.SetDestinationAddress(address);
 }
 
-// --- received objects ------------------------------------------------------------------------------------------
+// ---- received objects ----
 
 void ZKInstrument::OnKVIPUserName(const KVIPUserName& logOn)
 {

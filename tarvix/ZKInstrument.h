@@ -106,6 +106,8 @@ private:
     bool RequestMeasurementHere(const ZKRequestMeasurement& request);
     // Runs the work on the link's thread; false (with a line naming the request) when it did not run.
     bool OnLinkThread(const QString& request, const std::function<void()>& work);
+    // Runs a socket event's work from the event loop under the guard; a failure is logged and costs that event.
+    void Guarded(const char* what, const std::function<void()>& work);
     void AcceptHeartbeat(QTcpSocket* socket);
     void DropHeartbeat();
     bool IsHeartbeatAlive() const;

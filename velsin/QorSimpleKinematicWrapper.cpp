@@ -33,7 +33,7 @@ GenVec toVector(const QorSimpleKinematicWrapper::JointSet& joints)
 }
 } // namespace
 
-// --- value classes ---------------------------------------------------------------------------------------------
+// ---- value classes ----
 
 QorSimpleKinematicWrapper::JointSet& QorSimpleKinematicWrapper::JointSet::operator=(const JointSet& other)
 {
@@ -135,7 +135,7 @@ void QorSimpleKinematicWrapper::KinematicFrames::Serialize(CArchive& ar)
     m_data.swap(frames);
 }
 
-// --- the wrapper -----------------------------------------------------------------------------------------------
+// ---- the wrapper ----
 
 QorSimpleKinematicWrapper::QorSimpleKinematicWrapper() : m_model(std::make_unique<Manipulator>()) {}
 
@@ -205,8 +205,8 @@ void QorSimpleKinematicWrapper::ForwardKinematics(const JointSet& joints, Transf
         false);
 }
 
-bool QorSimpleKinematicWrapper::InverseKinematics(const JointSet& start, const Transformation& goal,
-                                                  JointSet& result, QString& messages)
+bool QorSimpleKinematicWrapper::InverseKinematics(const JointSet& start, const Transformation& goal, JointSet& result,
+                                                  QString& messages)
 {
     CStringArray lines;
     const bool solved = guarded(

@@ -5,8 +5,8 @@
 #include "brontal/SegmentDH.h"
 #include "brontal/SegmentHR.h"
 #include "qorcore/ui/QorDataExchange.h"
-#include "qorcore/ui/tests/DialogTestSupport.h"
 #include "testsupport/ArchiveBytes.h"
+#include "testsupport/DialogTestSupport.h"
 #include "testsupport/WindowShot.h"
 
 #include <QAbstractButton>

@@ -51,7 +51,7 @@ bool SplitPath(const QString& path, QString& host, quint16& port)
 int WaitFor(int fd, short events, int wake, int timeoutMs)
 {
     for (;;) {
-        pollfd p[2] = {{wake, POLLIN, 0}, {fd, events, 0}};
+        pollfd p[2] = { { wake, POLLIN, 0 }, { fd, events, 0 } };
         const int r = ::poll(p, fd >= 0 ? 2 : 1, timeoutMs);
         if (r < 0 && errno == EINTR)
             continue;
@@ -170,7 +170,8 @@ void HalvrinInterface::Connect(QString& pathStr, QString& robotStr)
     Stop();
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0) {
-        Log(QStringLiteral("no wake-up event for the link thread: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        Log(QStringLiteral("no wake-up event for the link thread: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
     m_stop.store(false);

@@ -189,7 +189,7 @@ TEST_F(OwnerThreadGateTest, DestroyingTheGateReleasesItsCallersAndDropsTheirWork
     EXPECT_EQ(runs, 0);
 }
 
-// --- texts for the owner's thread -------------------------------------------------------------------------------
+// ---- texts for the owner's thread ----
 
 class TextRelayTest : public ::testing::Test
 {

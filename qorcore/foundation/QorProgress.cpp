@@ -1,5 +1,6 @@
 #include "qorcore/foundation/QorProgress.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -71,7 +72,9 @@ public:
     {
         m_watch = new QTimer;
         m_watch->setInterval(100);
-        QObject::connect(m_watch, &QTimer::timeout, [this] { m_owner.OnWatchTimer(); });
+        QObject::connect(m_watch, &QTimer::timeout, [this] {
+            CallHandler(lcQorEventLoop, "QorProgress: the watch timer", [this] { m_owner.OnWatchTimer(); });
+        });
         StartWatch();
         QorProgress::SetLastDisplayedView(this);
     }
@@ -81,12 +84,24 @@ public:
         QorProgress::SetLastDisplayedView(this, true);
     }
 
-    void SetTitle(const QString& title) override { m_report.title = title; Report(); }
+    void SetTitle(const QString& title) override
+    {
+        m_report.title = title;
+        Report();
+    }
     QString GetTitle() const override { return m_report.title; }
-    void SetMessage(const QString& message) override { m_report.message = message; Report(); }
+    void SetMessage(const QString& message) override
+    {
+        m_report.message = message;
+        Report();
+    }
     void SetPosition(int percent) override { m_report.percent = std::clamp(percent, 0, 100); }
     int GetPosition() const override { return m_report.percent; }
-    void SetTimeText(const QString& text) override { m_report.timeText = text; Report(); }
+    void SetTimeText(const QString& text) override
+    {
+        m_report.timeText = text;
+        Report();
+    }
     void SetAutoStepping(bool on) override { m_autoStepping = on; }
     bool IsAutoStepping() const override { return m_autoStepping; }
     void SetSuppressTimeRemaining(int) override {}
@@ -357,8 +372,8 @@ void QorProgress::DelayAndShowProgress(double seconds)
         Update(int(clock.elapsed() / 1000), totalSeconds);
         if (OnApplicationThread())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(
-            std::min<qint64>(10, std::max<qint64>(0, total - clock.elapsed()))));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min<qint64>(10, std::max<qint64>(0, total - clock.elapsed()))));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "qorcore/ui/CDockingBtnCtrl.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/BitmapResources.h"
 #include "qorcore/ui/CDockManagerClient.h"
 
@@ -50,7 +51,8 @@ std::pair<int, int> placeAxis(int face, int size, int border, bool low, bool hig
 
 CDockingBtnCtrl::CDockingBtnCtrl(QWidget* parent) : QPushButton(parent)
 {
-    connect(this, &QPushButton::clicked, this, &CDockingBtnCtrl::OnClicked);
+    connect(this, &QPushButton::clicked, this,
+            GuardedSlot(this, &CDockingBtnCtrl::OnClicked, "CDockingBtnCtrl: OnClicked"));
 }
 
 CDockingBtnCtrl::CDockingBtnCtrl(unsigned normal, unsigned pushed, unsigned disabled, bool stretch, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "qorcore/ui/ColorControls.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/DialogKit.h"
 
 #include <QColorDialog>
@@ -21,7 +22,7 @@ CColorBox::CColorBox(QWidget* parent) : CColorBox(0, parent) {}
 CColorBox::CColorBox(COLORREF colour, QWidget* parent) : QPushButton(parent), m_swatchColor(colour)
 {
     // Connected first, so the owner's own click handlers run after the colour dialog has closed.
-    connect(this, &QPushButton::clicked, this, &CColorBox::OnClickedEx);
+    connect(this, &QPushButton::clicked, this, GuardedSlot(this, &CColorBox::OnClickedEx, "CColorBox: OnClickedEx"));
 }
 
 void CColorBox::SetColor(COLORREF colour)

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DAVICompression.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/ui/DialogKit.h"
 
 #include <QApplication>
@@ -31,7 +32,8 @@ DAVICompression::DAVICompression(const AVICompressionOptions& options, QWidget* 
     m_qualityValue->setMinimumWidth(m_qualityValue->fontMetrics().horizontalAdvance(QStringLiteral("100")));
     m_qualityValue->setNum(m_quality->value());
     connect(m_quality, &QSlider::valueChanged, m_qualityValue, qOverload<int>(&QLabel::setNum));
-    connect(m_compressor, &QComboBox::currentIndexChanged, this, [this] { OnCompressorChanged(); });
+    connect(m_compressor, &QComboBox::currentIndexChanged, this,
+            GuardedSlot(this, &DAVICompression::OnCompressorChanged, "DAVICompression: compressor"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Compressor:"), this), 0, 0);

@@ -1,5 +1,6 @@
 #include "qorcore/ui/DKVInstUDPBlasterProperties.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/DialogKit.h"
 #include "qorcore/ui/QorDDXFunctions.h"
@@ -45,8 +46,8 @@ DKVInstUDPBlasterProperties::DKVInstUDPBlasterProperties(QWidget* parent) : QDia
     framesLayout->addWidget(WithId(new QRadioButton(QStringLiteral("Working"), frames), IDC_WORKING));
     framesLayout->addWidget(WithId(new QRadioButton(QStringLiteral("World"), frames), IDC_WORLD));
     dataLayout->addWidget(frames);
-    dataLayout->addWidget(WithId(new QCheckBox(QStringLiteral("Instrument Time Stamp (seconds)"), data),
-                                 IDC_TIME_STAMP));
+    dataLayout->addWidget(
+        WithId(new QCheckBox(QStringLiteral("Instrument Time Stamp (seconds)"), data), IDC_TIME_STAMP));
 
     auto* destination = new QGroupBox(QStringLiteral("Destination"), this);
     auto* grid = new QGridLayout(destination);
@@ -67,9 +68,11 @@ DKVInstUDPBlasterProperties::DKVInstUDPBlasterProperties(QWidget* parent) : QDia
     layout->addLayout(dialogkit::OkCancelRow(*this).row);
 
     for (int id : { IDC_POINTS, IDC_FRAMES })
-        connect(control<QCheckBox>(*this, id), &QCheckBox::clicked, this, [this] { UpdateEnabling(); });
+        connect(control<QCheckBox>(*this, id), &QCheckBox::clicked, this,
+                GuardedSlot(this, &DKVInstUDPBlasterProperties::UpdateEnabling, "UDP stream properties: a check box"));
     for (QRadioButton* button : { broadcast, single })
-        connect(button, &QRadioButton::clicked, this, [this] { UpdateEnabling(); });
+        connect(button, &QRadioButton::clicked, this,
+                GuardedSlot(this, &DKVInstUDPBlasterProperties::UpdateEnabling, "UDP stream properties: a choice"));
 }
 
 void DKVInstUDPBlasterProperties::CopyFrom(const KVInstUDPBlaster& blaster)

@@ -106,7 +106,8 @@ DLogReport::DLogReport(LogWrapper& log, ModelessDialogTracker& tracker, QWidget*
     m_list->setColumnWidth(kDescription, 2000);
     UpdateTitle();
     m_titleTimer = new QTimer(this);
-    connect(m_titleTimer, &QTimer::timeout, this, &DLogReport::UpdateTitle);
+    connect(m_titleTimer, &QTimer::timeout, this,
+            GuardedSlot(this, &DLogReport::UpdateTitle, "DLogReport: UpdateTitle"));
     m_titleTimer->start(kTitleTimerMs);
 }
 
@@ -123,8 +124,10 @@ QGroupBox* DLogReport::createAllEntriesGroup()
     for (QPushButton* button : { expand, collapse })
         button->setAutoDefault(false);
 
-    connect(expand, &QPushButton::clicked, this, [this] { FillList(true); });
-    connect(collapse, &QPushButton::clicked, this, [this] { FillList(false); });
+    connect(expand, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "DLogReport: Expand", [this] { FillList(true); }); });
+    connect(collapse, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "DLogReport: Collapse", [this] { FillList(false); }); });
     return all;
 }
 
@@ -140,8 +143,10 @@ QGroupBox* DLogReport::createOrderGroup()
     QorDataExchange::SetControlId(*m_ascending, IDC_ASCENDING);
     QorDataExchange::SetControlId(*m_descendingButton, IDC_DESCENDING);
 
-    connect(m_ascending, &QRadioButton::clicked, this, [this] { SetDescending(false); });
-    connect(m_descendingButton, &QRadioButton::clicked, this, [this] { SetDescending(true); });
+    connect(m_ascending, &QRadioButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "DLogReport: Ascending", [this] { SetDescending(false); }); });
+    connect(m_descendingButton, &QRadioButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "DLogReport: Descending", [this] { SetDescending(true); }); });
     return order;
 }
 
@@ -170,7 +175,8 @@ QVBoxLayout* DLogReport::createButtonColumn()
     connect(m_copy, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnCopy, "DLogReport: OnCopy"));
     connect(m_export, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnExport, "DLogReport: OnExport"));
     connect(trim, &QPushButton::clicked, this, GuardedSlot(this, &DLogReport::OnTrimLog, "DLogReport: OnTrimLog"));
-    connect(search, &QPushButton::clicked, this, [this] { OpenWildSearchDialog(this); });
+    connect(search, &QPushButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "DLogReport: Search", [this] { OpenWildSearchDialog(this); }); });
     return buttons;
 }
 

@@ -81,7 +81,8 @@ DParallelJobProgress::DParallelJobProgress(JobAggregator& aggregator, ModelessDi
     // The user opened the window to watch this run: an earlier cancel is over.
     StopNow = 0;
     m_refreshTimer = new QTimer(this);
-    connect(m_refreshTimer, &QTimer::timeout, this, &DParallelJobProgress::Refresh);
+    connect(m_refreshTimer, &QTimer::timeout, this,
+            GuardedSlot(this, &DParallelJobProgress::Refresh, "DParallelJobProgress: Refresh"));
     m_refreshTimer->start(kRefreshMs);
 }
 

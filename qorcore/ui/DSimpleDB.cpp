@@ -48,7 +48,8 @@ DSimpleDB::DSimpleDB(SimpleDB& store, bool selectMode, int value, QWidget* paren
     connect(removeAll, &QPushButton::clicked, this,
             GuardedSlot(this, &DSimpleDB::OnDeleteAll, "DSimpleDB: OnDeleteAll"));
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this] { CallHandler(lcQorEventLoop, "DSimpleDB: edit", [this] { OnEdit(); }); });
 }
 
 int DSimpleDB::Run(SimpleDB& store, bool selectMode, int value)

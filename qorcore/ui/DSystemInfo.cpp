@@ -1,5 +1,6 @@
 #include "qorcore/ui/DSystemInfo.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/ui/DialogKit.h"
@@ -68,12 +69,14 @@ DSystemInfo::DSystemInfo(ModelessDialogTracker& tracker, QWidget* parent)
         expanded = profile->value(kStateKey, 1).toInt();
     m_state = expanded ? Expanded : Collapsed;
     ApplyState();
-    connect(m_expand, &QPushButton::clicked, this, &DSystemInfo::ToggleExpanded);
+    connect(m_expand, &QPushButton::clicked, this,
+            GuardedSlot(this, &DSystemInfo::ToggleExpanded, "DSystemInfo: ToggleExpanded"));
 
     Refresh();
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("timer%1").arg(kTimerId));
-    connect(m_timer, &QTimer::timeout, this, qOverload<>(&DSystemInfo::Refresh));
+    connect(m_timer, &QTimer::timeout, this,
+            GuardedSlot(this, qOverload<>(&DSystemInfo::Refresh), "DSystemInfo: Refresh"));
     m_timer->start(kRefreshMs);
 }
 

@@ -1,5 +1,6 @@
 #include "qorcore/ui/FancyList.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/StringHelper.h"
@@ -35,8 +36,7 @@ class FancyListDelegate : public QStyledItemDelegate
 public:
     explicit FancyListDelegate(FancyList& list) : QStyledItemDelegate(&list), m_list(list) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() != 0)
             return nullptr;
@@ -82,11 +82,14 @@ FancyList::FancyList(QWidget* parent) : QTreeWidget(parent)
     setSortingEnabled(false);
     setColumnCount(0);
     header()->setSectionsClickable(true);
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
-    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        ItemChanged(item, column);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        CallHandler(lcQorEventLoop, "FancyList: a column click", [&] { OnColumnClick(column); });
     });
-    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        CallHandler(lcQorEventLoop, "FancyList: an item change", [&] { ItemChanged(item, column); });
+    });
+    connect(this, &QTreeWidget::itemSelectionChanged, this,
+            [this] { CallHandler(lcQorEventLoop, "FancyList: the selection", [this] { OnSelectionChanged(); }); });
 }
 
 FancyList::~FancyList() = default;
@@ -307,8 +310,9 @@ void FancyList::Sort(int column, bool ascending)
     }
     // The comparison may read the rows' cells, so the items stay in the list until the order is known.
     std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return SortCompareOperator(column, a->data(0, kRowRole).value<quint32>(),
-                                   b->data(0, kRowRole).value<quint32>(), ascending) < 0;
+        return SortCompareOperator(column, a->data(0, kRowRole).value<quint32>(), b->data(0, kRowRole).value<quint32>(),
+                                   ascending)
+               < 0;
     });
     m_sortItems.clear();
     {
@@ -365,13 +369,9 @@ int FancyList::SortCompareOperator(int column, DWORD row1, DWORD row2, bool asce
     return ascending ? result : -result;
 }
 
-void FancyList::OnCheckChange(DWORD, int)
-{
-}
+void FancyList::OnCheckChange(DWORD, int) {}
 
-void FancyList::OnRClick(const QPoint&, DWORD, int)
-{
-}
+void FancyList::OnRClick(const QPoint&, DWORD, int) {}
 
 void FancyList::ItemChanged(QTreeWidgetItem* item, int column)
 {
@@ -413,9 +413,7 @@ int FancyList::GetToolTip(DWORD, int, QString&)
     return 0;
 }
 
-void FancyList::OnLabelEdited(DWORD, const QString&)
-{
-}
+void FancyList::OnLabelEdited(DWORD, const QString&) {}
 
 void FancyList::EnableLabelEditing(bool on)
 {
@@ -437,8 +435,7 @@ bool FancyList::viewportEvent(QEvent* event)
     QTreeWidgetItem* item = itemAt(help->pos());
     const int column = columnAt(help->pos().x());
     QString text;
-    if (!item || column < 0 || !GetToolTip(item->data(0, kRowRole).value<quint32>(), column, text) ||
-        text.isEmpty()) {
+    if (!item || column < 0 || !GetToolTip(item->data(0, kRowRole).value<quint32>(), column, text) || text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
@@ -494,8 +491,9 @@ int FancyList::CopySelectionsToClipboard()
         GetWholeItemText(i, text);
         text += QLatin1String("\r\n");
     }
-    if (!any && QorPrompts::Instance().AskYesNo(
-                    QorLang[QStringLiteral("Nothing selected.  Do you wish to copy everything to the clipboard?")])) {
+    if (!any
+        && QorPrompts::Instance().AskYesNo(
+            QorLang[QStringLiteral("Nothing selected.  Do you wish to copy everything to the clipboard?")])) {
         for (int i = 0; i < topLevelItemCount(); ++i) {
             GetWholeItemText(i, text);
             text += QLatin1String("\r\n");

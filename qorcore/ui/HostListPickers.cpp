@@ -32,7 +32,8 @@ std::optional<QStringList> NamesOf(const TextListMessage* answer)
 HostNamePicker::HostNamePicker(KVInstBase* instBase, QWidget* parent) : QComboBox(parent), m_instBase(instBase)
 {
     // A choice from the list ends the opening; activated comes right after the list has closed.
-    connect(this, &QComboBox::activated, this, [this] { OnSelectDone(); });
+    connect(this, &QComboBox::activated, this,
+            [this] { CallHandler(lcQorEventLoop, "Host list: a choice", [this] { OnSelectDone(); }); });
 }
 
 HostNamePicker::~HostNamePicker() = default;

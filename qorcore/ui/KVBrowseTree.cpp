@@ -1,5 +1,6 @@
 #include "qorcore/ui/KVBrowseTree.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/ui/BrowseAnswer.h"
 
@@ -21,10 +22,7 @@ quint32 pairKey(quint16 type, quint16 subtype)
 class BrowseItem : public QTreeWidgetItem
 {
 public:
-    BrowseItem(const QString& text, int index) : QTreeWidgetItem(QStringList{ text })
-    {
-        setData(0, kIndexRole, index);
-    }
+    BrowseItem(const QString& text, int index) : QTreeWidgetItem(QStringList{ text }) { setData(0, kIndexRole, index); }
     bool operator<(const QTreeWidgetItem& other) const override
     {
         return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
@@ -52,7 +50,8 @@ KVBrowseTree::KVBrowseTree(QWidget* parent, const UdpSettings& settings) : QTree
     setSelectionMode(QAbstractItemView::SingleSelection);
     m_requestTransmitter.SetSettings(settings);
     m_answerReceiver.SetSettings(settings);
-    connect(this, &QTreeWidget::itemSelectionChanged, this, &KVBrowseTree::OnSelectionChanged);
+    connect(this, &QTreeWidget::itemSelectionChanged, this,
+            GuardedSlot(this, &KVBrowseTree::OnSelectionChanged, "KVBrowseTree: selection"));
 }
 
 KVBrowseTree::~KVBrowseTree()
@@ -141,18 +140,15 @@ void KVBrowseTree::ProcessReceivedPacket(CBTPacket& packet, const QString& sende
     CIDResponse response;
     QString why;
     switch (BrowseAnswer::Accept(packet, response, why)) {
-    case BrowseAnswer::Check::Other:
-        return;
+    case BrowseAnswer::Check::Other: return;
     case BrowseAnswer::Check::Malformed:
         qCWarning(lcBrowse).noquote() << "Browse tree: an answer from" << senderAddress << senderPort
                                       << "was dropped:" << why;
         return;
-    case BrowseAnswer::Check::Answer:
-        break;
+    case BrowseAnswer::Check::Answer: break;
     }
     const QString key = QorFormat(QStringLiteral("{%s,%s,%d,%d,%d}"), senderAddress, response.m_name,
-                                  int(quint16(response.m_type)), int(quint16(response.m_version)),
-                                  response.m_port);
+                                  int(quint16(response.m_type)), int(quint16(response.m_version)), response.m_port);
     if (m_seenKeys.contains(key))
         return;
     if (m_seenKeys.size() >= kMaxSeenKeys || int(m_answers.size()) >= kMaxAnswers) {

@@ -184,7 +184,8 @@ DCTEFileEditor::DCTEFileEditor(CTEMaterialList& list, const QString& path, bool 
     connect(remove, &QPushButton::clicked, this,
             GuardedSlot(this, &DCTEFileEditor::OnRemove, "DCTEFileEditor: OnRemove"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this] { CallHandler(lcQorEventLoop, "Materials: edit", [this] { OnEdit(); }); });
 }
 
 void DCTEFileEditor::showEvent(QShowEvent* event)

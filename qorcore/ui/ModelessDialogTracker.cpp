@@ -1,5 +1,6 @@
 #include "qorcore/ui/ModelessDialogTracker.h"
 
+#include "platform/HandlerCall.h"
 #include <QDialog>
 #include <QEventLoop>
 
@@ -75,7 +76,7 @@ ModelessDialogHelper::ModelessDialogHelper(ModelessDialogTracker& tracker, QDial
     // one) and deletes itself once its handlers have returned.
     QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] {
         if (m_tracker)
-            m_tracker->StopTracking();
+            CallHandler(lcQorEventLoop, "A modeless dialog's end", [this] { m_tracker->StopTracking(); });
         dialog->deleteLater();
     });
 }

@@ -1,5 +1,6 @@
 #include "qorcore/ui/QorComboBox.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/MessageWindow.h"
 #include "qorcore/ui/StaticControls.h"
 
@@ -31,7 +32,9 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFont(QToolTip::font());
         m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [] { CQorComboBox::HandleOnTimer(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            CallHandler(lcQorEventLoop, "CQorComboBox: the timer", [] { CQorComboBox::HandleOnTimer(); });
+        });
     }
 
     void SetText(const QString& text)

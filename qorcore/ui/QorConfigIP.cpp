@@ -1,5 +1,6 @@
 #include "qorcore/ui/QorConfigIP.h"
 
+#include "platform/HandlerCall.h"
 #include "platform/Prompts.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
@@ -18,12 +19,9 @@
 
 QorConfigIP::QorConfigIP()
     : m_reader(ReadPrimaryIPv4), m_ownRunner(std::make_unique<ProcessCommandRunner>()), m_runner(*m_ownRunner)
-{
-}
+{}
 
-QorConfigIP::QorConfigIP(PrimaryReader reader, CommandRunner& runner) : m_reader(std::move(reader)), m_runner(runner)
-{
-}
+QorConfigIP::QorConfigIP(PrimaryReader reader, CommandRunner& runner) : m_reader(std::move(reader)), m_runner(runner) {}
 
 QorConfigIP::~QorConfigIP() = default;
 
@@ -89,8 +87,10 @@ DQorConfigIP::DQorConfigIP(QorConfigIP& owner, QWidget* parent) : QDialog(parent
     layout->addLayout(grid);
     layout->addLayout(dialogkit::OkCancelRow(*this).row);
 
-    connect(m_dhcp, &QRadioButton::clicked, this, [this] { SetMode(QorConfigIP::Dhcp); });
-    connect(m_static, &QRadioButton::clicked, this, [this] { SetMode(QorConfigIP::Static); });
+    connect(m_dhcp, &QRadioButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "QorConfigIP: DHCP", [this] { SetMode(QorConfigIP::Dhcp); }); });
+    connect(m_static, &QRadioButton::clicked, this,
+            [this] { CallHandler(lcQorEventLoop, "QorConfigIP: static", [this] { SetMode(QorConfigIP::Static); }); });
 }
 
 void DQorConfigIP::showEvent(QShowEvent* event)
@@ -140,17 +140,18 @@ void DQorConfigIP::accept()
         m_mask->setFocus();
         return;
     }
-    const QString change = mode == QorConfigIP::Static
-        ? QorFormat(QorLang[QStringLiteral("Give the network adapter %s the fixed address %s with the mask %s?")],
-                    m_primary.adapter, DottedAddress(address), DottedAddress(mask))
-        : QorFormat(QorLang[QStringLiteral("Let the network adapter %s take its address from DHCP?")],
-                    m_primary.adapter);
+    const QString change =
+        mode == QorConfigIP::Static
+            ? QorFormat(QorLang[QStringLiteral("Give the network adapter %s the fixed address %s with the mask %s?")],
+                        m_primary.adapter, DottedAddress(address), DottedAddress(mask))
+            : QorFormat(QorLang[QStringLiteral("Let the network adapter %s take its address from DHCP?")],
+                        m_primary.adapter);
     if (!QorPrompts::Instance().AskYesNo(change))
         return;
     QString failure;
     if (!m_owner.Apply(mode, m_primary.adapter, address, mask, failure)) {
-        dialogkit::MessageText(QorLang[QStringLiteral("The network adapter could not be changed:")]
-                                   + QLatin1Char('\n') + failure,
+        dialogkit::MessageText(QorLang[QStringLiteral("The network adapter could not be changed:")] + QLatin1Char('\n')
+                                   + failure,
                                Prompt::MB_OK | Prompt::MB_ICONERROR);
         return;
     }

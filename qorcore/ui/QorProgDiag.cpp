@@ -1,5 +1,6 @@
 #include "qorcore/ui/QorProgDiag.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/ui/CDialogHotkeyHelper.h"
@@ -87,18 +88,20 @@ void QorProgDiag::setUpCancel()
         m_hotKeyInstalled = true;
         m_cancel->setText(QorLang[QStringLiteral("Cancel [F3]")]);
     }
-    connect(m_cancel, &QPushButton::clicked, this, &QorProgDiag::OnCancel);
+    connect(m_cancel, &QPushButton::clicked, this, GuardedSlot(this, &QorProgDiag::OnCancel, "QorProgDiag: OnCancel"));
 }
 
 void QorProgDiag::startTimers()
 {
     m_watchTimer = new QTimer(this);
     m_watchTimer->setInterval(kWatchTimerMs);
-    connect(m_watchTimer, &QTimer::timeout, this, &QorProgDiag::OnWatchTimer);
+    connect(m_watchTimer, &QTimer::timeout, this,
+            GuardedSlot(this, &QorProgDiag::OnWatchTimer, "QorProgDiag: OnWatchTimer"));
     m_watchTimer->start();
     m_autoStepTimer = new QTimer(this);
     m_autoStepTimer->setInterval(kAutoStepMs);
-    connect(m_autoStepTimer, &QTimer::timeout, this, &QorProgDiag::OnAutoStepTimer);
+    connect(m_autoStepTimer, &QTimer::timeout, this,
+            GuardedSlot(this, &QorProgDiag::OnAutoStepTimer, "QorProgDiag: OnAutoStepTimer"));
     m_autoStepTimer->start();
 }
 

@@ -1,5 +1,7 @@
 #include "qorcore/ui/SiApp.h"
 
+#include "platform/HandlerCall.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 
@@ -36,8 +38,8 @@ void SimulatedSpaceDevice::Deliver(const SiEventRecord& record, bool lost)
     QCoreApplication::sendEvent(m_receiver, &message);
 }
 
-void SimulatedSpaceDevice::Motion(std::int32_t tx, std::int32_t ty, std::int32_t tz, std::int32_t rx,
-                                  std::int32_t ry, std::int32_t rz)
+void SimulatedSpaceDevice::Motion(std::int32_t tx, std::int32_t ty, std::int32_t tz, std::int32_t rx, std::int32_t ry,
+                                  std::int32_t rz)
 {
     SiEventRecord record;
     record.type = SiEventRecord::Motion;
@@ -114,7 +116,8 @@ public:
         m_open = true;
         m_receiver = receiver;
         m_notifier = std::make_unique<QSocketNotifier>(spnav_fd(), QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { ReadEvents(); });
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { CallHandler(lcQorEventLoop, "SiApp: device events", [this] { ReadEvents(); }); });
         return true;
     }
 

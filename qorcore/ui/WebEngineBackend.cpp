@@ -143,31 +143,34 @@ WebEngineBackend::WebEngineBackend() : m_view(new QWebEngineView)
     m_page = new EnginePage(m_view);
     m_view->setPage(m_page);
 
+    // The engine's signals reach the browser's event handlers, the program's own code, from the event loop.
     QObject::connect(m_page, &QWebEnginePage::loadStarted, &m_context, [this] {
         m_loading = true;
         if (BrowserEvents* events = Events())
-            events->DownloadBegin();
+            CallHandler(lcQorEventLoop, "Browser: DownloadBegin", [events] { events->DownloadBegin(); });
     });
     QObject::connect(m_page, &QWebEnginePage::loadProgress, &m_context, [this](int progress) {
         if (BrowserEvents* events = Events())
-            events->ProgressChange(progress, 100);
+            CallHandler(lcQorEventLoop, "Browser: ProgressChange", [&] { events->ProgressChange(progress, 100); });
     });
-    QObject::connect(m_page, &QWebEnginePage::loadFinished, &m_context, [this](bool ok) { LoadFinished(ok); });
+    QObject::connect(m_page, &QWebEnginePage::loadFinished, &m_context, [this](bool ok) {
+        CallHandler(lcQorEventLoop, "Browser: the end of a load", [&] { LoadFinished(ok); });
+    });
     QObject::connect(m_page, &QWebEnginePage::titleChanged, &m_context, [this](const QString& title) {
         if (BrowserEvents* events = Events())
-            events->TitleChange(title);
+            CallHandler(lcQorEventLoop, "Browser: TitleChange", [&] { events->TitleChange(title); });
     });
     QObject::connect(m_page, &QWebEnginePage::linkHovered, &m_context, [this](const QString& url) {
         if (BrowserEvents* events = Events())
-            events->StatusTextChange(url);
+            CallHandler(lcQorEventLoop, "Browser: StatusTextChange", [&] { events->StatusTextChange(url); });
     });
     QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, &m_context, [this](const QString& path, bool ok) {
         if (m_printer && path == m_pdfPartial)
-            FinishPrint(ok);
+            CallHandler(lcQorEventLoop, "Browser: the end of a print", [&] { FinishPrint(ok); });
     });
     QObject::connect(m_view, &QWebEngineView::printFinished, &m_context, [this](bool ok) {
         if (m_printer && m_pdfPartial.isEmpty())
-            FinishPrint(ok);
+            CallHandler(lcQorEventLoop, "Browser: the end of a print", [&] { FinishPrint(ok); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "qorcore/ui/WindowFader.h"
 
+#include "platform/HandlerCall.h"
 #include <QTimer>
 #include <QWidget>
 
@@ -16,7 +17,8 @@ void WindowFader::Enable(int alpha)
     m_step = 0;
     Apply();
     m_timer = std::make_unique<QTimer>();
-    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { Tick(); });
+    QObject::connect(m_timer.get(), &QTimer::timeout,
+                     [this] { CallHandler(lcQorEventLoop, "WindowFader: a step", [this] { Tick(); }); });
     m_timer->start(kTickMs);
 }
 

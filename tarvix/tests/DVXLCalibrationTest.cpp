@@ -4,8 +4,8 @@
 
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentDH.h"
-#include "brontal/tests/CalibrationTestSupport.h"
 #include "platform/Prompts.h"
+#include "testsupport/CalibrationTestSupport.h"
 #include "testsupport/WindowShot.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/TextFileContainer.h"

@@ -1,8 +1,8 @@
 // A whole calibration over real loopback sockets: the application with its main dialog's logic, the simulated
 // measuring host (a robot with known errors) and a simulated ABB, FANUC or KUKA controller (30 poses, the solve,
-// the refined frames and a refined target). The calibrated model must match the true robot away from the measured poses,
-// the archive and the context must read back, and the true robot must reach the refined target - also when one pose
-// is an outlier, when the host restarts or the controller reconnects in the middle.
+// the refined frames and a refined target). The calibrated model must match the true robot away from the measured
+// poses, the archive and the context must read back, and the true robot must reach the refined target - also when one
+// pose is an outlier, when the host restarts or the controller reconnects in the middle.
 #include "TarvixTestSupport.h"
 
 #include "brontal/SegmentDH.h"

@@ -92,7 +92,7 @@ struct HandlerCase
     const char* name;
     qint32 type;
     std::function<void(IQorFanucMsg&)> request; // changes to Request(type)
-    bool ok;                                     // the stand-in's bool result
+    bool ok;                                    // the stand-in's bool result
     int refineResult;
     std::function<void(IQorFanucMsg&)> reply; // changes to the prior reply besides ErrorCode 0 and the echoes
     const char* call;                         // the service call ("" for none)
@@ -125,8 +125,7 @@ TEST_F(FanucRobotFixture, EachMessageTypeCallsItsServiceAndFillsItsReplyFields)
               std::copy(j, j + 6, m.JointData);
           },
           "GetToolFrame(5,1)" },
-        { "17 tool frame fails: ids, -1002, and zeros in place of what the failed service left", 17, kNothing, false,
-          0,
+        { "17 tool frame fails: ids, -1002, and zeros in place of what the failed service left", 17, kNothing, false, 0,
           [](IQorFanucMsg& m) {
               m.ErrorCode = -1002;
               m.CalId = 5;
@@ -140,8 +139,8 @@ TEST_F(FanucRobotFixture, EachMessageTypeCallsItsServiceAndFillsItsReplyFields)
         { "22 open whose service throws: the general failure, still one reply", 22, kNothing, true, 0,
           [](IQorFanucMsg& m) { m.ErrorCode = -1002; }, "OpenCalibration(5)", true },
         { "23 clear", 23, kNothing, true, 0, kNothing, "ClearCalibration(5)" },
-        { "24 solve: mode word and base pose; solution status 0", 24, [](IQorFanucMsg& m) { m.IntVal1 = 0x211; },
-          true, 0, [](IQorFanucMsg& m) { m.Solution = 0; }, "SolveCalibration(5,529,100,200,300,45,-90,90)" },
+        { "24 solve: mode word and base pose; solution status 0", 24, [](IQorFanucMsg& m) { m.IntVal1 = 0x211; }, true,
+          0, [](IQorFanucMsg& m) { m.Solution = 0; }, "SolveCalibration(5,529,100,200,300,45,-90,90)" },
         { "25 close with its status", 25, [](IQorFanucMsg& m) { m.IntVal1 = -1; }, true, 0, kNothing,
           "CloseCalibration(5,-1)" },
         { "26 select", 26, kNothing, true, 0, kNothing, "SelectCalibration(5,1)" },
@@ -164,8 +163,7 @@ TEST_F(FanucRobotFixture, EachMessageTypeCallsItsServiceAndFillsItsReplyFields)
           [](IQorFanucMsg& m) { m.Measurement = -1; },
           "RequestMeasurement(5,1,3,100,200,300,45,-90,90,1,2,3,4,5,6,0)" },
         { "31 check point: pose index 0", 31, [](IQorFanucMsg& m) { m.IntVal1 = 3; }, true, 0,
-          [](IQorFanucMsg& m) { m.Measurement = 0; },
-          "RequestMeasurement(5,1,0,100,200,300,45,-90,90,1,2,3,4,5,6,0)" },
+          [](IQorFanucMsg& m) { m.Measurement = 0; }, "RequestMeasurement(5,1,0,100,200,300,45,-90,90,1,2,3,4,5,6,0)" },
         { "30 base frame", 30, [](IQorFanucMsg& m) { m.ToolId = 9; }, true, 0,
           [](IQorFanucMsg& m) {
               m.CalId = 5;
@@ -241,8 +239,8 @@ TEST_F(FanucRobotFixture, EachMessageTypeCallsItsServiceAndFillsItsReplyFields)
         expected.MsgType = c.type;
         expected.MsgCount = 1234;
         EXPECT_EQ(Describe(sent), Describe(expected));
-        EXPECT_EQ(robIf.calls, std::string(c.call).empty() ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{ c.call });
+        EXPECT_EQ(robIf.calls,
+                  std::string(c.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.call });
     }
 }
 
@@ -514,7 +512,7 @@ TEST_F(FanucRobotFixture, StoredFormIsTheBaseVersionThenVersionZero)
     EXPECT_TRUE(TestBytes::LoadObject(TestBytes::Hex("02 07"), *robot));
 }
 
-// --- connecting ------------------------------------------------------------------------------------------------
+// ---- connecting ----
 
 namespace {
 
@@ -600,7 +598,7 @@ TEST_F(FanucRobotFixture, AnEmptyChoiceFallsBackOnTheStoredRobotAndAConnectionIs
     EXPECT_EQ(bridge->disconnects, 1);
 }
 
-// --- over the real bridge ------------------------------------------------------------------------------------------
+// ---- over the real bridge ----
 
 TEST_F(FanucRobotFixture, ARobotChosenInTheListIsConnectedThroughTheBridgeAndServed)
 {

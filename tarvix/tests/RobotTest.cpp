@@ -1,11 +1,16 @@
 // The driver base: the numbered controller messages reach exactly one handler each, and the simulation driver.
 #include "ArchiveBytes.h"
+#include "LinkTestUtil.h"
 #include "RobServicesStandIn.h"
 
 #include "platform/CArchive.h"
 #include "tarvix/Robot.h"
+#include "tarvix/RobotSocket.h"
+
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -92,6 +97,54 @@ TEST(Robot, TheSimulationConnectsEveryTimeAndStoresOneVersionByte)
     EXPECT_EQ(TestBytes::StoreObject(robot), TestBytes::Hex("02"));
     // Loading reads the byte and takes nothing from it.
     EXPECT_TRUE(TestBytes::LoadObject(TestBytes::Hex("07"), robot));
+}
+
+// A driver each of whose socket events fails after doing its work.
+class FailingRobot : public Robot
+{
+public:
+    explicit FailingRobot(RobServicesStandIn& services)
+        : Robot(nullptr, services), listener(this, services.Log()), connection(this, services.Log())
+    {}
+    void OnAccept() override
+    {
+        connection.Accept(listener);
+        throw std::runtime_error("accept failed");
+    }
+    void OnReceive() override
+    {
+        char buffer[16];
+        received += int(connection.Receive(buffer, sizeof buffer));
+        throw std::runtime_error("receive failed");
+    }
+    void OnClose() override
+    {
+        ++closes;
+        throw std::runtime_error("close failed");
+    }
+
+    RobotSocket listener;
+    RobotSocket connection;
+    int received = 0;
+    int closes = 0;
+};
+
+TEST(Robot, ASocketEventWhoseHandlerThrowsIsLoggedAndTheLoopGoesOn)
+{
+    RobServicesStandIn services;
+    FailingRobot robot(services);
+    ASSERT_TRUE(robot.listener.Listen(QHostAddress(QHostAddress::LocalHost), 0, 1));
+    QTcpSocket controller;
+    controller.connectToHost(QHostAddress::LocalHost, robot.listener.ListeningPort());
+    ASSERT_TRUE(linktest::waitUntil([&] { return robot.connection.IsOpen(); }));
+    controller.write("abc");
+    ASSERT_TRUE(linktest::waitUntil([&] { return robot.received == 3; }));
+    controller.disconnectFromHost();
+    ASSERT_TRUE(linktest::waitUntil([&] { return robot.closes == 1; }));
+    for (const char* line : { "RobotSocket: the driver's accept failed and was dropped: accept failed",
+                              "RobotSocket: the driver's receive failed and was dropped: receive failed",
+                              "RobotSocket: the driver's close failed and was dropped: close failed" })
+        EXPECT_EQ(services.CountLogLines(QString::fromLatin1(line)), 1) << line;
 }
 
 } // namespace

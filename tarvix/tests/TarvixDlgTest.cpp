@@ -415,7 +415,7 @@ TEST_F(TarvixDlgTest, TheRobotStatusLineFollowsTheApplicationUntilTheDialogGoes)
 
 } // namespace
 
-// --- model dump and simulated trajectory ------------------------------------------------------------------------
+// ---- model dump and simulated trajectory ----
 
 namespace {
 

@@ -21,8 +21,8 @@ int main(int argc, char** argv)
     const QCommandLineOption port(QStringLiteral("listen-port"),
                                   QStringLiteral("Port to listen on (0: any free port, printed)."),
                                   QStringLiteral("port"), QStringLiteral("6010"));
-    const QCommandLineOption alarmOption(QStringLiteral("alarm"), QStringLiteral("An alarm to raise once the link is up."),
-                                   QStringLiteral("text"));
+    const QCommandLineOption alarmOption(
+        QStringLiteral("alarm"), QStringLiteral("An alarm to raise once the link is up."), QStringLiteral("text"));
     parser.addOptions({ address, port, alarmOption });
     const controllersim::ScriptCommandLine script(parser);
     parser.process(app);

@@ -4,8 +4,8 @@
 // "LISTENING <port>" (port 0 or none: any free port), then one line per event: log-ons, requests it received,
 // packets it sent, heartbeats lost. Each line on its standard input is a command (see InstHost::Command), e.g.
 // "rcinit", "rcvisibility 1 1 0", "crib 11 12", "mpresult 5", "jump 127.0.0.1 4567", "number", "hold", "release",
-// "drop", "wcmd 40009 <frame window>", "quit", and the machine-side commands of MachineHost, e.g. "mcmd named home step=5",
-// "portal frame 1 2 3 report".
+// "drop", "wcmd 40009 <frame window>", "quit", and the machine-side commands of MachineHost, e.g.
+// "mcmd named home step=5", "portal frame 1 2 3 report".
 #include "tools/simhost/HostFrameWindow.h"
 #include "tools/simhost/InstHost.h"
 

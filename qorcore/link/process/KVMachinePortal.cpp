@@ -1,6 +1,9 @@
 #include "qorcore/link/process/KVMachinePortal.h"
 
+#include "platform/HandlerCall.h"
+#include "qorcore/link/process/PacketDispatch.h"
 #include "qorcore/link/transport/GetMyIP.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/messages/PortalMessages.h"
 #include "qorcore/link/transport/QuickHeader.h"
 #include "qorcore/link/transport/QuickSockListen.h"
@@ -20,9 +23,22 @@ void showMessage(const QString& text, unsigned icon)
 {
     QorPrompts::Instance().MessageBox(text, QString(), Prompt::MB_OK | icon);
 }
+
+using PortalDispatch = PacketDispatch<KVMachinePortal>;
+
+// First match wins.
+#define ROW(T, H) PACKET_ROW(KVMachinePortal, T, H)
+const PortalDispatch::Row kPortalRows[] = {
+    ROW(KVPPMachineCommand, ProcessMachineCommand),
+    ROW(MPResult, OnMPResult),
+    ROW(KVPPEstablishClient, ProcessKVConn),
+};
+#undef ROW
 } // namespace
 
-KVMachinePortal::KVMachinePortal() : QuickSock(1)
+KVMachinePortal::KVMachinePortal()
+    : QuickSock(1), m_failureLines(QStringLiteral("... %1 more portal commands failed and were dropped"),
+                                   [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
     SetDestination(QString(), kPortalPort);
     // A portal talks portal: anything else in a batch drops the batch before it
@@ -102,14 +118,13 @@ void KVMachinePortal::ProcessPacket(PacketBatch batch)
     for (auto& item : batch) {
         if (!item || item->IsKindOf(RUNTIME_CLASS(QuickHeader)) || SomeoneIsWaitingForThisPacket(item))
             continue;
-        if (item->IsKindOf(RUNTIME_CLASS(KVPPMachineCommand)))
-            ProcessMachineCommand(static_cast<KVPPMachineCommand&>(*item));
-        else if (item->IsKindOf(RUNTIME_CLASS(MPResult)))
-            OnMPResult(static_cast<MPResult&>(*item));
-        else if (item->IsKindOf(RUNTIME_CLASS(KVPPEstablishClient)))
-            ProcessKVConn(static_cast<KVPPEstablishClient&>(*item));
+        // One faulty handler costs its own command only; the rest of the batch is still served.
+        CallHandler(
+            lcQorLink, "A portal command", [&] { PortalDispatch::Dispatch(kPortalRows, *this, *item); },
+            &m_failureLines);
         item.reset();
     }
+    m_failureLines.BatchDone();
 }
 
 void KVMachinePortal::ProcessKVConn(const KVPPEstablishClient&) {}

@@ -7,6 +7,7 @@
 // After ConnectToKV only the host's addresses (all those its name stands for)
 // may send to this client, unless the link settings already name the peers
 // allowed.
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/messages/MPResult.h"
 #include "qorcore/link/transport/QuickSock.h"
 #include "qorcore/math/Transform.h"
@@ -46,4 +47,5 @@ private:
     MPResult m_result;
     int m_resultPending = 0;
     quint32 m_portalPort = kPortalPort;
+    RepeatedLines m_failureLines;
 };

@@ -213,8 +213,10 @@ bool CBTReceiver::Link::BecomeMaster(quint32 wantedPort, QString& error)
         error = QStringLiteral("unable to create receiver window");
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, [this] { AcceptSlaves(); });
-    connect(socket, &QUdpSocket::readyRead, this, [this] { ReadDatagrams(); });
+    connect(server, &QLocalServer::newConnection, this,
+            [this] { CallHandler(lcQorLink, "Broadcast receiver: a local reader", [this] { AcceptSlaves(); }); });
+    connect(socket, &QUdpSocket::readyRead, this,
+            [this] { CallHandler(lcQorLink, "Broadcast receiver: datagrams", [this] { ReadDatagrams(); }); });
     return true;
 }
 
@@ -223,8 +225,11 @@ void CBTReceiver::Link::AttachTo(QLocalSocket* link)
     master = false;
     toMaster = link;
     inbound.clear();
-    connect(link, &QLocalSocket::readyRead, this, [this] { ReadFromMaster(); });
-    connect(link, &QLocalSocket::disconnected, this, [this] { MasterGone(); });
+    connect(link, &QLocalSocket::readyRead, this,
+            [this] { CallHandler(lcQorLink, "Broadcast receiver: the shared reader", [this] { ReadFromMaster(); }); });
+    connect(link, &QLocalSocket::disconnected, this, [this] {
+        CallHandler(lcQorLink, "Broadcast receiver: the shared reader's end", [this] { MasterGone(); });
+    });
 }
 
 void CBTReceiver::Link::Stop()

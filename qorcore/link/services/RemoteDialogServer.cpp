@@ -13,7 +13,7 @@ IMPLEMENT_DYNAMIC(RemoteDialogServerWrapper, CObject)
 
 std::atomic<int> RemoteDialogServerWrapper::m_uniquieID{ 0 };
 
-// --- the socket and the listener -------------------------------------------------------------------------------
+// ---- the socket and the listener ----
 
 RemoteDlgServerSocket::RemoteDlgServerSocket(RemoteDialogServerWrapper& server)
     // Answers go to addresses the requesters name; keeping the ones that fail would let anyone fill memory.
@@ -53,7 +53,7 @@ void RemoteDlgServerListener::GetDeviceInfo(qint16& type, qint16& version, QStri
     extra = m_server.GetJobName();
 }
 
-// --- the server ------------------------------------------------------------------------------------------------
+// ---- the server ----
 
 RemoteDialogServerWrapper::RemoteDialogServerWrapper()
 {

@@ -29,7 +29,8 @@ UDPMessageServer::UDPMessageServer() : m_window(std::make_unique<QObject>()), m_
 {
     m_window->setObjectName(QStringLiteral("UDPMessageServerWnd"));
     m_heartbeat = new QTimer(m_window.get());
-    QObject::connect(m_heartbeat, &QTimer::timeout, m_window.get(), [this] { SendHeartbeat(); });
+    QObject::connect(m_heartbeat, &QTimer::timeout, m_window.get(),
+                     [this] { CallHandler(lcQorLink, "UDP message server: heartbeat", [this] { SendHeartbeat(); }); });
     m_sender.SetSettings(m_settings);
 }
 
@@ -60,7 +61,8 @@ bool UDPMessageServer::StartUDPMessageServer(quint32 receivePort, quint32 sendPo
         return false;
     }
     m_socket = socket;
-    QObject::connect(m_socket, &QUdpSocket::readyRead, m_window.get(), [this] { ReadPending(); });
+    QObject::connect(m_socket, &QUdpSocket::readyRead, m_window.get(),
+                     [this] { CallHandler(lcQorLink, "UDP message server: datagrams", [this] { ReadPending(); }); });
     return true;
 }
 

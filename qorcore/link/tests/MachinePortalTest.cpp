@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace linktest;
 
 namespace {
@@ -72,6 +74,37 @@ TEST(KVMachinePortal, AnnouncesItselfAndAnswersCommandsWithAResult)
         }
     }
     EXPECT_FALSE(portal.IsResultPending());
+}
+
+TEST(KVMachinePortal, ACommandWhoseHandlerThrowsCostsOnlyItself)
+{
+    struct FailingPortal : Portal
+    {
+        void ProcessMachineCommand(const KVPPMachineCommand& command) override
+        {
+            if (command.m_positionName == QLatin1String("bad"))
+                throw std::runtime_error("no such position");
+            Portal::ProcessMachineCommand(command);
+        }
+    };
+    PromptsGuard guard;
+    HostOnItsThread host(false);
+    FailingPortal portal;
+    portal.SetPortalPort(host.Address().GetPort());
+    ASSERT_TRUE(portal.ConnectToKV(QStringLiteral("127.0.0.1"), QStringLiteral("p")));
+
+    KVPPMachineCommand bad, good;
+    bad.m_namedPosition = good.m_namedPosition = 1;
+    bad.m_positionName = QStringLiteral("bad");
+    good.m_positionName = QStringLiteral("park");
+    MPResult first, second;
+    first.m_id = 1;
+    second.m_id = 2;
+    ASSERT_EQ(host.Send({ &first, &bad, &second, &good }), 1);
+    // The failing command sends no result; the one after it in the same batch is still served.
+    ASSERT_TRUE(host.WaitFor<MPResult>(1));
+    EXPECT_EQ(host.With<MPResult>([](auto v) { return v.size() == 1 ? v[0]->m_id : -1; }), 2);
+    EXPECT_EQ(guard.Texts(), QStringList{ QStringLiteral("Received command to drive to named position 'park'") });
 }
 
 TEST(KVMachinePortal, WithoutAPendingResultOnlyTheFrameIsReported)

@@ -226,7 +226,7 @@ TEST(QorSocketInterface, ACallerThatSendsNothingGivesUpTheConnection)
     EXPECT_EQ(server.IsConnected(), 1);
 }
 
-TEST(QorSocketInterface, AHandlerThatThrowsLosesItsBatchOnly)
+TEST(QorSocketInterface, AHandlerThatThrowsLosesItsObjectOnly)
 {
     RecordingInterface server, client;
     ASSERT_EQ(server.Initialize(std::make_unique<QorSocketListener>(), 0), 1);
@@ -241,6 +241,17 @@ TEST(QorSocketInterface, AHandlerThatThrowsLosesItsBatchOnly)
     ASSERT_TRUE(waitUntil([&] { return server.batches == 4; }));
     EXPECT_EQ(server.texts, QStringList({ "a", "b" }));
     EXPECT_EQ(server.IsConnected(), 1);
+
+    // In one batch, the objects after a failing one still reach their handler.
+    ASSERT_EQ(client.Disconnect(), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.IsConnected() == 0; }));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.Port());
+    ASSERT_TRUE(peer.waitForConnected(2000));
+    QuickSockMessage first(QStringLiteral("first")), last(QStringLiteral("last"));
+    peer.write(PacketBatchCodec::Encode({ &first, &thrower, &last }));
+    ASSERT_TRUE(waitUntil([&] { return server.batches == 5; }));
+    EXPECT_EQ(server.texts, QStringList({ "a", "b", "first", "last" }));
 }
 
 TEST(CExSocket, ReceivesUpToTheTerminatorAndTimesOut)

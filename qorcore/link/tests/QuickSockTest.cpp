@@ -555,7 +555,7 @@ TEST(PacketBatchReader, UnfinishedBatchesReserveNoMoreThanTheBudget)
     EXPECT_TRUE(waitUntil([] { return PacketBatchReader::HeldBytes() == 0; }));
 }
 
-TEST(QuickSock, AHandlerThatThrowsLosesItsBatchOnly)
+TEST(QuickSock, AHandlerThatThrowsLosesItsObjectOnly)
 {
     struct ThrowingSock : RecordingSock
     {
@@ -580,6 +580,12 @@ TEST(QuickSock, AHandlerThatThrowsLosesItsBatchOnly)
     }
     EXPECT_EQ(receiver.batches, 4);
     EXPECT_EQ(receiver.texts, QStringList({ "after" }));
+
+    // In one batch, the objects after a failing one still reach their handler.
+    QuickSockMessage first{ QStringLiteral("first") }, failing{ QStringLiteral("std") }, last{ QStringLiteral("last") };
+    EXPECT_EQ(aside([&] { return sender.SendPackets(std::vector<const CObject*>{ &first, &failing, &last }); }), 1);
+    EXPECT_EQ(receiver.batches, 5);
+    EXPECT_EQ(receiver.texts, QStringList({ "after", "first", "last" }));
 }
 
 TEST(QuickSock, AWaitEndedByAnExceptionLeavesNoRecordBehind)

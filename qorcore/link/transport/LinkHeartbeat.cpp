@@ -1,5 +1,8 @@
 #include "qorcore/link/transport/LinkHeartbeat.h"
 
+#include "platform/HandlerCall.h"
+#include "qorcore/link/transport/LinkLog.h"
+
 #include <QPointer>
 
 LinkHeartbeat::LinkHeartbeat()
@@ -17,8 +20,9 @@ void LinkHeartbeat::OnClose()
     QMetaObject::invokeMethod(
         this,
         [self] {
+            // The close reaches the process's handler from the event loop: a failing handler costs this event.
             if (self)
-                self->Closed();
+                CallHandler(lcQorLink, "The heartbeat's close", [&] { self->Closed(); });
         },
         Qt::QueuedConnection);
 }

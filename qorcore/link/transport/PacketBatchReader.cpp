@@ -1,5 +1,6 @@
 #include "qorcore/link/transport/PacketBatchReader.h"
 
+#include "platform/HandlerCall.h"
 #include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/PacketBatchCodec.h"
 
@@ -25,12 +26,16 @@ PacketBatchReader::PacketBatchReader(QTcpSocket* socket, Mode mode, const LinkSe
     m_peer = QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(m_settings.readTimeoutMs);
-    connect(&m_timeout, &QTimer::timeout, this, &PacketBatchReader::OnTimeout);
+    connect(&m_timeout, &QTimer::timeout, this,
+            GuardedSlot(this, &PacketBatchReader::OnTimeout, "Batch reader: time-out"));
     m_firstByte.setSingleShot(true);
     m_firstByte.setInterval(m_settings.firstByteTimeoutMs);
-    connect(&m_firstByte, &QTimer::timeout, this, &PacketBatchReader::OnFirstByteTimeout);
-    connect(m_socket, &QTcpSocket::readyRead, this, &PacketBatchReader::OnReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &PacketBatchReader::OnDisconnected);
+    connect(&m_firstByte, &QTimer::timeout, this,
+            GuardedSlot(this, &PacketBatchReader::OnFirstByteTimeout, "Batch reader: first-byte time-out"));
+    connect(m_socket, &QTcpSocket::readyRead, this,
+            GuardedSlot(this, &PacketBatchReader::OnReadyRead, "Batch reader: data"));
+    connect(m_socket, &QTcpSocket::disconnected, this,
+            GuardedSlot(this, &PacketBatchReader::OnDisconnected, "Batch reader: the peer's close"));
 }
 
 PacketBatchReader::~PacketBatchReader()

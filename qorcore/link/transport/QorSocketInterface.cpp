@@ -23,7 +23,9 @@ void deleteSocketLater(QorSocket* socket)
 
 QorSocketInterface::QorSocketInterface()
     : m_listener(std::make_unique<QorSocketListener>(this)), m_socket(nullptr, &deleteSocketLater),
-      m_settings(LinkSettings::Defaults())
+      m_settings(LinkSettings::Defaults()),
+      m_itemFailureLines(QStringLiteral("... %1 more received objects failed and were dropped"),
+                         [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {}
 
 QorSocketInterface::~QorSocketInterface()
@@ -109,9 +111,17 @@ bool QorSocketInterface::ProcessPacketItem(std::unique_ptr<CObject>&)
 
 void QorSocketInterface::ProcessPacket(PacketBatch batch)
 {
-    for (auto& item : batch)
-        if (item && ProcessPacketItem(item))
+    for (auto& item : batch) {
+        if (!item)
+            continue;
+        // One faulty handler costs its own object only; the rest of the batch is still served.
+        bool done = true;
+        CallHandler(
+            lcQorLink, "A received object", [&] { done = ProcessPacketItem(item); }, &m_itemFailureLines);
+        if (done)
             item.reset();
+    }
+    m_itemFailureLines.BatchDone();
 }
 
 void QorSocketInterface::ProcessPendingAccept()

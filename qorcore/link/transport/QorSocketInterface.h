@@ -10,6 +10,7 @@
 
 #include "platform/CArchive.h"
 #include "platform/MessageWindow.h"
+#include "qorcore/foundation/RepeatedLines.h"
 
 #include <deque>
 #include <memory>
@@ -45,7 +46,8 @@ public:
     virtual int SendCommand(const CObject* object);
     // Handles one received object; true lets the caller delete it, false means the handler moved it out.
     virtual bool ProcessPacketItem(std::unique_ptr<CObject>& item);
-    // Hands each object of a batch to ProcessPacketItem, in order.
+    // Hands each object of a batch to ProcessPacketItem, in order. An object whose handler throws is logged (a few
+    // lines a batch, then a count) and dropped; the rest are still served.
     virtual void ProcessPacket(PacketBatch batch);
     // A caller is waiting on the listener: accept it unless a connection exists.
     virtual void ProcessPendingAccept();
@@ -86,4 +88,5 @@ private:
     qint64 m_queuedBytes = 0;
     LinkSettings m_settings;
     std::vector<const CRuntimeClass*> m_accepted;
+    RepeatedLines m_itemFailureLines;
 };

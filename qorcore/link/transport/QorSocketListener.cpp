@@ -1,5 +1,7 @@
 #include "qorcore/link/transport/QorSocketListener.h"
 
+#include "platform/HandlerCall.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QorSocketInterface.h"
 
 QorSocketListener::QorSocketListener(QorSocketInterface* owner) : m_owner(owner)
@@ -10,5 +12,5 @@ QorSocketListener::QorSocketListener(QorSocketInterface* owner) : m_owner(owner)
 void QorSocketListener::OnAccept()
 {
     if (m_owner)
-        m_owner->ProcessPendingAccept();
+        CallHandler(lcQorLink, "Accepting a connection", [this] { m_owner->ProcessPendingAccept(); });
 }

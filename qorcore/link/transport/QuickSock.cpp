@@ -26,7 +26,10 @@ Q_LOGGING_CATEGORY(lcQorLink, "qor.link")
 
 IMPLEMENT_DYNAMIC(QuickSock, CObject)
 
-QuickSock::QuickSock(int bufferPackets) : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults())
+QuickSock::QuickSock(int bufferPackets)
+    : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults()),
+      m_itemFailureLines(QStringLiteral("... %1 more received objects failed and were dropped"),
+                         [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
     m_connectTimeoutMs = m_settings.connectTimeoutMs;
     m_owner = std::make_unique<QObject>();
@@ -55,7 +58,7 @@ QuickSock::~QuickSock()
     m_listener.reset();
 }
 
-// --- addresses -------------------------------------------------------------------------------------------------
+// ---- addresses ----
 
 void QuickSock::Initialize()
 {
@@ -104,7 +107,7 @@ void QuickSock::SetOptions(QAbstractSocket& socket)
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-// --- sending ---------------------------------------------------------------------------------------------------
+// ---- sending ----
 
 std::vector<const CObject*> QuickSock::ToVector(const CObArray& objects)
 {
@@ -272,7 +275,7 @@ int QuickSock::SendData(QTcpSocket& socket, const std::vector<const CObject*>& o
     return BatchSender::Write(socket, bytes, timeoutMs) ? 1 : 0;
 }
 
-// --- the packet buffer -----------------------------------------------------------------------------------------
+// ---- the packet buffer ----
 
 qint64 QuickSock::GetBufferedCount() const
 {
@@ -320,7 +323,7 @@ int QuickSock::FlushPacketBuffer()
     return 0;
 }
 
-// --- receiving -------------------------------------------------------------------------------------------------
+// ---- receiving ----
 
 int QuickSock::ListenForPackets(std::unique_ptr<QuickSockListen> listener)
 {
@@ -421,9 +424,14 @@ void QuickSock::ProcessPacket(PacketBatch batch)
     for (auto& item : batch) {
         if (!item || item->IsKindOf(RUNTIME_CLASS(QuickHeader)))
             continue; // every header goes with the batch
-        if (ProcessPacketItem(item, header))
+        // One faulty handler costs its own object only; the rest of the batch is still served.
+        bool done = true;
+        CallHandler(
+            lcQorLink, "A received object", [&] { done = ProcessPacketItem(item, header); }, &m_itemFailureLines);
+        if (done)
             item.reset();
     }
+    m_itemFailureLines.BatchDone();
 }
 
 bool QuickSock::ProcessPacketItem(std::unique_ptr<CObject>&, const QuickHeader*)
@@ -431,7 +439,7 @@ bool QuickSock::ProcessPacketItem(std::unique_ptr<CObject>&, const QuickHeader*)
     return true;
 }
 
-// --- waiting for a reply ---------------------------------------------------------------------------------------
+// ---- waiting for a reply ----
 
 std::unique_ptr<CObject> QuickSock::WaitForQuickSockPacket(const CRuntimeClass* cls, double timeoutSeconds,
                                                            int showProgress)

@@ -14,6 +14,7 @@
 #include "qorcore/link/transport/SockAddress.h"
 
 #include "platform/Arrays.h"
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/foundation/TimerWrapper.h"
 
 #include <QObject>
@@ -49,14 +50,15 @@ public:
     // Sets the listening address text to this machine's address.
     virtual void Initialize();
     // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
-    // ProcessPacket once complete; an exception thrown by the handlers is logged and drops the rest of the batch.
+    // ProcessPacket once complete; an exception that escapes ProcessPacket is logged and drops the rest of the batch.
     // When as many connections as allowed are being read already, the oldest that has sent nothing yet is closed
     // to make room. Returns 1 when reading started, 0 when the peer is not admitted or every connection being read
     // has sent something (the connection is closed at once, with a log line).
     virtual int ReadAcceptedSocket(QTcpSocket* socket);
     // Accepted connections being read now.
     int GetReaderCount() const { return int(m_readers.size()); }
-    // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header.
+    // Dispatches a batch: every element but the headers goes to ProcessPacketItem with the batch's header. An object
+    // whose handler throws is logged (a few lines a batch, then a count) and dropped; the rest are still served.
     virtual void ProcessPacket(PacketBatch batch);
     // The first QuickHeader of the batch, or null.
     virtual QuickHeader* ProcessPacketHeader(const PacketBatch& batch);
@@ -177,4 +179,5 @@ private:
     std::vector<Worker> m_workers;
     LinkSettings m_settings;
     std::vector<const CRuntimeClass*> m_accepted;
+    RepeatedLines m_itemFailureLines;
 };

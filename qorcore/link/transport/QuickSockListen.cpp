@@ -1,5 +1,7 @@
 #include "qorcore/link/transport/QuickSockListen.h"
 
+#include "platform/HandlerCall.h"
+#include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/QuickSock.h"
 
 #include <QFile>
@@ -15,7 +17,7 @@ void QuickSockListen::OnAccept()
 {
     while (QTcpSocket* socket = nextPendingConnection()) {
         if (m_owner)
-            m_owner->ReadAcceptedSocket(socket);
+            CallHandler(lcQorLink, "Accepting a connection", [&] { m_owner->ReadAcceptedSocket(socket); });
         else
             socket->abort(), socket->deleteLater();
     }
