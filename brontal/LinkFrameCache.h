@@ -22,26 +22,40 @@ inline bool SameBits(const Vector& a, const Vector& b)
     return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
-// sin and cos of an angle in degrees, as std::sin(degrees * DTR) and std::cos(degrees * DTR) give them.
+// sin and cos of an angle in degrees, as std::sin(degrees * DTR) and std::cos(degrees * DTR) give them. Two angles
+// are kept: a calibration's difference columns alternate between a link's angle and the same angle moved by its
+// step, and with one entry each would evict the other, pose after pose.
 class SineCosine
 {
 public:
     void Get(double degrees, double& sine, double& cosine)
     {
-        if (!SameBits(degrees, m_degrees)) {
-            m_degrees = degrees;
-            m_sine = std::sin(degrees * DTR);
-            m_cosine = std::cos(degrees * DTR);
+        int slot = m_recent;
+        if (!SameBits(degrees, m_entry[slot].degrees)) {
+            slot = 1 - slot;
+            Entry& entry = m_entry[slot];
+            if (!SameBits(degrees, entry.degrees)) {
+                entry.degrees = degrees;
+                entry.sine = std::sin(degrees * DTR);
+                entry.cosine = std::cos(degrees * DTR);
+            }
+            m_recent = slot;
         }
-        sine = m_sine;
-        cosine = m_cosine;
+        sine = m_entry[slot].sine;
+        cosine = m_entry[slot].cosine;
     }
 
 private:
-    // Exact for the +0.0 it starts with.
-    double m_degrees = 0.0;
-    double m_sine = 0.0;
-    double m_cosine = 1.0;
+    // Exact for the +0.0 both entries start with.
+    struct Entry
+    {
+        double degrees = 0.0;
+        double sine = 0.0;
+        double cosine = 1.0;
+    };
+    Entry m_entry[2];
+    // The entry used last; a miss replaces the other one.
+    int m_recent = 0;
 };
 
 // The frame that Transform::SetTranslationRotation(t, r) builds.

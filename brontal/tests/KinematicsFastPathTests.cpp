@@ -283,3 +283,19 @@ TEST(KinematicsFastPath, KeptInverseSolverAndSkippedTrialsChangeNoSolve)
         expectSameBits(fresh.ToolInBase, check.ToolInBase, "tool after solve " + std::to_string(k));
     }
 }
+
+// The kept sines and cosines are the ones std::sin and std::cos give for the angle asked, whichever of the two
+// entries holds it: alternating angles, a third that replaces one, a return to the evicted one, and the two zeros.
+TEST(KinematicsFastPath, KeptSinesAndCosinesAreTheFreshOnes)
+{
+    const std::vector<double> sequence = { 0.0,  -0.0, 0.0,  30.0, 30.0000001, 30.0, 30.0000001, -45.0,
+                                           30.0, 30.0, -0.0, 90.0, -45.0,      90.0, -0.0,       0.0 };
+    LinkFrameCache::SineCosine kept;
+    for (size_t k = 0; k < sequence.size(); ++k) {
+        const double degrees = sequence[k];
+        double sine = 2.0, cosine = 2.0;
+        kept.Get(degrees, sine, cosine);
+        EXPECT_TRUE(LinkFrameCache::SameBits(sine, std::sin(degrees * DTR))) << "step " << k << ": " << degrees;
+        EXPECT_TRUE(LinkFrameCache::SameBits(cosine, std::cos(degrees * DTR))) << "step " << k << ": " << degrees;
+    }
+}
