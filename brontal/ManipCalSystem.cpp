@@ -6,6 +6,10 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 void ManipCalSystem::Evaluate(double* residuals)
 {
     ManipulatorCalibration& cal = *m_calibration;
@@ -114,16 +118,32 @@ bool ManipCalSystem::MapLocalVariables()
     if (mass && flexible)
         return false;
 
+    // The variables ordered by the parameter they write: finding a link's parameters among them and telling
+    // whether two variables share one take a search instead of a pass over all variables.
+    m_byTarget.clear();
+    for (int i = 0; i < n; ++i)
+        m_byTarget.emplace_back(variables.Get(i).Target, i);
+    // std::less orders pointers into unrelated parameters, which < does not promise.
+    const auto byTarget = [](const std::pair<const double*, int>& a, const std::pair<const double*, int>& b) {
+        return std::less<const double*>()(a.first, b.first);
+    };
+    std::sort(m_byTarget.begin(), m_byTarget.end(), byTarget);
+    const auto sameTarget = [&](const double* target) {
+        return std::equal_range(m_byTarget.begin(), m_byTarget.end(), std::pair<const double*, int>(target, 0),
+                                byTarget);
+    };
+
     m_variableLink.assign(size_t(n), -1);
     ManipCalVariableManager found;
     for (int k = 0; k < links; ++k) {
         for (int mode = 1; mode <= 3; ++mode) {
             found.Clear();
             model.GetSegment(k).ExtractVariables(mode, found);
-            for (int e = 0; e < found.GetSize(); ++e)
-                for (int i = 0; i < n; ++i)
-                    if (variables.Get(i).Target == found.Get(e).Target)
-                        m_variableLink[size_t(i)] = k;
+            for (int e = 0; e < found.GetSize(); ++e) {
+                const auto [first, last] = sameTarget(found.Get(e).Target);
+                for (auto it = first; it != last; ++it)
+                    m_variableLink[size_t(it->second)] = k;
+            }
         }
     }
     bool anyLocal = false;
@@ -132,8 +152,10 @@ bool ManipCalSystem::MapLocalVariables()
         // A flexibility only acts through the deflection step; two entries on one parameter overwrite each
         // other in Evaluate. Both keep the full evaluation.
         bool local = m_variableLink[size_t(i)] >= 0 && !entry.OneSided;
-        for (int j = 0; j < n && local; ++j)
-            local = j == i || variables.Get(j).Target != entry.Target;
+        if (local) {
+            const auto [first, last] = sameTarget(entry.Target);
+            local = last - first == 1;
+        }
         if (!local) {
             // Under load, a full evaluation between the local columns would differ from the plain sequence of
             // evaluations: the loading reads the base frame the previous run left behind.
@@ -159,10 +181,8 @@ void ManipCalSystem::LocalResiduals(const ManipCalPose& pose, int k, const Trans
                                     bool orientation, double* residuals) const
 {
     const ManipulatorCalibration& cal = *m_calibration;
-    Vector point = link * m_suffixPoint[size_t(k)];
-    if (before)
-        point = *before * point;
-    const Vector position = point - pose.MeasuredPoint;
+    const Vector inLink = link * m_suffixPoint[size_t(k)];
+    const Vector position = (before ? *before * inLink : inLink) - pose.MeasuredPoint;
     residuals[0] = position.x;
     residuals[1] = position.y;
     residuals[2] = position.z;

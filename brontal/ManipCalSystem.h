@@ -6,6 +6,7 @@
 #include "qorcore/math/Transform.h"
 #include "qorcore/math/Vector.h"
 
+#include <utility>
 #include <vector>
 
 class ManipCalPose;
@@ -52,9 +53,11 @@ private:
     bool RecordedFramesUsable() const;
 
     ManipulatorCalibration* m_calibration;
-    // Kept between iterations: per variable its link (-1: full evaluation), per link its variables, and per link
-    // the tool point and frame carried back into that link's frame for the pose in hand.
+    // Kept between iterations: per variable its link (-1: full evaluation), the variables with the parameters they
+    // write, per link its variables, and per link the tool point and frame carried back into that link's frame for
+    // the pose in hand.
     std::vector<int> m_variableLink;
+    std::vector<std::pair<const double*, int>> m_byTarget;
     std::vector<std::vector<int>> m_linkVariables;
     std::vector<Vector> m_suffixPoint;
     std::vector<Transform> m_suffixFrame;

@@ -20,10 +20,11 @@ namespace {
 struct Variation
 {
     const char* name;
-    bool orientation;  // every third pose also measures the tool's orientation
-    bool coupled;      // the elbow's joint also reads the shoulder's encoder
-    bool flexVariable; // a joint flexibility is a variable (no mass: it moves nothing)
-    bool loaded;       // mass on the arm and a flexible joint: every link bends with the load
+    bool orientation;   // every third pose also measures the tool's orientation
+    bool coupled;       // the elbow's joint also reads the shoulder's encoder
+    bool flexVariable;  // a joint flexibility is a variable (no mass: it moves nothing)
+    bool loaded;        // mass on the arm and a flexible joint: every link bends with the load
+    bool twice = false; // a link's parameter is registered as two variables, which overwrite each other
 };
 
 // A robot with errors in base, tool and links, measured at random joints; the model starts from rough base and
@@ -93,6 +94,11 @@ std::unique_ptr<ManipulatorCalibration> makeCalibration(const Variation& variati
     calibration->ApplyBaseAndToolDOFToManip();
     calibration->Variables().Clear();
     calibration->Model().ExtractCalibrationVariables(calibration->robotCalMode, calibration->Variables());
+    if (variation.twice) {
+        ManipCalVariableManager& variables = calibration->Variables();
+        const ManipCalVariableManager::CalVarPointer& shared = variables.Get(variables.GetSize() / 2);
+        variables.AddVariable(shared.Target, shared.Angular, shared.OneSided);
+    }
     return calibration;
 }
 
@@ -131,9 +137,12 @@ std::vector<double> jacobian(ManipulatorCalibration& calibration, bool localColu
 }
 
 const Variation variations[] = {
-    { "positions", false, false, false, false },          { "orientations", true, false, false, false },
-    { "coupled joint", false, true, false, false },       { "flexibility variable", false, false, true, false },
+    { "positions", false, false, false, false },
+    { "orientations", true, false, false, false },
+    { "coupled joint", false, true, false, false },
+    { "flexibility variable", false, false, true, false },
     { "loaded and flexible", false, false, false, true },
+    { "parameter listed twice", false, false, false, false, true },
 };
 
 // Finite differences of tool points some 2,000 mm out with steps of 1e-4: the plain columns themselves carry

@@ -738,13 +738,6 @@ void Transform::Multiply(const Vector& p, Vector* out) const
         *out = *this * p;
 }
 
-Vector Transform::operator*(const Vector& p) const
-{
-    return Vector(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-                  m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-                  m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]);
-}
-
 void Transform::MultiplyRot(const Vector& p, Vector* out) const
 {
     if (!out)

@@ -153,7 +153,14 @@ public:
     void MultiplyRot(const Transform& a, const Transform& b);
     Transform operator*(const Transform& other) const;
     void Multiply(const Vector& p, Vector* out) const;
-    Vector operator*(const Vector& p) const;
+    // In the header: point products fill the innermost loops of the forward kinematics and the calibration's
+    // columns, where a call costs as much as the product.
+    Vector operator*(const Vector& p) const
+    {
+        return Vector(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+                      m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+                      m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]);
+    }
     void MultiplyRot(const Vector& p, Vector* out) const;
     double MultiplyPartial(const Vector& p, Axis i) const;
     // x and y of R p + t (of R p); out->z is not written.
