@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -182,9 +183,12 @@ void Transform::Serialize(CArchive& ar)
 
 void Transform::SetIdentity()
 {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            m[i][j] = i == j ? 1.0 : 0.0;
+    // One block copy: every default-constructed frame (frame lists sized up, temporaries) passes through here, and
+    // a loop with a test per element cost several times the copy.
+    static constexpr double identity[4][4] = {
+        { 1.0, 0.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0, 0.0 }, { 0.0, 0.0, 1.0, 0.0 }, { 0.0, 0.0, 0.0, 1.0 }
+    };
+    std::memcpy(m, identity, sizeof(m));
 }
 
 int Transform::IsIdentity() const
