@@ -247,6 +247,7 @@ void ManipCalSystem::LocalColumns()
     const bool recorded = RecordedFramesUsable();
     const GenVec* lastJoints = nullptr;
     int row = 0;
+    Transform keptCopy;
     double unmoved[6];
     double moved[6];
     for (quint64 p = 0; p < cal.poses.GetSize() && !Cancelled(); ++p) {
@@ -289,10 +290,15 @@ void ManipCalSystem::LocalColumns()
                 continue;
             Segment& segment = model.GetSegment(k);
             const bool independent = m_poseIndependent[size_t(k)];
-            // The link's own frame for this pose, as the forward kinematics left it: put back after the moves.
-            const Transform kept = ownFrame(k);
+            // The link's own frame for this pose, as the forward kinematics left it: put back after the moves. A
+            // recorded frame stays as it is; the model's own is overwritten by the moves and read from a copy.
+            const Transform* kept = &ownFrame(k);
+            if (!linkFrame && !independent) {
+                keptCopy = *kept;
+                kept = &keptCopy;
+            }
             const Transform* before = frameBefore(k);
-            LocalResiduals(pose, k, kept, before, orientation, unmoved);
+            LocalResiduals(pose, k, *kept, before, orientation, unmoved);
             for (int i : m_linkVariables[size_t(k)]) {
                 if (independent) {
                     LocalResiduals(pose, k, m_movedFrame[size_t(i)], before, orientation, moved);
@@ -306,7 +312,8 @@ void ManipCalSystem::LocalColumns()
                 for (int r = 0; r < rows; ++r)
                     svd.A[row + r][i] = (moved[r] - unmoved[r]) / dx[i];
             }
-            segment.segmentToPrevious = kept;
+            if (!independent)
+                segment.segmentToPrevious = *kept;
         }
         row += rows;
     }
