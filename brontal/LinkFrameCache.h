@@ -28,6 +28,16 @@ inline bool SameBits(const Vector& a, const Vector& b)
 class SineCosine
 {
 public:
+    // An angle with its sine and cosine. Only Get fills one (a default one holds +0.0's), so that whichever cache
+    // takes an entry over answers what the computation would.
+    class Entry
+    {
+        friend class SineCosine;
+        double degrees = 0.0;
+        double sine = 0.0;
+        double cosine = 1.0;
+    };
+
     void Get(double degrees, double& sine, double& cosine)
     {
         int slot = m_recent;
@@ -45,14 +55,20 @@ public:
         cosine = m_entry[slot].cosine;
     }
 
-private:
-    // Exact for the +0.0 both entries start with.
-    struct Entry
+    // The entry the last Get answered from.
+    const Entry& Recent() const { return m_entry[m_recent]; }
+
+    // Takes over an entry another run computed, as the most recent one: a joint angle comes back pose after pose,
+    // while two entries only hold the last two angles.
+    void Keep(const Entry& entry)
     {
-        double degrees = 0.0;
-        double sine = 0.0;
-        double cosine = 1.0;
-    };
+        if (SameBits(entry.degrees, m_entry[m_recent].degrees))
+            return;
+        m_recent = 1 - m_recent;
+        m_entry[m_recent] = entry;
+    }
+
+private:
     Entry m_entry[2];
     // The entry used last; a miss replaces the other one.
     int m_recent = 0;

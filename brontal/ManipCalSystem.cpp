@@ -17,13 +17,15 @@ void ManipCalSystem::Evaluate(double* residuals)
     // The frames of an evaluation of rhs serve the next Jacobian when it is taken at the same x, as the solver
     // takes it. The difference columns evaluate into another array at a moved x; they leave the frames recorded
     // before them, which still belong to the x they were recorded at.
+    // Every evaluation starts each pose's links from the joint angles the last recording computed: a link none of
+    // whose parameters moved since turns its pose's joint by the same angle.
     const bool record = localColumns && !m_directSearch && residuals == rhs;
     if (record) {
         m_framesX.clear();
-        cal.EvaluatePoses(&m_frames);
+        cal.EvaluatePoses(&m_frames, &m_frames);
         m_framesX.assign(x, x + n);
     } else {
-        cal.EvaluatePoses();
+        cal.EvaluatePoses(nullptr, &m_frames);
     }
 
     const int equations = cal.GetEquationCount();
@@ -258,6 +260,8 @@ void ManipCalSystem::LocalColumns()
         // recorded frames only need the joint values, for the links the variables move.
         if (!lastJoints || pose.JointValues != *lastJoints) {
             model.SetJointValues(pose.JointValues);
+            // The moves of a link's other parameters turn it by the joint angle the last recording computed.
+            m_frames.RestoreJointAngles(model, p);
             if (!recorded)
                 model.ForwardKinematics();
             lastJoints = &pose.JointValues;

@@ -73,16 +73,22 @@ public:
     // with more variables than equations fails without touching the model.
     bool RunCalibration(bool directSearch, bool largestResidual);
     // The frames one evaluation's forward kinematics left for each pose: per pose and link (pose-major), the
-    // link's own frame and its frame in the part.
+    // link's own frame, its frame in the part and the sine and cosine of its joint angle.
     struct PoseFrames
     {
         int links = 0;
         std::vector<Transform> link;
         std::vector<Transform> part;
+        std::vector<LinkFrameCache::SineCosine::Entry> angle;
+
+        // The joint angles of a pose handed to the model's links, when this record holds them.
+        void RestoreJointAngles(Manipulator& model, quint64 pose) const;
     };
-    // Evaluates every pose with the model's current parameters; record, when given, receives the frames.
+    // Evaluates every pose with the model's current parameters; record, when given, receives the frames. The
+    // links start each pose from the joint angles of earlier's evaluation (it may be record itself), so that only
+    // the angles that changed since are computed again.
     void EvaluatePoses();
-    void EvaluatePoses(PoseFrames* record);
+    void EvaluatePoses(PoseFrames* record, const PoseFrames* earlier = nullptr);
     void ApplyBaseAndToolDOFToManip();
     bool BestFitToolTipsToNominals();
     void PullMeasuredValuesFromPoses();

@@ -37,15 +37,30 @@ void ManipulatorCalibration::EvaluatePoses()
     EvaluatePoses(nullptr);
 }
 
-void ManipulatorCalibration::EvaluatePoses(PoseFrames* record)
+void ManipulatorCalibration::PoseFrames::RestoreJointAngles(Manipulator& model, quint64 pose) const
+{
+    const int count = model.GetSegmentCount();
+    if (count != links || angle.size() < size_t(pose + 1) * size_t(links))
+        return;
+    const LinkFrameCache::SineCosine::Entry* kept = &angle[size_t(pose) * size_t(links)];
+    for (int k = 0; k < links; ++k)
+        model.GetSegment(k).RestoreJointAngle(kept[k]);
+}
+
+void ManipulatorCalibration::EvaluatePoses(PoseFrames* record, const PoseFrames* earlier)
 {
     Manipulator& model = *m_model;
     const int links = model.GetSegmentCount();
+    const size_t frames = size_t(poses.GetSize()) * size_t(links);
+    // Another model or other poses than earlier's: its angles belong to other links and poses. They would still
+    // be right for their own angles, but would hardly ever be asked for.
+    if (earlier && (earlier->links != links || earlier->angle.size() != frames))
+        earlier = nullptr;
     if (record) {
-        const size_t frames = size_t(poses.GetSize()) * size_t(links);
         record->links = links;
         record->link.resize(frames);
         record->part.resize(frames);
+        record->angle.resize(frames);
     }
     GenVec rememberedJoints;
     model.GetJointValues(rememberedJoints);
@@ -64,6 +79,8 @@ void ManipulatorCalibration::EvaluatePoses(PoseFrames* record)
         if (pose.JointValues != lastJoints || !sameLoad(load, lastLoad)) {
             model.SetJointValues(pose.JointValues);
             model.SetToolLoad(load);
+            if (earlier)
+                earlier->RestoreJointAngles(model, i);
             model.ForwardKinematics();
             lastJoints = pose.JointValues;
             lastLoad = load;
@@ -71,10 +88,12 @@ void ManipulatorCalibration::EvaluatePoses(PoseFrames* record)
         if (record) {
             Transform* link = &record->link[size_t(i) * size_t(links)];
             Transform* part = &record->part[size_t(i) * size_t(links)];
+            LinkFrameCache::SineCosine::Entry* angle = &record->angle[size_t(i) * size_t(links)];
             for (int k = 0; k < links; ++k) {
                 const Segment& segment = model.GetSegment(k);
                 link[k] = segment.segmentToPrevious;
                 part[k] = segment.segmentToPart;
+                segment.SaveJointAngle(angle[k]);
             }
         }
         pose.ComputedPoint = model.ToolInPart * pose.ToolPoint;

@@ -3,6 +3,7 @@
 // the masses used for gravity loading, and the moment and deflection rotation that the loading step computes.
 // Concrete link types (6-DOF, Denavit-Hartenberg, Hayati-Roberts) derive from it.
 #include "brontal/JointVariable.h"
+#include "brontal/LinkFrameCache.h"
 #include "platform/CObject.h"
 #include "qorcore/math/Transform.h"
 #include "qorcore/math/Vector.h"
@@ -37,6 +38,11 @@ public:
     virtual void CreateReport(TextFileContainer& report, bool header);
     // Joint flexibility (Fx, Fy, Fz); links without flexibility leave the vector unchanged.
     virtual void GetCurrentFlexibilityValue(Vector& flexibility) const;
+    // The sine and cosine of the link's joint angle from its last ComputeSegmentToPrevious, and taking over such
+    // an entry from another run: an evaluation of many poses hands each pose's angles to the next evaluation of
+    // the same pose. Links without a joint angle keep nothing.
+    virtual void SaveJointAngle(LinkFrameCache::SineCosine::Entry& /*entry*/) const {}
+    virtual void RestoreJointAngle(const LinkFrameCache::SineCosine::Entry& /*entry*/) {}
 
     void SetParent(Manipulator& owner, int index);
     Manipulator* GetOwner() const { return Owner; }

@@ -24,6 +24,8 @@ public:
     void ZeroOffsets() override;
     void CreateReport(TextFileContainer& report, bool header) override;
     void GetCurrentFlexibilityValue(Vector& flexibility) const override;
+    void SaveJointAngle(LinkFrameCache::SineCosine::Entry& entry) const override { entry = m_theta.Recent(); }
+    void RestoreJointAngle(const LinkFrameCache::SineCosine::Entry& entry) override { m_theta.Keep(entry); }
 
     void Serialize(CArchive& ar) override;
 

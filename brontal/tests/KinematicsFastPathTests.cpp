@@ -286,16 +286,25 @@ TEST(KinematicsFastPath, KeptInverseSolverAndSkippedTrialsChangeNoSolve)
 
 // The kept sines and cosines are the ones std::sin and std::cos give for the angle asked, whichever of the two
 // entries holds it: alternating angles, a third that replaces one, a return to the evicted one, and the two zeros.
+// A second cache takes over each entry the first answered from, as a link does from an earlier evaluation of the
+// same pose, and is then asked for that angle, the first one's next angle and the angle of the other sign.
 TEST(KinematicsFastPath, KeptSinesAndCosinesAreTheFreshOnes)
 {
     const std::vector<double> sequence = { 0.0,  -0.0, 0.0,  30.0, 30.0000001, 30.0, 30.0000001, -45.0,
                                            30.0, 30.0, -0.0, 90.0, -45.0,      90.0, -0.0,       0.0 };
-    LinkFrameCache::SineCosine kept;
-    for (size_t k = 0; k < sequence.size(); ++k) {
-        const double degrees = sequence[k];
+    const auto expectFresh = [](LinkFrameCache::SineCosine& cache, double degrees, const std::string& what) {
         double sine = 2.0, cosine = 2.0;
-        kept.Get(degrees, sine, cosine);
-        EXPECT_TRUE(LinkFrameCache::SameBits(sine, std::sin(degrees * DTR))) << "step " << k << ": " << degrees;
-        EXPECT_TRUE(LinkFrameCache::SameBits(cosine, std::cos(degrees * DTR))) << "step " << k << ": " << degrees;
+        cache.Get(degrees, sine, cosine);
+        EXPECT_TRUE(LinkFrameCache::SameBits(sine, std::sin(degrees * DTR))) << what << ": " << degrees;
+        EXPECT_TRUE(LinkFrameCache::SameBits(cosine, std::cos(degrees * DTR))) << what << ": " << degrees;
+    };
+    LinkFrameCache::SineCosine kept;
+    LinkFrameCache::SineCosine taking;
+    for (size_t k = 0; k < sequence.size(); ++k) {
+        const std::string step = "step " + std::to_string(k);
+        expectFresh(kept, sequence[k], step);
+        taking.Keep(kept.Recent());
+        for (const double degrees : { sequence[k], sequence[(k + 1) % sequence.size()], -sequence[k] })
+            expectFresh(taking, degrees, step + ", taken over");
     }
 }

@@ -1,6 +1,7 @@
 // The calibration's Jacobian columns taken per link from each pose's cached frames against the same columns from
 // full evaluations of every pose, and the solves that use them.
 #include "CalibrationTestSupport.h"
+#include "brontal/LinkFrameCache.h"
 #include "brontal/ManipCalSystem.h"
 #include "brontal/ManipulatorCalibration.h"
 #include "brontal/Segment6DOF.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -184,45 +186,168 @@ TEST(ManipCalSystem, LocalColumnsMatchFullEvaluationsAfterParameterChanges)
     }
 }
 
+// Arm link k's frame at the given joints from its parameters alone.
+Transform plainLinkFrame(Manipulator& model, int k, const GenVec& joints)
+{
+    GenVec kept;
+    model.GetJointValues(kept);
+    model.SetJointValues(joints);
+    const SegmentDH& link = dh(model, k);
+    DHVector sum = link.nominalValues;
+    sum += link.offsetValues;
+    double value = 0.0;
+    if (link.JointVar.componentType == JointVariable::DH_THETA && link.JointVar.ComputeComponentValue(value))
+        sum.Theta += value;
+    model.SetJointValues(kept);
+    Transform frame;
+    frame.SetDenavitHartenberg(sum.Alpha, sum.A, sum.D, sum.Theta);
+    return frame;
+}
+
 // The solver takes each Jacobian at the x it last evaluated, and the columns then start from the frames that
 // evaluation left for every pose. They must be those of a fresh forward kinematics to the bit, whatever ran at
 // another x in between: a difference column's evaluation leaves the recorded frames as they were, an evaluation of
-// the residuals (a trial) records its own x's, and the columns then need a forward pass of their own.
+// the residuals (a trial) records its own x's, and the columns then need a forward pass of their own. Every
+// evaluation also starts each pose's links from the joint angles the last recording computed: a link whose angle
+// changed since, by a variable or by a parameter written directly, and an angle that only changed the sign of its
+// zero, must be turned by the fresh angle.
 TEST(ManipCalSystem, ColumnsFromRecordedFramesEqualFreshKinematicsToTheBit)
 {
-    enum class Between { Nothing, DifferenceColumn, Trial };
+    // The index of the variable that writes target.
+    const auto variableOf = [](ManipulatorCalibration& calibration, const double* target) {
+        for (int i = 0; i < calibration.Variables().GetSize(); ++i)
+            if (calibration.Variables().Get(i).Target == target)
+                return i;
+        ADD_FAILURE() << "no such variable";
+        return 0;
+    };
+    // An evaluation of the residuals at x moved by step in variable i, as a rejected trial leaves it.
+    const auto trial = [](ManipCalSystem& system, int i, double step) {
+        const std::vector<double> residuals(system.rhs, system.rhs + system.m);
+        const double kept = system.x[i];
+        system.x[i] += step;
+        system.Evaluate(system.rhs);
+        system.x[i] = kept;
+        std::copy(residuals.begin(), residuals.end(), system.rhs);
+    };
+    // Link 5's angle is its offset alone at every pose, so that the offset's sign of zero reaches the sine.
+    const auto zeroAngle = [](ManipulatorCalibration& calibration) {
+        SegmentDH& link = dh(calibration.Model(), 5);
+        link.nominalValues.Theta = -0.0;
+        link.JointVar.shiftValue = -0.0;
+        for (quint64 p = 0; p < calibration.poses.GetSize(); ++p)
+            calibration.poses.Get(p).JointValues[4] = link.JointVar.IsEncoderMinus() ? 0.0 : -0.0;
+    };
+
+    struct Case
+    {
+        const char* name;
+        // Applied to both calibrations before their first evaluation.
+        std::function<void(ManipulatorCalibration&)> prepare;
+        // Runs between the recording evaluation and the Jacobian.
+        std::function<void(ManipulatorCalibration&, ManipCalSystem&)> between;
+        // Applied to both before the final evaluation; false: nothing to apply, no final evaluation.
+        std::function<bool(ManipulatorCalibration&, double* x)> change;
+    };
+    const auto none = [](ManipulatorCalibration&, ManipCalSystem&) {};
+    const auto same = [](ManipulatorCalibration&, double*) { return false; };
+    const auto plain = [](ManipulatorCalibration&) {};
+    const std::vector<Case> cases = {
+        { "nothing between", plain, none, same },
+        { "difference column between", plain,
+          [](ManipulatorCalibration&, ManipCalSystem& system) {
+              system.x[0] += 0.5;
+              system.Evaluate(system.deltas);
+              system.x[0] -= 0.5;
+          },
+          same },
+        { "trial of a base variable between", plain,
+          [&](ManipulatorCalibration&, ManipCalSystem& system) { trial(system, 0, 0.5); }, same },
+        { "trial of a link's angle between", plain,
+          [&](ManipulatorCalibration& calibration, ManipCalSystem& system) {
+              trial(system, variableOf(calibration, &dh(calibration.Model(), 3).offsetValues.Theta), 0.5);
+          },
+          same },
+        { "angles written directly before the final evaluation", plain, none,
+          [](ManipulatorCalibration& calibration, double*) {
+              // Link 1 has no variable: its angles would otherwise be the recorded ones in every evaluation.
+              dh(calibration.Model(), 1).nominalValues.Theta += 0.25;
+              dh(calibration.Model(), 3).nominalValues.Theta -= 0.5;
+              return true;
+          } },
+        { "angle from +0.0 to -0.0 before the final evaluation", zeroAngle, none,
+          [&](ManipulatorCalibration& calibration, double* x) {
+              x[variableOf(calibration, &dh(calibration.Model(), 5).offsetValues.Theta)] = -0.0;
+              return true;
+          } },
+    };
+
+    struct Result
+    {
+        std::vector<double> values;
+        std::vector<Transform> frames;
+    };
+    const auto linkFrames = [](const Manipulator& model) {
+        std::vector<Transform> frames;
+        for (int k = 0; k < model.GetSegmentCount(); ++k)
+            frames.push_back(model.GetSegment(k).segmentToPrevious);
+        return frames;
+    };
+    // The residuals, the model's link frames after the last evaluation and the Jacobian's entries.
+    const auto finish = [&](ManipulatorCalibration& calibration, ManipCalSystem& system, bool evaluate) {
+        Result result;
+        if (evaluate) {
+            system.Evaluate(system.rhs);
+            result.frames = linkFrames(calibration.Model());
+        }
+        result.values.assign(system.rhs, system.rhs + system.m);
+        system.Jacobian();
+        for (int j = 0; j < system.m; ++j)
+            for (int i = 0; i < system.n; ++i)
+                result.values.push_back(system.svd.A[j][i]);
+        return result;
+    };
+
     for (const Variation& variation : variations) {
         // Under load every column comes from full evaluations.
         if (variation.loaded)
             continue;
         SCOPED_TRACE(variation.name);
-        const std::unique_ptr<ManipulatorCalibration> calibration = makeCalibration(variation, 12, 0.02, 3);
-        auto columns = [&](Between between) {
-            calibration->EvaluatePoses();
-            const std::unique_ptr<ManipCalSystem> system = makeSystem(*calibration, true);
-            system->Evaluate(system->rhs);
-            if (between != Between::Nothing) {
-                const std::vector<double> residuals(system->rhs, system->rhs + system->m);
-                const double kept = system->x[0];
-                system->x[0] += 0.5;
-                system->Evaluate(between == Between::Trial ? system->rhs : system->deltas);
-                system->x[0] = kept;
-                std::copy(residuals.begin(), residuals.end(), system->rhs);
-            }
-            system->Jacobian();
-            std::vector<double> entries;
-            for (int j = 0; j < system->m; ++j)
-                for (int i = 0; i < system->n; ++i)
-                    entries.push_back(system->svd.A[j][i]);
-            calibration->Variables().SetVariables(system->x, system->n);
-            return entries;
-        };
-        const std::vector<double> recorded = columns(Between::Nothing);
-        for (const Between between : { Between::DifferenceColumn, Between::Trial }) {
-            const std::vector<double> other = columns(between);
-            ASSERT_EQ(recorded.size(), other.size());
-            for (size_t k = 0; k < other.size(); ++k)
-                ASSERT_EQ(recorded[k], other[k]) << "entry " << k << ", case " << int(between);
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            const std::unique_ptr<ManipulatorCalibration> subject = makeCalibration(variation, 12, 0.02, 3);
+            test.prepare(*subject);
+            subject->EvaluatePoses();
+            const std::unique_ptr<ManipCalSystem> recording = makeSystem(*subject, true);
+            recording->Evaluate(recording->rhs);
+            test.between(*subject, *recording);
+            const bool changed = test.change(*subject, recording->x);
+            const Result actual = finish(*subject, *recording, changed);
+
+            const std::unique_ptr<ManipulatorCalibration> fresh = makeCalibration(variation, 12, 0.02, 3);
+            test.prepare(*fresh);
+            fresh->EvaluatePoses();
+            const std::unique_ptr<ManipCalSystem> plainSystem = makeSystem(*fresh, true);
+            test.change(*fresh, plainSystem->x);
+            Result expected = finish(*fresh, *plainSystem, true);
+            if (!changed)
+                expected.frames.clear();
+
+            ASSERT_EQ(actual.values.size(), expected.values.size());
+            for (size_t k = 0; k < actual.values.size(); ++k)
+                ASSERT_TRUE(LinkFrameCache::SameBits(actual.values[k], expected.values[k]))
+                    << "value " << k << ": " << actual.values[k] << " != " << expected.values[k];
+            // The arm links' frames also from std::sin and std::cos directly: a kept sine that answered for the
+            // wrong zero would answer the same in the fresh model.
+            const GenVec& lastJoints = subject->poses.Get(subject->poses.GetSize() - 1).JointValues;
+            for (size_t k = 1; changed && k + 1 < expected.frames.size(); ++k)
+                expected.frames[k] = plainLinkFrame(subject->Model(), int(k), lastJoints);
+            ASSERT_EQ(actual.frames.size(), expected.frames.size());
+            for (size_t k = 0; k < actual.frames.size(); ++k)
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        ASSERT_TRUE(LinkFrameCache::SameBits(actual.frames[k].m[i][j], expected.frames[k].m[i][j]))
+                            << "link " << k << " element " << i << "," << j;
         }
     }
 }
