@@ -48,6 +48,10 @@ double** N_AllocReal2dArray(int rows, int columns, N_MemoryContext* context);
 // it); v receives V itself (not its transpose), (nHigh + 1) x (nHigh + 1). Refuses more columns than rows.
 int N_RealMatrixSingleValueDecompose(double** a, double* w, double** v, int mHigh, int nHigh);
 
+// Whether this thread's last decomposition went through the tall-matrix driver rather than LAPACK's own
+// decomposition routine. Both give the same result to the bit; this tells a test which of the two it checked.
+bool N_LastDecompositionWasTall();
+
 // x = V W+ U^T b over all mHigh + 1 rows of U. Singular values that are exactly 0 contribute nothing; with cut
 // non-zero, values below cut times the largest are skipped as well. b is left unchanged.
 int N_SingleValueDecomposeSolve(double** u, const double* w, double** v, int mHigh, int nHigh, const double* b,

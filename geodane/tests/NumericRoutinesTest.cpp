@@ -1,8 +1,12 @@
 #include "geodane/NumericRoutines.h"
 
 #include <gtest/gtest.h>
+#include <lapacke.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -39,6 +43,47 @@ void ExpectValidDecomposition(double** u, const double* w, double** v, int m, in
             }
             EXPECT_NEAR(vv, p == q ? 1.0 : 0.0, 1e-12);
         }
+}
+
+// U (m x n), the singular values and V (n x n), all row-major.
+struct Decomposition
+{
+    std::vector<double> u;
+    std::vector<double> s;
+    std::vector<double> v;
+};
+
+// The decomposition by LAPACK's own routine, called the way the library calls it: column-major, U over the matrix,
+// V^T apart, with the work space the routine asks for.
+Decomposition LapackDecomposition(const std::vector<double>& rowMajor, int m, int n)
+{
+    std::vector<double> a(size_t(m) * n);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            a[size_t(j) * m + i] = rowMajor[size_t(i) * n + j];
+    Decomposition d;
+    d.s.resize(size_t(n));
+    d.v.resize(size_t(n) * n);
+    double unused = 0.0;
+    double query = 0.0;
+    EXPECT_EQ(LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a.data(), m, d.s.data(), &unused, 1, d.v.data(), n,
+                                  &query, -1),
+              0);
+    std::vector<double> work(std::max<size_t>(1, size_t(query)));
+    EXPECT_EQ(LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'O', 'S', m, n, a.data(), m, d.s.data(), &unused, 1, d.v.data(), n,
+                                  work.data(), lapack_int(work.size())),
+              0);
+    // V^T column-major is V row-major already.
+    d.u.resize(size_t(m) * n);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            d.u[size_t(i) * n + j] = a[size_t(j) * m + i];
+    return d;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 } // namespace
@@ -134,6 +179,89 @@ TEST(NumericRoutinesTest, DecompositionRefusesWideAndNonFiniteMatrices)
     EXPECT_EQ(N_RealMatrixSingleValueDecompose(withNaN, w, v, 1, 1), N_ERR_NOT_FINITE);
     double** withInf = MakeMatrix(ctx, 2, 2, {1, 2, INFINITY, 4});
     EXPECT_EQ(N_Real2dArrayInverseSVD(withInf, 1, withInf), N_ERR_NOT_FINITE);
+}
+
+// The library's decomposition skips LAPACK's own driver routine on tall matrices; U, S and V must still be those of
+// that routine to the last bit, and matrices it would scale, or not reduce by QR first, must go to it.
+TEST(NumericRoutinesTest, DecompositionEqualsLapacksOwnToTheBit)
+{
+    enum Kind { Dense, UnlikeColumns, RankDeficient, ZeroColumn };
+    struct Case
+    {
+        int m;
+        int n;
+        Kind kind;
+        double scale;
+        bool tall; // expected to take the tall-matrix driver
+    };
+    const Case cases[] = {
+        { 90, 24, Dense, 1.0, true },
+        { 300, 30, Dense, 1.0, true },
+        { 600, 42, Dense, 1.0, true },
+        { 3000, 36, Dense, 1.0, true },
+        { 10, 1, Dense, 1.0, true },
+        { 38, 24, Dense, 1.0, true },  // the first height LAPACK reduces by QR first
+        { 37, 24, Dense, 1.0, false }, // one row short of it
+        { 25, 24, Dense, 1.0, false },
+        { 33, 33, Dense, 1.0, false },
+        { 200, 40, UnlikeColumns, 1.0, true },
+        { 200, 33, RankDeficient, 1.0, true },
+        { 120, 20, ZeroColumn, 1.0, true },
+        { 120, 20, Dense, 0.0, false },    // all zero
+        { 300, 30, Dense, 1e-137, true },  // small, yet not scaled
+        { 300, 30, Dense, 1e-140, false }, // LAPACK scales these up
+        { 300, 30, Dense, 1e140, false },  // and these down
+    };
+    std::mt19937_64 random(37);
+    std::uniform_real_distribution<double> element(-1.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.m << " x " << c.n << " kind " << c.kind << " scale " << c.scale);
+        std::vector<double> values(size_t(c.m) * c.n);
+        for (double& x : values)
+            x = element(random);
+        if (c.kind == RankDeficient) {
+            // Rank 6: every row a combination of the same 6 rows.
+            const int rank = 6;
+            std::vector<double> basis(values.begin(), values.begin() + rank * c.n);
+            for (int i = 0; i < c.m; ++i) {
+                const std::vector<double> weights(values.begin() + i * c.n, values.begin() + i * c.n + rank);
+                for (int j = 0; j < c.n; ++j) {
+                    double sum = 0.0;
+                    for (int k = 0; k < rank; ++k)
+                        sum += weights[size_t(k)] * basis[size_t(k) * c.n + j];
+                    values[size_t(i) * c.n + j] = sum;
+                }
+            }
+        }
+        for (int i = 0; i < c.m; ++i)
+            for (int j = 0; j < c.n; ++j) {
+                double& x = values[size_t(i) * c.n + j];
+                if (c.kind == UnlikeColumns)
+                    x *= std::pow(10.0, -6.0 + 9.0 * j / (c.n - 1));
+                if (c.kind == ZeroColumn && j == 7)
+                    x = 0.0;
+                x *= c.scale;
+            }
+
+        N_MemoryContext ctx;
+        N_InitNurbs(&ctx);
+        double** a = MakeMatrix(ctx, c.m, c.n, values);
+        double* w = N_AllocReal1dArray(c.n - 1, &ctx);
+        double** v = N_AllocReal2dArray(c.n - 1, c.n - 1, &ctx);
+        ASSERT_EQ(N_RealMatrixSingleValueDecompose(a, w, v, c.m - 1, c.n - 1), N_OK);
+        EXPECT_EQ(N_LastDecompositionWasTall(), c.tall);
+
+        Decomposition ours;
+        for (int i = 0; i < c.m; ++i)
+            ours.u.insert(ours.u.end(), a[i], a[i] + c.n);
+        ours.s.assign(w, w + c.n);
+        for (int i = 0; i < c.n; ++i)
+            ours.v.insert(ours.v.end(), v[i], v[i] + c.n);
+        const Decomposition lapack = LapackDecomposition(values, c.m, c.n);
+        EXPECT_TRUE(SameBits(ours.u, lapack.u)) << "U";
+        EXPECT_TRUE(SameBits(ours.s, lapack.s)) << "singular values";
+        EXPECT_TRUE(SameBits(ours.v, lapack.v)) << "V";
+    }
 }
 
 TEST(NumericRoutinesTest, InverseOfKnownAndSingularMatrices)
