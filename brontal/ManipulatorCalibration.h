@@ -85,8 +85,8 @@ public:
         void RestoreJointAngles(Manipulator& model, quint64 pose) const;
     };
     // Evaluates every pose with the model's current parameters; record, when given, receives the frames. The
-    // links start each pose from the joint angles of earlier's evaluation (it may be record itself), so that only
-    // the angles that changed since are computed again.
+    // links start each pose from the joint angles that the evaluation recorded in earlier computed (earlier may be
+    // record itself), so that only the angles that changed since are computed again.
     void EvaluatePoses();
     void EvaluatePoses(PoseFrames* record, const PoseFrames* earlier = nullptr);
     void ApplyBaseAndToolDOFToManip();
