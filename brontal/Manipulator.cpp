@@ -316,16 +316,17 @@ void Manipulator::SetToolLoad(const ManipulatorDeflection& load)
 
 namespace {
 
-// The rotation that the link's moment turns it by through its joint's flexibility.
-void DeflectLink(Segment& segment, double scale)
+// The rotation that the link's moment turns it by through its joint's flexibility. Small enough to sit inside the
+// loops over the links: most arms have no flexibility, and then this is the whole of the loading step.
+inline void DeflectLink(Segment& segment, double scale)
 {
     segment.DeflectionRotation.Zero();
     Vector f;
-    segment.GetCurrentFlexibilityValue(f);
-    if (f.IsZero())
-        return;
-    const Vector& m = segment.Moment;
-    segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+    segment.GetFlexibility(f);
+    if (!f.IsZero()) {
+        const Vector& m = segment.Moment;
+        segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+    }
 }
 
 } // namespace
