@@ -316,16 +316,17 @@ void Manipulator::SetToolLoad(const ManipulatorDeflection& load)
 
 namespace {
 
-// The rotation that the link's moment turns it by through its joint's flexibility.
-void DeflectLink(Segment& segment, double scale)
+// The rotation that the link's moment turns it by through its joint's flexibility. Small enough to sit inside the
+// loops over the links: most arms have no flexibility, and then this is the whole of the loading step.
+inline void DeflectLink(Segment& segment, double scale)
 {
     segment.DeflectionRotation.Zero();
     Vector f;
-    segment.GetCurrentFlexibilityValue(f);
-    if (f.IsZero())
-        return;
-    const Vector& m = segment.Moment;
-    segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+    segment.GetFlexibility(f);
+    if (!f.IsZero()) {
+        const Vector& m = segment.Moment;
+        segment.DeflectionRotation = Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+    }
 }
 
 } // namespace
@@ -333,19 +334,20 @@ void DeflectLink(Segment& segment, double scale)
 void Manipulator::ComputeLoading()
 {
     const int n = GetSegmentCount();
+    // Without any mass every moment is zero; the chain below rebuilds the links' frames anyway. Each link's
+    // deflection follows from its zero moment in the same pass that looks for a mass: the first mass found sends
+    // the step on to the full computation, which rewrites every moment and deflection.
     bool anyMass = ToolLoad.Mass != 0.0;
-    for (int i = 1; i < n - 1 && !anyMass; ++i)
-        anyMass = GetSegment(i).JointMass != 0.0 || GetSegment(i).LinkMass != 0.0;
-    if (!anyMass) {
-        // Without any mass every moment is zero; the chain below rebuilds the links' frames anyway. Each link's
-        // deflection follows from its zero moment in the same pass.
-        for (int i = 1; i < n - 1; ++i) {
-            Segment& segment = GetSegment(i);
+    for (int i = 1; i < n - 1 && !anyMass; ++i) {
+        Segment& segment = GetSegment(i);
+        anyMass = segment.JointMass != 0.0 || segment.LinkMass != 0.0;
+        if (!anyMass) {
             segment.Moment.Zero();
             DeflectLink(segment, ToolLoad.DeflectionScale);
         }
-        return;
     }
+    if (!anyMass)
+        return;
 
     // The undeflected arm for the current joint values.
     Transform flange;

@@ -38,6 +38,18 @@ public:
     virtual void CreateReport(TextFileContainer& report, bool header);
     // Joint flexibility (Fx, Fy, Fz); links without flexibility leave the vector unchanged.
     virtual void GetCurrentFlexibilityValue(Vector& flexibility) const;
+    // The same value without the virtual call for link types that keep it as a sum of two of their vectors: the
+    // loading step asks every arm link for it on every forward kinematics run.
+    void GetFlexibility(Vector& flexibility) const
+    {
+        if (!m_nominalFlexibility) {
+            GetCurrentFlexibilityValue(flexibility);
+            return;
+        }
+        flexibility.x = m_nominalFlexibility->x + m_offsetFlexibility->x;
+        flexibility.y = m_nominalFlexibility->y + m_offsetFlexibility->y;
+        flexibility.z = m_nominalFlexibility->z + m_offsetFlexibility->z;
+    }
     // The sine and cosine of the link's joint angle from its last ComputeSegmentToPrevious, and taking over such
     // an entry from another run: an evaluation of many poses hands each pose's angles to the next evaluation of
     // the same pose. Links without a joint angle keep nothing.
@@ -66,6 +78,18 @@ public:
     Vector DeflectionRotation;
 
 protected:
+    // For a link type whose flexibility is nominal + offset (its GetCurrentFlexibilityValue final), called by each
+    // of its constructors. The pointers lead into the link itself, so copies and assignments never take them over.
+    void SetFlexibilitySum(const Vector& nominal, const Vector& offset)
+    {
+        m_nominalFlexibility = &nominal;
+        m_offsetFlexibility = &offset;
+    }
+
     Manipulator* Owner = nullptr;
     int Index = 0;
+
+private:
+    const Vector* m_nominalFlexibility = nullptr;
+    const Vector* m_offsetFlexibility = nullptr;
 };

@@ -10,7 +10,12 @@
 
 IMPLEMENT_SERIAL(SegmentDH, Segment, 0)
 
-SegmentDH::SegmentDH(const SegmentDH& other) : Segment()
+SegmentDH::SegmentDH()
+{
+    SetFlexibilitySum(nominalValues.Flexibility, offsetValues.Flexibility);
+}
+
+SegmentDH::SegmentDH(const SegmentDH& other) : SegmentDH()
 {
     SegmentDH::operator=(static_cast<const Segment&>(other));
 }

@@ -12,7 +12,7 @@ class SegmentDH : public Segment, public SegmentParameters<DHVector, DHFlags>
     DECLARE_SERIAL(SegmentDH)
 
 public:
-    SegmentDH() = default;
+    SegmentDH();
     SegmentDH(const SegmentDH& other);
     SegmentDH& operator=(const SegmentDH& other);
 
@@ -23,7 +23,8 @@ public:
     void ExtractVariables(int mode, ManipCalVariableManager& manager) override;
     void ZeroOffsets() override;
     void CreateReport(TextFileContainer& report, bool header) override;
-    void GetCurrentFlexibilityValue(Vector& flexibility) const override;
+    // Final: GetFlexibility reads the same sum directly.
+    void GetCurrentFlexibilityValue(Vector& flexibility) const final;
     void SaveJointAngle(LinkFrameCache::SineCosine::Entry& entry) const override { entry = m_theta.Recent(); }
     void RestoreJointAngle(const LinkFrameCache::SineCosine::Entry& entry) override { m_theta.Keep(entry); }
 

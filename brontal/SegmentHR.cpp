@@ -9,7 +9,12 @@
 
 IMPLEMENT_SERIAL(SegmentHR, Segment, 0)
 
-SegmentHR::SegmentHR(const SegmentHR& other) : Segment()
+SegmentHR::SegmentHR()
+{
+    SetFlexibilitySum(nominalValues.Flexibility, offsetValues.Flexibility);
+}
+
+SegmentHR::SegmentHR(const SegmentHR& other) : SegmentHR()
 {
     SegmentHR::operator=(static_cast<const Segment&>(other));
 }

@@ -12,7 +12,7 @@ class SegmentHR : public Segment, public SegmentParameters<HRVector, HRFlags>
     DECLARE_SERIAL(SegmentHR)
 
 public:
-    SegmentHR() = default;
+    SegmentHR();
     SegmentHR(const SegmentHR& other);
     SegmentHR& operator=(const SegmentHR& other);
 
@@ -23,7 +23,8 @@ public:
     void ExtractVariables(int mode, ManipCalVariableManager& manager) override;
     void ZeroOffsets() override;
     void CreateReport(TextFileContainer& report, bool header) override;
-    void GetCurrentFlexibilityValue(Vector& flexibility) const override;
+    // Final: GetFlexibility reads the same sum directly.
+    void GetCurrentFlexibilityValue(Vector& flexibility) const final;
 
     void Serialize(CArchive& ar) override;
 };

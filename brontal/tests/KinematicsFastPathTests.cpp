@@ -8,12 +8,15 @@
 #include "brontal/ManipulatorInverseSolverParameters.h"
 #include "brontal/Segment6DOF.h"
 #include "brontal/SegmentDH.h"
+#include "brontal/SegmentHR.h"
 #include "qorcore/math/GenVec.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +112,43 @@ void expectPlainChain(const Manipulator& model, const std::string& what)
 SegmentDH& dhLink(Manipulator& model, int index)
 {
     return dynamic_cast<SegmentDH&>(model.GetSegment(index));
+}
+
+void expectSameBits(const Vector& actual, const Vector& expected, const std::string& what)
+{
+    EXPECT_TRUE(LinkFrameCache::SameBits(actual, expected))
+        << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") != (" << expected.x << ", "
+        << expected.y << ", " << expected.z << ")";
+}
+
+// Zeros by their sign; a NaN by being one, whatever sign and payload the hardware gives it.
+void expectSameValues(const Vector& actual, const Vector& expected, const std::string& what)
+{
+    const auto same = [](double a, double e) { return std::isnan(e) ? std::isnan(a) : LinkFrameCache::SameBits(a, e); };
+    EXPECT_TRUE(same(actual.x, expected.x) && same(actual.y, expected.y) && same(actual.z, expected.z))
+        << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") != (" << expected.x << ", "
+        << expected.y << ", " << expected.z << ")";
+}
+
+// The deflection the link's moment and its flexibility, read through the virtual call, give it.
+Vector plainDeflection(const Segment& link, double scale)
+{
+    Vector f;
+    link.GetCurrentFlexibilityValue(f);
+    if (f.IsZero())
+        return Vector();
+    const Vector& m = link.Moment;
+    return Vector(f.x * m.x, f.y * m.y, f.z * m.z) / scale;
+}
+
+// The link's frame from its parameters and joint value alone, by a fresh link of its type.
+Transform undeflectedFrame(const Segment& link)
+{
+    std::unique_ptr<CObject> created(link.GetRuntimeClass()->CreateObject());
+    auto& copy = dynamic_cast<Segment&>(*created);
+    copy = link;
+    copy.ComputeSegmentToPrevious();
+    return copy.segmentToPrevious;
 }
 
 } // namespace
@@ -306,5 +346,129 @@ TEST(KinematicsFastPath, KeptSinesAndCosinesAreTheFreshOnes)
         taking.Keep(kept.Recent());
         for (const double degrees : { sequence[k], sequence[(k + 1) % sequence.size()], -sequence[k] })
             expectFresh(taking, degrees, step + ", taken over");
+    }
+}
+
+// The loading step of an arm without mass takes the flexibility of each link without its virtual call. Its results
+// must be those of the plain computation to the bit: the sign of a zero deflection (a negative flexibility times a
+// zero moment), the NaN of a flexibility or scale that is not finite, and the frame a deflection then turns. A
+// Denavit-Hartenberg link takes its flexibility as a nominal and a Hayati-Roberts link as an offset; each row
+// changes them after a run, so that a value kept from the run before would show.
+TEST(KinematicsFastPath, LoadingWithoutMassEqualsThePlainDeflection)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr int kDH = 2, kHR = 3;
+    const auto flex = [&](Manipulator& model, const Vector& f) {
+        dhLink(model, kDH).nominalValues.Flexibility = f;
+        dynamic_cast<SegmentHR&>(model.GetSegment(kHR)).offsetValues.Flexibility = f;
+    };
+    struct Case
+    {
+        std::string what;
+        std::function<void(Manipulator&)> before;
+        std::function<void(Manipulator&)> change;
+        // The deflection of both flexible links when the arm has no mass; the other links have none.
+        bool massless;
+        Vector expected;
+    };
+    const Vector small(1e-3, 2e-3, 3e-3);
+    const std::vector<Case> cases = {
+        { "no flexibility", [](Manipulator&) {}, [](Manipulator&) {}, true, Vector(0.0, 0.0, 0.0) },
+        // Only -0.0 + -0.0 sums to a negative zero; it is still no flexibility.
+        { "flexibility of negative zeros", [](Manipulator&) {},
+          [](Manipulator& m) {
+              dhLink(m, kDH).nominalValues.Flexibility = dhLink(m, kDH).offsetValues.Flexibility =
+                  Vector(-0.0, -0.0, 0.0);
+              auto& hr = dynamic_cast<SegmentHR&>(m.GetSegment(kHR));
+              hr.nominalValues.Flexibility = hr.offsetValues.Flexibility = Vector(-0.0, -0.0, 0.0);
+          },
+          true, Vector(0.0, 0.0, 0.0) },
+        // -0.0 + 0.0 is +0.0: only the first component is negative.
+        { "negative flexibility", [](Manipulator&) {}, [&](Manipulator& m) { flex(m, Vector(-2e-3, 1e-3, -0.0)); },
+          true, Vector(-0.0, 0.0, 0.0) },
+        { "NaN flexibility", [](Manipulator&) {}, [&](Manipulator& m) { flex(m, Vector(nan, 0.0, 1e-3)); }, true,
+          Vector(nan, 0.0, 0.0) },
+        { "infinite flexibility", [](Manipulator&) {}, [&](Manipulator& m) { flex(m, Vector(0.0, -inf, 0.0)); }, true,
+          Vector(0.0, nan, 0.0) },
+        // A zero scale leaves the product undivided.
+        { "deflection scale 0", [&](Manipulator& m) { flex(m, Vector(-1e-3, 0.0, 1e-3)); },
+          [](Manipulator& m) { m.ToolLoad.DeflectionScale = 0.0; }, true, Vector(-0.0, 0.0, 0.0) },
+        { "deflection scale NaN", [&](Manipulator& m) { flex(m, small); },
+          [](Manipulator& m) { m.ToolLoad.DeflectionScale = nan; }, true, Vector(nan, nan, nan) },
+        { "flexibility back to zero", [&](Manipulator& m) { flex(m, Vector(nan, -1.0, inf)); },
+          [&](Manipulator& m) { flex(m, Vector()); }, true, Vector(0.0, 0.0, 0.0) },
+        { "mass taken away", [&](Manipulator& m) { flex(m, small), m.ToolLoad.Mass = 20.0; },
+          [](Manipulator& m) { m.ToolLoad.Mass = 0.0; }, true, Vector(0.0, 0.0, 0.0) },
+        { "tool mass set afterwards", [&](Manipulator& m) { flex(m, small); },
+          [](Manipulator& m) { m.ToolLoad.Mass = 20.0; }, false, Vector() },
+        { "link mass set afterwards", [&](Manipulator& m) { flex(m, Vector(-1e-3, nan, 3e-3)); },
+          [](Manipulator& m) { m.GetSegment(5).LinkMass = 8.0, m.GetSegment(5).LinkCG = Vector(100, 0, 0); }, false,
+          Vector() },
+    };
+
+    for (const Case& c : cases) {
+        Manipulator model;
+        model.BuildDefault();
+        model.Segments.InsertAt(kHR, *new SegmentHR);
+        model.SetSegmentParents();
+        model.GetBase().SetNominalTransform(Transform(2, -3, 40, 100, -50, 300));
+        GenVec q(model.GetNumJointValues(), 1);
+        for (int k = 0; k < q.GetSize(); ++k)
+            q[k] = 17.0 * k - 40.0;
+        model.SetJointValues(q);
+        c.before(model);
+        model.ForwardKinematics();
+        c.change(model);
+        q[1] += 5.0;
+        model.SetJointValues(q);
+        model.ForwardKinematics();
+
+        for (int i = 1; i < model.GetSegmentCount() - 1; ++i) {
+            const Segment& link = model.GetSegment(i);
+            const std::string what = c.what + ", link " + std::to_string(i);
+            const Vector& r = link.DeflectionRotation;
+            expectSameBits(r, plainDeflection(link, model.ToolLoad.DeflectionScale), what + " deflection");
+            if (c.massless) {
+                expectSameBits(link.Moment, Vector(0.0, 0.0, 0.0), what + " moment");
+                expectSameValues(r, i == kDH || i == kHR ? c.expected : Vector(0.0, 0.0, 0.0), what + " deflection");
+            }
+            // The zeros of either sign turn nothing; anything else turns the link's own frame.
+            const Transform undeflected = undeflectedFrame(link);
+            expectSameBits(link.segmentToPrevious, r.IsZero() ? undeflected : undeflected * Transform(r.x, r.y, r.z),
+                           what + " frame");
+        }
+    }
+}
+
+// A copied or assigned link reads its own flexibility, never the one of the link it came from.
+TEST(KinematicsFastPath, CopiedLinksDeflectByTheirOwnFlexibility)
+{
+    Manipulator model;
+    model.BuildDefault();
+    model.Segments.InsertAt(3, *new SegmentHR);
+    model.SetSegmentParents();
+    model.ForwardKinematics();
+    Manipulator copy(model);
+    Manipulator assigned;
+    assigned = model;
+    SegmentDH dhCopy(dhLink(model, 2));
+    SegmentHR hrCopy(dynamic_cast<SegmentHR&>(model.GetSegment(3)));
+
+    const Vector f(-1e-3, 2e-3, 0.0);
+    dhLink(model, 2).offsetValues.Flexibility = f;
+    dynamic_cast<SegmentHR&>(model.GetSegment(3)).nominalValues.Flexibility = f;
+    for (Manipulator* m : { &model, &copy, &assigned })
+        m->ForwardKinematics();
+    for (int i : { 2, 3 }) {
+        const std::string what = "link " + std::to_string(i);
+        expectSameBits(model.GetSegment(i).DeflectionRotation, Vector(-0.0, 0.0, 0.0), what + " of the model");
+        expectSameBits(copy.GetSegment(i).DeflectionRotation, Vector(0.0, 0.0, 0.0), what + " of the copy");
+        expectSameBits(assigned.GetSegment(i).DeflectionRotation, Vector(0.0, 0.0, 0.0), what + " assigned");
+    }
+    for (const Segment* link : { static_cast<const Segment*>(&dhCopy), static_cast<const Segment*>(&hrCopy) }) {
+        Vector read(5.0, 5.0, 5.0);
+        link->GetFlexibility(read);
+        expectSameBits(read, Vector(0.0, 0.0, 0.0), "flexibility of a copied link");
     }
 }
