@@ -239,6 +239,55 @@ TEST(KinematicsFastPath, PairedNormalisedProductsEqualSingleOnesToTheBit)
     }
 }
 
+// Products whose rotation holds a NaN, an infinity or elements whose squares overflow leave the two-lane path for
+// the careful way; whichever lane has them, the paired products and both chains give what single products give.
+TEST(KinematicsFastPath, NonFiniteAndOverflowingProductsEqualSingleOnesToTheBit)
+{
+    const Transform general(10.0, -20.0, 30.0, 100.0, -200.0, 300.0);
+    const Transform other(-35.0, 15.0, 70.0, -50.0, 40.0, 900.0);
+    const auto withElement = [&](double value, int i, int j) {
+        Transform frame = general;
+        frame.m[i][j] = value;
+        return frame;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<std::string, Transform>> cases = {
+        { "NaN in the rotation", withElement(nan, 2, 1) },
+        { "infinity in the rotation", withElement(inf, 0, 0) },
+        { "squares that overflow", withElement(1e200, 2, 2) },
+        { "NaN in the translation", withElement(nan, 1, 3) },
+        { "general position", general },
+    };
+    for (const auto& [what, odd] : cases) {
+        for (int lane = 0; lane < 2; ++lane) {
+            const Transform& a0 = lane == 0 ? odd : other;
+            const Transform& a1 = lane == 1 ? odd : other;
+            Transform expected0, expected1, out0, out1;
+            expected0.MultiplyNormalized(a0, general);
+            expected1.MultiplyNormalized(a1, other);
+            Transform::MultiplyNormalizedPair(out0, a0, general, out1, a1, other);
+            const std::string where = what + " in lane " + std::to_string(lane);
+            expectSameBits(out0, expected0, "pair, " + where);
+            expectSameBits(out1, expected1, "pair, " + where);
+
+            // Chains from two starts through the odd frame as the middle link.
+            const Transform* links[3] = { &general, lane == 0 ? &odd : &other, &general };
+            Transform chain0[3], chain1[3];
+            Transform* outs0[3] = { &chain0[0], &chain0[1], &chain0[2] };
+            Transform* outs1[3] = { &chain1[0], &chain1[1], &chain1[2] };
+            Transform::MultiplyNormalizedChains(a0, other, links, outs0, outs1, 3);
+            Transform single0 = a0, single1 = other;
+            for (int k = 0; k < 3; ++k) {
+                single0.MultiplyNormalized(single0, *links[k]);
+                single1.MultiplyNormalized(single1, *links[k]);
+                expectSameBits(chain0[k], single0, "first chain, step " + std::to_string(k) + ", " + where);
+                expectSameBits(chain1[k], single1, "second chain, step " + std::to_string(k) + ", " + where);
+            }
+        }
+    }
+}
+
 // A base that puts one arm link's frame in the part on the gimbal lock: that step of the two chains goes the
 // careful way and the steps after it carry on from its frames.
 TEST(KinematicsFastPath, ChainStepOnTheLockKeepsEveryFrameExact)

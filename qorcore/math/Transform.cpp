@@ -873,12 +873,25 @@ inline void StoreLanes(const FrameLanes& lanes, Transform& f0, Transform& f1)
         }
 }
 
+// Element (i, j) of the right factor in both lanes: from a pair of frames, or one frame taken by both lanes.
+inline Lanes Element(const FrameLanes& b, int i, int j)
+{
+    return b.m[i][j];
+}
+
+inline Lanes Element(const Transform& b, int i, int j)
+{
+    return _mm_set1_pd(b.m[i][j]);
+}
+
 // out = the normalised products a * b of both lanes; false, with out untouched, when either lane has to go the
-// careful way.
-inline bool MultiplyNormalizedLanes(const FrameLanes& a, const FrameLanes& b, FrameLanes& out)
+// careful way. Always inlined: as a call it took its frames through memory, and the chains' loop built the link's
+// lanes in memory for it.
+template <typename Right>
+[[gnu::always_inline]] inline bool MultiplyNormalizedLanes(const FrameLanes& a, const Right& b, FrameLanes& out)
 {
     const auto product = [&](int i, int j) {
-        return a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+        return a.m[i][0] * Element(b, 0, j) + a.m[i][1] * Element(b, 1, j) + a.m[i][2] * Element(b, 2, j);
     };
     const Lanes t0 = product(0, 3) + a.m[0][3];
     const Lanes t1 = product(1, 3) + a.m[1][3];
@@ -891,10 +904,11 @@ inline bool MultiplyNormalizedLanes(const FrameLanes& a, const FrameLanes& b, Fr
     const Lanes hy = _mm_sqrt_pd(r20 * r20 + c0);
     const Lanes cy = cosY / hy;
     const Lanes hx2 = r21 * r21 + r22 * r22;
-    const auto usable = [&](int lane) {
-        return cy[lane] >= kNearLock && hx2[lane] > 0.0 && hx2[lane] <= std::numeric_limits<double>::max();
-    };
-    if (!usable(0) || !usable(1))
+    // The scalar test in both lanes at once; an ordered comparison is false for a NaN, as the scalar one is.
+    const Lanes usable = _mm_and_pd(_mm_cmpge_pd(cy, _mm_set1_pd(kNearLock)),
+                                    _mm_and_pd(_mm_cmpgt_pd(hx2, _mm_setzero_pd()),
+                                               _mm_cmple_pd(hx2, _mm_set1_pd(std::numeric_limits<double>::max()))));
+    if (_mm_movemask_pd(usable) != 3)
         return false;
     const Lanes hx = _mm_sqrt_pd(hx2);
     const Lanes cx = r22 / hx, sx = r21 / hx, sy = -r20 / hy, cz = r00 / cosY, sz = r10 / cosY;
@@ -934,18 +948,20 @@ void Transform::MultiplyNormalizedChains(const Transform& start0, const Transfor
                                          int count)
 {
 #if defined(__SSE2__)
-    // The frames of one step stay in registers for the next: only the results are written, never read back.
-    FrameLanes previous = LoadLanes(start0, start1);
+    // Each step's frames are read from where the step before left them, never back from the results; the two
+    // buffers take turns instead of being copied.
+    FrameLanes buffers[2];
+    buffers[0] = LoadLanes(start0, start1);
     for (int k = 0; k < count; ++k) {
-        FrameLanes next;
-        if (MultiplyNormalizedLanes(previous, LoadLanes(*links[k], *links[k]), next)) {
+        const FrameLanes& previous = buffers[k & 1];
+        FrameLanes& next = buffers[(k + 1) & 1];
+        if (MultiplyNormalizedLanes(previous, *links[k], next)) {
             StoreLanes(next, *out0[k], *out1[k]);
-            previous = next;
             continue;
         }
         MultiplyNormalizedOneByOne(*out0[k], k > 0 ? *out0[k - 1] : start0, *links[k], *out1[k],
                                    k > 0 ? *out1[k - 1] : start1, *links[k]);
-        previous = LoadLanes(*out0[k], *out1[k]);
+        next = LoadLanes(*out0[k], *out1[k]);
     }
 #else
     for (int k = 0; k < count; ++k)
