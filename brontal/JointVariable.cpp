@@ -80,21 +80,6 @@ bool JointVariable::GetAnotherEncoderValue(int relative, double& value) const
     return Parent->GetEncoderValue(relative, value);
 }
 
-bool JointVariable::ComputeComponentValue(double& value) const
-{
-    if (componentType == NONE)
-        return false;
-    double v = shiftValue;
-    if (useEncoder)
-        v = encoderIsMinus ? v - encoderValue : v + encoderValue;
-    double other = 0.0;
-    // The coupled reading is the other link's raw encoder value, without its own sign or offset.
-    if (useAnotherEncoderAlso && GetAnotherEncoderValue(anotherEncoderIndexOffset, other))
-        v = anotherEncoderIsMinus ? v - other : v + other;
-    value = v;
-    return true;
-}
-
 void JointVariable::ApplyJointDiscoveryHypothesis(const JointHypothesis& hypothesis)
 {
     if (!IsVariable())

@@ -46,8 +46,22 @@ public:
     bool SetEncoderValue(const double& value);
     bool GetEncoderValue(double& value) const;
 
-    // shift +/- encoder +/- coupled encoder; false only when there is no component.
-    bool ComputeComponentValue(double& value) const;
+    // shift +/- encoder +/- coupled encoder; false only when there is no component. Inline: every link frame of
+    // every forward kinematics run asks for it.
+    bool ComputeComponentValue(double& value) const
+    {
+        if (componentType == NONE)
+            return false;
+        double v = shiftValue;
+        if (useEncoder)
+            v = encoderIsMinus ? v - encoderValue : v + encoderValue;
+        double other = 0.0;
+        // The coupled reading is the other link's raw encoder value, without its own sign or offset.
+        if (useAnotherEncoderAlso && GetAnotherEncoderValue(anotherEncoderIndexOffset, other))
+            v = anotherEncoderIsMinus ? v - other : v + other;
+        value = v;
+        return true;
+    }
     QString GetComponentString() const;
     static QString ComponentString(int code);
 

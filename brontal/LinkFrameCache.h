@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace LinkFrameCache {
 
@@ -103,11 +104,8 @@ class NormalizedFrame
 public:
     const Transform& Get(const Transform& frame)
     {
-        bool same = m_valid;
-        for (int i = 0; i < 3 && same; ++i)
-            for (int j = 0; j < 4 && same; ++j)
-                same = SameBits(frame.m[i][j], m_frame.m[i][j]);
-        if (!same) {
+        // Rows 0 to 2 lie one after the other: one comparison of their bytes is SameBits on every element.
+        if (!m_valid || std::memcmp(&frame.m[0][0], &m_frame.m[0][0], 12 * sizeof(double)) != 0) {
             static const Transform identity;
             m_frame = frame;
             m_normalized.MultiplyNormalized(identity, frame);

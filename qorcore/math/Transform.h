@@ -111,8 +111,24 @@ public:
     void GetRotation(GenVec* q) const;
     // this = RotX(alpha) TransX(a) RotZ(theta) TransZ(d); row 3 is not written.
     void SetDenavitHartenberg(const double& alpha, const double& a, const double& d, const double& theta);
-    // The same from the cosines and sines of alpha and theta (callers that keep them between frames).
-    void SetDenavitHartenbergFromSinesCosines(double ca, double sa, double a, double d, double ct, double st);
+    // The same from the cosines and sines of alpha and theta (callers that keep them between frames). Inline:
+    // forward kinematics builds one per link and run.
+    void SetDenavitHartenbergFromSinesCosines(double ca, double sa, double a, double d, double ct, double st)
+    {
+        // 0 - x rather than -x, as for the rotations: zero angles must give the identity's +0.0.
+        m[0][0] = ct;
+        m[0][1] = 0.0 - st;
+        m[0][2] = 0.0;
+        m[0][3] = a;
+        m[1][0] = ca * st;
+        m[1][1] = ca * ct;
+        m[1][2] = 0.0 - sa;
+        m[1][3] = 0.0 - sa * d;
+        m[2][0] = sa * st;
+        m[2][1] = sa * ct;
+        m[2][2] = ca;
+        m[2][3] = ca * d;
+    }
     // Z direction from the first two parameters (degrees whose radian values are the X and Y components),
     // translation (p3, p4, 0), then a turn of p5 degrees about the new Z.
     void SetHayatiRoberts(const double& p1, const double& p2, const double& p3, const double& p4, const double& p5);
