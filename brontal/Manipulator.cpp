@@ -420,18 +420,15 @@ void Manipulator::ForwardKinematics()
         }
     }
 
-    // Built once: the identity frame and its comparison are on every run's path.
+    // Built once: the base chain starts from it on every run.
     static const Transform identity;
     Segment& first = GetSegment(0);
     first.segmentToPart = m_baseInPart.Get(first.segmentToPrevious);
-    // With the base frame exactly the identity, every link's frame in the part is its frame in the base: the
-    // second product and normalisation would repeat the first (up to the sign of exact zeros).
-    const bool baseIsIdentity = first.segmentToPart == identity;
     const Transform* base = &identity;
     const Transform* part = &first.segmentToPart;
     // The two chains are independent products of the same link frames, each in its own order so that every frame
-    // is the one the chain alone would give; built side by side they share the divider. In blocks, so that the
-    // frame lists stay on the stack.
+    // is the one the chain alone would give; built side by side they share the divider, and cost no more than one
+    // chain built alone, also when the base is the identity. In blocks, so that the frame lists stay on the stack.
     constexpr int kBlock = 16;
     const Transform* links[kBlock];
     Transform* inBase[kBlock];
@@ -440,20 +437,13 @@ void Manipulator::ForwardKinematics()
         const int count = std::min(kBlock, n - i);
         for (int k = 0; k < count; ++k) {
             Segment& segment = GetSegment(i + k);
-            if (baseIsIdentity) {
-                segment.segmentToBase.MultiplyNormalized(*base, segment.segmentToPrevious);
-                segment.segmentToPart = segment.segmentToBase;
-                base = &segment.segmentToBase;
-            }
             links[k] = &segment.segmentToPrevious;
             inBase[k] = &segment.segmentToBase;
             inPart[k] = &segment.segmentToPart;
         }
-        if (!baseIsIdentity) {
-            Transform::MultiplyNormalizedChains(*base, *part, links, inBase, inPart, count);
-            base = inBase[count - 1];
-            part = inPart[count - 1];
-        }
+        Transform::MultiplyNormalizedChains(*base, *part, links, inBase, inPart, count);
+        base = inBase[count - 1];
+        part = inPart[count - 1];
     }
     FlangeInBase = GetSegment(n - 2).segmentToBase;
     ToolInPart = GetSegment(n - 1).segmentToPart;

@@ -83,10 +83,7 @@ void expectChainsOneByOne(const Manipulator& model, const std::string& what)
             expectSameBits(segment.segmentToBase, base, what + ", link " + std::to_string(i) + " in the base");
         }
         part.MultiplyNormalized(i == 0 ? identity : part, segment.segmentToPrevious);
-        // With an identity base the part frames are copies of the base frames, which may differ in the sign of a
-        // zero; the plain chain below holds them to the values.
-        if (!(model.BaseInPart == identity))
-            expectSameBits(segment.segmentToPart, part, what + ", link " + std::to_string(i) + " in the part");
+        expectSameBits(segment.segmentToPart, part, what + ", link " + std::to_string(i) + " in the part");
     }
 }
 
