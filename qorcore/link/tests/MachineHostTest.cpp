@@ -27,10 +27,13 @@ public:
         }
     }
     bool started() { return m_process.waitForStarted(10000); }
-    // The exit code once the process ended by itself, else -1.
+    // The exit code once the process ended by itself, else -1. The process may already have ended while the test
+    // served events (waiting for the host's lines): waitForFinished answers false for a process that is over.
     int exitCode(int ms = 30000)
     {
-        if (!m_process.waitForFinished(ms) || m_process.exitStatus() != QProcess::NormalExit)
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
+            return -1;
+        if (m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         return m_process.exitCode();
     }
