@@ -3,55 +3,36 @@
 // motions, the portal, and the host going away in the middle of a motion.
 #include "SimHostFixture.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace linktest;
 
 namespace {
 
-class MachineProcess {
-public:
-    MachineProcess(int hostPort, int motionMs)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/example_machine"),
-            { QStringLiteral("127.0.0.1:%1").arg(hostPort), QStringLiteral("-PORTAL:%1").arg(hostPort),
-                QStringLiteral("-MOTION_MS:%1").arg(motionMs) });
-    }
-    ~MachineProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool started() { return m_process.waitForStarted(10000); }
-    // The exit code once the process ended by itself, else -1. The process may already have ended while the test
-    // served events (waiting for the host's lines): waitForFinished answers false for a process that is over.
-    int exitCode(int ms = 30000)
-    {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
-            return -1;
-        if (m_process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return m_process.exitCode();
-    }
+// The example machine against the host on that port (its portal too), taking motionMs for each motion.
+QStringList machineArguments(int hostPort, int motionMs)
+{
+    return { QStringLiteral("127.0.0.1:%1").arg(hostPort), QStringLiteral("-PORTAL:%1").arg(hostPort),
+             QStringLiteral("-MOTION_MS:%1").arg(motionMs) };
+}
 
-private:
-    QProcess m_process;
-};
+// The exit code of a process that ends by itself within 30 s, else -1.
+int exitCodeOnceEnded(ChildProcess& process)
+{
+    return process.ended(30000) ? process.exitCode() : -1;
+}
 
 // The host and a machine process logged on to it, with its portal announced.
 struct Session {
-    explicit Session(int motionMs) : machine(host.port(), motionMs) { }
+    explicit Session(int motionMs) : machine(QStringLiteral("example_machine"), machineArguments(host.port(), motionMs))
+    {}
     bool LoggedOn()
     {
         return host.started() && machine.started() && host.saw("LOGON Machine ")
             && host.saw("PORTAL Example machine ");
     }
     SimHostProcess host;
-    MachineProcess machine;
+    ChildProcess machine;
 };
 
 } // namespace
@@ -90,7 +71,7 @@ TEST(MachineHostTest, TheMachineAnswersTheHostsCommandsAndMotionsAndEndsWithTheH
 
     s.host.command("drop");
     ASSERT_TRUE(s.host.saw("OK drop"));
-    EXPECT_EQ(s.machine.exitCode(), 0);
+    EXPECT_EQ(exitCodeOnceEnded(s.machine), 0);
 }
 
 TEST(MachineHostTest, TheHostGoingAwayInTheMiddleOfAMotionEndsTheProcess)
@@ -102,7 +83,7 @@ TEST(MachineHostTest, TheHostGoingAwayInTheMiddleOfAMotionEndsTheProcess)
     ASSERT_TRUE(s.host.saw("SENT mcmd frame 1"));
     s.host.command("drop");
     ASSERT_TRUE(s.host.saw("OK drop"));
-    EXPECT_EQ(s.machine.exitCode(), 0);
+    EXPECT_EQ(exitCodeOnceEnded(s.machine), 0);
     // With the host gone there is nobody to tell that the motion was cut short.
     EXPECT_FALSE(s.host.output().contains("KVMBDriveMachineCompleted"));
 }
@@ -110,7 +91,7 @@ TEST(MachineHostTest, TheHostGoingAwayInTheMiddleOfAMotionEndsTheProcess)
 TEST(MachineHostTest, AMachineThatCannotReachItsHostEndsWithAFailure)
 {
     RefusingPort nobody;
-    MachineProcess machine(nobody.port(), 20);
+    ChildProcess machine(QStringLiteral("example_machine"), machineArguments(nobody.port(), 20));
     ASSERT_TRUE(machine.started());
-    EXPECT_EQ(machine.exitCode(), 1);
+    EXPECT_EQ(exitCodeOnceEnded(machine), 1);
 }
