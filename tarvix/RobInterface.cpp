@@ -180,19 +180,8 @@ bool RobInterface::EstablishDriver(int rt)
     DisconnectRobot();
     ReplaceDriver(nullptr);
     ReplaceDriver(MakeRobotDriver(robotType, this, m_services));
-    if (!m_robot) {
-        static const char* const names[] = { "Simulation", "ABB IRC5", "Kuka", "Fanuc" };
-        const QString name = QString::fromLatin1(names[robotType]);
-        m_settingsFileName.clear();
-        m_services.Log().Error(QStringLiteral("RobInterface: no driver for robot type %d (%s) is available in this "
-                                              "program"),
-                               robotType, name);
-        m_services.SetRobotStatusText(
-            QorFormat(QorLang[QStringLiteral("The %s robot driver is not available.")], name));
-        return false;
-    }
     m_settingsFileName = SettingsFileNameOf(robotType);
-    return true;
+    return m_robot != nullptr;
 }
 
 bool RobInterface::ConnectRobot(QStringList& robotSysInfo, bool promptUser)

@@ -9,10 +9,10 @@
 std::unique_ptr<Robot> MakeRobotDriver(int robotType, RobInterface* owner, RobInterfaceServices& services)
 {
     switch (robotType) {
-    case RobInterface::Simulation: return std::make_unique<Robot>(owner, services);
     case RobInterface::Abb: return std::make_unique<AbbRobot>(owner, services);
     case RobInterface::Kuka: return std::make_unique<KukaRobot>(owner, services);
     case RobInterface::Fanuc: return std::make_unique<FanucRobot>(owner, services);
-    default: return nullptr;
+    case RobInterface::Simulation:
+    default: return std::make_unique<Robot>(owner, services);
     }
 }

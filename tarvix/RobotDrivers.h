@@ -1,6 +1,6 @@
 #pragma once
-// Makes the driver of a robot type. The robot interface owns what it returns; a type whose driver is not built
-// into this program gives null, and the interface reports the driver as not available.
+// Makes the driver of a robot type; the robot interface owns what it returns. Every type has a driver, so the
+// result is never null: a value outside the known types gets the simulation driver, the type it stands for.
 #include <memory>
 
 class RobInterface;
