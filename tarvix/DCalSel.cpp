@@ -4,20 +4,20 @@
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/foundation/QorLanguageSupport.h"
-#include "qorcore/ui/FancyList.h"
 #include "qorcore/ui/QorDataExchange.h"
 #include "qorcore/ui/QorWidgetTranslation.h"
 #include "tarvix/ZKCalDataMap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -42,14 +42,9 @@ DCalSel::DCalSel(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QWid
     setWindowTitle(QStringLiteral("Select Active Robot Calibration"));
     auto* layout = new QGridLayout(this);
     auto* label = new QLabel(QStringLiteral("Currently active calibration"), this);
-    m_list = new FancyList(this);
-    m_list->InsertColumn(0, QString());
-    m_list->header()->hide();
-    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->SetColumnSortType(0, FancyList::TextSort);
+    m_calibrations = new QComboBox(this);
+    // The field is as wide as the longest entry, so every entry reads whole in it and in the drop-down.
+    m_calibrations->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
@@ -58,19 +53,19 @@ DCalSel::DCalSel(ZKCalDataMap& calDataMap, CriticalSectionWrapper& calLock, QWid
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    QorDataExchange::SetControlId(*m_list, IDC_CALIBRATIONS);
+    QorDataExchange::SetControlId(*m_calibrations, IDC_CALIBRATIONS);
     QorDataExchange::SetControlId(*m_ok, 1);
     QorDataExchange::SetControlId(*m_cancel, 2);
     QorDataExchange::SetControlId(*m_delete, IDC_DELETE);
 
     layout->addWidget(label, 0, 0);
-    layout->addWidget(m_list, 1, 0, 3, 1);
+    layout->addWidget(m_calibrations, 1, 0);
     layout->addWidget(m_ok, 0, 1);
     layout->addWidget(m_cancel, 1, 1);
     layout->addWidget(m_delete, 2, 1);
     layout->setRowStretch(3, 1);
     layout->setColumnStretch(0, 1);
-    // 232 x 67 dialog units of an 8 point font; the list grows the dialog when it holds more entries.
+    // 232 x 67 dialog units of an 8 point font; a longer entry widens the dialog.
     resize(348, 109);
 
     connect(m_ok, &QPushButton::clicked, this,
@@ -114,49 +109,39 @@ int DCalSel::DoModal()
 
 void DCalSel::RefreshDisplay()
 {
+    struct Entry
+    {
+        QString text;
+        int id;
+    };
+    std::vector<Entry> entries;
     int activeId = 0;
     {
         // Making the default's copy active and reading the map are changes and reads a solve may race with.
         const CriticalSectionLock lock(m_calLock);
         activeId = m_calDataMap.ActiveCal().m_calibrationId;
-        m_list->DeleteAllItems();
         for (const auto& [id, cal] : m_calDataMap.GetCalibrations())
-            m_list->InsertItem(m_list->GetItemCount(), EntryText(*cal), DWORD(cal->m_calibrationId));
+            entries.push_back({ EntryText(*cal), int(cal->m_calibrationId) });
     }
     // Sorted by the entries' text, as an operator reads them: "Calibration[10]" comes before "Calibration[2]".
-    m_list->Sort(0, true);
-    SizeListToEntries();
-    m_list->SetAllSelections(0);
-    if (m_list->GetItemFromRow(DWORD(activeId)) >= 0) {
-        m_list->SetSingleSelection(DWORD(activeId));
-        m_list->EnsureRowVisible(DWORD(activeId));
-    }
-}
-
-void DCalSel::SizeListToEntries()
-{
-    // Every entry shows at once: the rows' heights and the frame (a line's height for a row not laid out yet).
-    const QFontMetrics metrics = m_list->fontMetrics();
-    const int lineHeight = metrics.height();
-    int height = 2 * m_list->frameWidth();
-    int width = 0;
-    for (int i = 0; i < m_list->GetItemCount(); ++i) {
-        height += std::max(m_list->visualItemRect(m_list->topLevelItem(i)).height(), lineHeight);
-        width = std::max(width, metrics.horizontalAdvance(m_list->GetItemText(i, 0)));
-    }
-    if (m_list->GetItemCount() == 0)
-        height += lineHeight;
-    m_list->setMinimumHeight(height);
-    // ...and whole: the entries are as wide as their text.
-    m_list->setMinimumWidth(width + 4 * metrics.averageCharWidth() + 2 * m_list->frameWidth());
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    });
+    m_calibrations->clear();
+    for (const Entry& entry : entries)
+        m_calibrations->addItem(entry.text, entry.id);
+    // The drop-down shows every entry at once, without scrolling.
+    m_calibrations->setMaxVisibleItems(std::max(1, m_calibrations->count()));
+    // No entry is selected when the active calibration is not listed.
+    m_calibrations->setCurrentIndex(m_calibrations->findData(activeId));
 }
 
 bool DCalSel::SelectedId(int& calId) const
 {
-    DWORD row = 0;
-    if (!m_list->GetSingleSelection(row))
+    const int index = m_calibrations->currentIndex();
+    if (index < 0)
         return false;
-    calId = int(row);
+    calId = m_calibrations->itemData(index).toInt();
     return true;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// The calibration selection dialog: lists every calibration of the map, makes the chosen one active on OK and
-// deletes calibrations after asking. It works on the map directly (nothing is saved here; the context takes the
-// change at its next save), and every change of the map is made under the calibration lock, so it waits for a
-// running solve. Enter and Escape do nothing; only the buttons and the window's close command end it.
+// The calibration selection dialog: offers every calibration of the map in a drop-down, makes the chosen one
+// active on OK and deletes calibrations after asking. It works on the map directly (nothing is saved here; the
+// context takes the change at its next save), and every change of the map is made under the calibration lock, so
+// it waits for a running solve. Enter and Escape do nothing; only the buttons and the window's close command end it.
 #include <QDialog>
 #include <QString>
 
 class CriticalSectionWrapper;
-class FancyList;
+class QComboBox;
 class QPushButton;
 class ZKCalDataMap;
 class ZKCalibration;
@@ -26,7 +26,7 @@ public:
     // The opening: icon, list, then the texts through the translation table.
     bool OnInitDialog();
     int DoModal();
-    // Refills the list from the map and selects the active calibration (made from the default when none is).
+    // Refills the drop-down from the map and selects the active calibration (made from the default when none is).
     void RefreshDisplay();
 
     void OnBnClickedOk();
@@ -39,7 +39,8 @@ public:
     static QString EntryText(const ZKCalibration& cal);
     static QString DeleteQuestion(const ZKCalibration& cal);
 
-    FancyList& List() const { return *m_list; }
+    // One entry per calibration, sorted by its text, with the calibration's id as the entry's data.
+    QComboBox& Calibrations() const { return *m_calibrations; }
     QPushButton& OkButton() const { return *m_ok; }
     QPushButton& DeleteButton() const { return *m_delete; }
 
@@ -53,11 +54,10 @@ protected:
 private:
     // The id of the selected entry; false when nothing is selected.
     bool SelectedId(int& calId) const;
-    void SizeListToEntries();
 
     ZKCalDataMap& m_calDataMap;
     CriticalSectionWrapper& m_calLock;
-    FancyList* m_list = nullptr;
+    QComboBox* m_calibrations = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_delete = nullptr;

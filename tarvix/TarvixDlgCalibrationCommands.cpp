@@ -21,6 +21,7 @@ void CTarvixDlg::OnCalibrationSelectcalibration()
 
 void CTarvixDlg::OnCalibrationCalibrate()
 {
+    m_calDialogResult = false;
     ZKCalDataMap* calDataMap = m_services.CalDataMap();
     if (!calDataMap)
         return;
@@ -33,6 +34,7 @@ void CTarvixDlg::OnCalibrationCalibrate()
     DVXLCalibration dialog(*cal, m_services.CalLock(), m_showHiddenFeatures, m_services.DataFolder(),
                            [this](const QString& path) { m_services.OpenDocument(path); }, this);
     DlgFontCode::PreModalWithFont(dialog, DVXLCalibration::IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
-    if (dialog.DoModal() == QDialog::Accepted)
+    m_calDialogResult = dialog.DoModal() == QDialog::Accepted;
+    if (m_calDialogResult)
         m_services.SaveContext();
 }

@@ -1,5 +1,4 @@
 // The main dialog's Diagnostics command that shows what the deflection service answers a controller.
-#include "qorcore/ui/DialogKit.h"
 #include "tarvix/DTestJointMoments.h"
 #include "tarvix/TarvixDlg.h"
 #include "tarvix/TarvixDlgServices.h"
@@ -12,6 +11,6 @@ void CTarvixDlg::OnDiagnosticsTestmoments()
     DTestJointMoments dialog(*ri, [this](const std::function<void(ZKCalibration&)>& body) {
         return m_services.WithActiveCal(body);
     }, this);
-    dialogkit::UseLanguageFont(dialog, DTestJointMoments::IDD);
+    // A developer's diagnostic: it keeps the program's own font, not the language's dialog font.
     dialog.exec();
 }

@@ -2,13 +2,20 @@
 
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
-#include "qorcore/ui/FancyList.h"
+#include "qorcore/foundation/QorLanguageSupport.h"
+#include "qorcore/ui/DlgFontCode.h"
+#include "qorcore/ui/QorDataExchange.h"
 #include "tarvix/ZKCalDataMap.h"
 #include "testsupport/WindowShot.h"
 
 #include "LockProbe.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -70,14 +77,19 @@ protected:
     static QStringList Entries(const DCalSel& dialog)
     {
         QStringList texts;
-        for (int i = 0; i < dialog.List().GetItemCount(); ++i)
-            texts << dialog.List().GetItemText(i, 0);
+        for (int i = 0; i < dialog.Calibrations().count(); ++i)
+            texts << dialog.Calibrations().itemText(i);
         return texts;
     }
+    // The id of the selected entry, -1 when none is selected.
     static int Selected(const DCalSel& dialog)
     {
-        DWORD row = 0;
-        return dialog.List().GetSingleSelection(row) ? int(row) : -1;
+        const int index = dialog.Calibrations().currentIndex();
+        return index < 0 ? -1 : dialog.Calibrations().itemData(index).toInt();
+    }
+    static void Choose(DCalSel& dialog, int calId)
+    {
+        dialog.Calibrations().setCurrentIndex(dialog.Calibrations().findData(calId));
     }
 
     ZKCalDataMap m_map;
@@ -96,9 +108,11 @@ TEST_F(DCalSelTest, ListsEveryCalibrationSortedAsTextWithTheActiveOneSelected)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Active Robot Calibration"));
     // As text, "Calibration[10]" sorts before "Calibration[2]".
     EXPECT_EQ(Entries(dialog), (QStringList{ kEntry10, kEntry2 }));
-    EXPECT_EQ(dialog.List().GetItemData(0), DWORD(10));
-    EXPECT_EQ(dialog.List().GetItemData(1), DWORD(2));
+    EXPECT_EQ(dialog.Calibrations().itemData(0).toInt(), 10);
+    EXPECT_EQ(dialog.Calibrations().itemData(1).toInt(), 2);
     EXPECT_EQ(Selected(dialog), 2);
+    EXPECT_EQ(QorDataExchange::ControlId(dialog.Calibrations()), DCalSel::IDC_CALIBRATIONS);
+    EXPECT_FALSE(dialog.Calibrations().isEditable());
     EXPECT_FALSE(dialog.OkButton().isDefault());
 }
 
@@ -120,7 +134,7 @@ TEST_F(DCalSelTest, OnlyOkChangesTheActiveCalibration)
         DCalSel dialog(m_map, m_lock);
         dialog.OnInitDialog();
         dialog.show();
-        dialog.List().SetSingleSelection(10);
+        Choose(dialog, 10);
         c.end(dialog);
         EXPECT_FALSE(dialog.isVisible()) << c.how;
         EXPECT_EQ(dialog.result(), c.result) << c.how;
@@ -135,7 +149,7 @@ TEST_F(DCalSelTest, OkWithoutASelectionKeepsTheActiveCalibration)
     Add(0xFFFF, {}, false);
     DCalSel dialog(m_map, m_lock);
     dialog.OnInitDialog();
-    dialog.List().SetAllSelections(0);
+    dialog.Calibrations().setCurrentIndex(-1);
     dialog.OnBnClickedOk();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(m_map.ActiveCal().m_calibrationId, 2);
@@ -146,10 +160,10 @@ TEST_F(DCalSelTest, EnterAndEscapeLeaveTheDialogOpen)
     DCalSel dialog(m_map, m_lock);
     dialog.OnInitDialog();
     dialog.show();
-    dialog.List().SetSingleSelection(10);
+    Choose(dialog, 10);
     for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape }) {
         QTest::keyClick(&dialog, key);
-        QTest::keyClick(&dialog.List(), key);
+        QTest::keyClick(&dialog.Calibrations(), key);
     }
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(m_map.ActiveCal().m_calibrationId, 2);
@@ -159,7 +173,7 @@ TEST_F(DCalSelTest, DeleteAsksAndDeletesOnlyOnYes)
 {
     DCalSel dialog(m_map, m_lock);
     dialog.OnInitDialog();
-    dialog.List().SetSingleSelection(10);
+    Choose(dialog, 10);
 
     m_prompts->QueueAnswer(Prompt::IDNO);
     dialog.DeleteButton().click();
@@ -190,7 +204,7 @@ TEST_F(DCalSelTest, DeletingTheActiveOneListsAFreshDefaultCopyAndCancelKeepsTheD
 
     ZKCalibration* gone = nullptr;
     EXPECT_FALSE(m_map.GetCalData(2, gone));
-    ASSERT_EQ(dialog.List().GetItemCount(), 2);
+    ASSERT_EQ(dialog.Calibrations().count(), 2);
     EXPECT_EQ(Selected(dialog), defaultId);
     EXPECT_EQ(m_map.ActiveCal().m_calibrationId, defaultId);
 
@@ -209,19 +223,56 @@ TEST_F(DCalSelTest, DeletesUnderTheCalibrationLockButAsksWithoutIt)
 
     DCalSel dialog(m_map, m_lock);
     dialog.OnInitDialog();
-    dialog.List().SetSingleSelection(10);
+    Choose(dialog, 10);
     dialog.OnBnClickedDelete();
     EXPECT_FALSE(prompts->lockHeldWhileAsking);
     EXPECT_TRUE(lockHeldWhileDeleting);
     EXPECT_FALSE(HeldHere(m_lock));
 }
 
+// As the main dialog opens it: with the language's dialog font.
 TEST_F(DCalSelTest, Screenshot)
 {
     DCalSel dialog(m_map, m_lock);
+    DlgFontCode::PreModalWithFont(dialog, DCalSel::IDD, QorLang.dlgFontSize, QorLang.dlgFontName);
     dialog.OnInitDialog();
     const QImage picture = windowshot::Take(dialog, QStringLiteral("calibration-selection"));
     EXPECT_TRUE(windowshot::LooksLikeWindow(picture, dialog));
+    // The selection field shows the active calibration's entry whole.
+    const QComboBox& box = dialog.Calibrations();
+    EXPECT_EQ(box.currentText(), kEntry2);
+    EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(kEntry10));
+}
+
+// More calibrations than a drop-down shows by default: opened, it shows them all at once, without scrolling, in
+// the styles that draw it as a menu and in those that draw it as a list of a limited height.
+TEST_F(DCalSelTest, ScreenshotOfTheOpenDropDownWithEveryEntry)
+{
+    for (quint16 id = 11; id <= 24; ++id)
+        Add(id, { 2024, 2, 0, 1, 0, 0, id, 0 }, id % 2 == 0);
+    for (const char* styleName : { "Fusion", "Windows" }) {
+        const std::unique_ptr<QStyle> style(QStyleFactory::create(QLatin1String(styleName)));
+        ASSERT_TRUE(style) << styleName;
+        DCalSel dialog(m_map, m_lock);
+        dialog.Calibrations().setStyle(style.get());
+        dialog.OnInitDialog();
+        ASSERT_EQ(dialog.Calibrations().count(), 16);
+        const QString name = QStringLiteral("calibration-selection-drop-down-") + QString::fromLatin1(styleName).toLower();
+        ASSERT_TRUE(windowshot::LooksLikeWindow(windowshot::Take(dialog, name + QStringLiteral("-closed")), dialog));
+
+        dialog.Calibrations().showPopup();
+        QAbstractItemView& view = *dialog.Calibrations().view();
+        QWidget& dropDown = *view.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dropDown)) << styleName;
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), 0) << styleName;
+        const QModelIndex last = view.model()->index(dialog.Calibrations().count() - 1, 0);
+        EXPECT_GE(view.visualRect(view.model()->index(0, 0)).top(), 0) << styleName << ": the first entry shows whole";
+        EXPECT_LE(view.visualRect(last).bottom(), view.viewport()->rect().bottom())
+            << styleName << ": the last entry shows whole";
+        const QImage picture = windowshot::Take(dropDown, name);
+        EXPECT_TRUE(windowshot::LooksLikeWindow(picture, dropDown)) << styleName;
+        dialog.Calibrations().hidePopup();
+    }
 }
 
 } // namespace

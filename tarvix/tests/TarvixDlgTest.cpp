@@ -9,16 +9,17 @@
 #include "platform/Prompts.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
 #include "qorcore/ui/CrashTest.h"
+#include "qorcore/ui/DlgFontCode.h"
 #include "testsupport/WindowShot.h"
 #include "tarvix/SimulatedTrajectory.h"
 #include "tarvix/ZKCalibration.h"
-#include "qorcore/ui/FancyList.h"
 #include "tarvix/DCalSel.h"
 #include "tarvix/DTestJointMoments.h"
 #include "tarvix/DVXLCalibration.h"
 #include "tarvix/ZKCalDataMap.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -809,8 +810,9 @@ TEST_F(TarvixDlgTest, SelectCalibrationChoosesTheActiveCalibrationOfTheApplicati
         if (!selection)
             return;
         opened = true;
-        EXPECT_EQ(selection->List().GetItemCount(), 2);
-        selection->List().SetSingleSelection(7);
+        EXPECT_EQ(DlgFontCode::TemplateId(*selection), DCalSel::IDD);
+        EXPECT_EQ(selection->Calibrations().count(), 2);
+        selection->Calibrations().setCurrentIndex(selection->Calibrations().findData(7));
         selection->OnBnClickedOk();
     });
     item->trigger();
@@ -827,6 +829,7 @@ TEST_F(ModelDiagnosticsTest, TestMomentsOpensTheMomentsDialogModallyOnTheApplica
     auto dialog = Opened();
     QString title;
     bool wasModal = false;
+    unsigned fontTemplate = 1;
     // Runs inside the dialog's modal loop: refreshes once with the values at construction, then leaves by Exit.
     QTimer::singleShot(0, dialog.get(), [&] {
         const auto opened = dialog->findChildren<DTestJointMoments*>();
@@ -834,36 +837,46 @@ TEST_F(ModelDiagnosticsTest, TestMomentsOpensTheMomentsDialogModallyOnTheApplica
             return;
         title = opened[0]->windowTitle();
         wasModal = opened[0]->isModal() && opened[0]->isVisible();
+        fontTemplate = DlgFontCode::TemplateId(*opened[0]);
         opened[0]->RefreshButton()->click();
         opened[0]->ExitButton()->click();
     });
     dialog->MenuAction(CTarvixDlg::ID_DIAGNOSTICS_TESTMOMENTS)->trigger();
     EXPECT_EQ(title, QStringLiteral("Test Joint Moments"));
     EXPECT_TRUE(wasModal);
+    EXPECT_EQ(fontTemplate, 0u) << "opened without the language's dialog font";
     EXPECT_EQ(ri.calls, std::vector<std::string>({ "GetDeflectionData(0,0,0,0,0,0,0,0)" }));
     EXPECT_TRUE(dialog->findChildren<DTestJointMoments*>().empty());
     m_services.robInterface = nullptr;
 }
 
-// Calibrate opens the manual calibration dialog on the active calibration; only Apply saves the context.
+// Calibrate opens the manual calibration dialog on the active calibration with the dialog font; its result is the
+// dialog's, and only Apply saves the context.
 TEST_F(TarvixDlgTest, CalibrateOpensTheActiveCalibrationAndSavesTheContextOnlyOnApply)
 {
     auto dialog = Opened();
     QAction* item = dialog->MenuAction(CTarvixDlg::ID_CALIBRATION_CALIBRATE);
+    // Without a map nothing opens, and the result of an earlier run does not stand for this one.
+    Post(*dialog, ManipulatorCalibration::MANIPULATOR_CALIBRATION_DONE, 1);
+    item->trigger();
+    EXPECT_FALSE(dialog->CalDialogResult());
+
     ZKCalDataMap map;
     auto cal = std::make_unique<ZKCalibration>(ZKCalDataMap::DefaultCal());
     cal->m_calibrationId = 4;
     map.AddCalData(std::move(cal));
     map.SetActiveCal(4);
     m_services.calDataMap = &map;
-    for (const bool apply : { false, true }) {
+    for (const bool apply : { true, false }) {
         m_services.calls.clear();
         QString title;
+        unsigned fontTemplate = 0;
         QTimer::singleShot(0, [&] {
             auto* calibration = qobject_cast<DVXLCalibration*>(QApplication::activeModalWidget());
             if (!calibration)
                 return;
             title = calibration->windowTitle();
+            fontTemplate = DlgFontCode::TemplateId(*calibration);
             if (apply)
                 calibration->OnApply();
             else
@@ -871,6 +884,8 @@ TEST_F(TarvixDlgTest, CalibrateOpensTheActiveCalibrationAndSavesTheContextOnlyOn
         });
         item->trigger();
         EXPECT_TRUE(title.startsWith(QStringLiteral("Robot Calibration[4] ("))) << title.toStdString();
+        EXPECT_EQ(fontTemplate, DVXLCalibration::IDD);
+        EXPECT_EQ(dialog->CalDialogResult(), apply);
         EXPECT_EQ(m_services.calls.contains(QStringLiteral("SaveContext")), apply);
     }
     m_services.calDataMap = nullptr;
