@@ -18,8 +18,8 @@ void WriteSeeds(const fuzz::SeedFolder& seeds)
     seeds.Add(QStringLiteral("groups"), "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
                                         "text/html=web.desktop\nAPPLICATION/X-QCAL=old.desktop\n\n"
                                         "[Removed Associations]\napplication/x-qcal=a.desktop\n");
-    seeds.Add(QStringLiteral("updated"), DesktopFileTypes::UpdatedMimeApps("# kept\r\n[Default Applications]\r\n",
-                                                                          kType, kEntry));
+    seeds.Add(QStringLiteral("updated"),
+              DesktopFileTypes::UpdatedMimeApps("# kept\r\n[Default Applications]\r\n", kType, kEntry));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -128,8 +128,8 @@ bool ReadMimeApps(const QString& path, QByteArray& text)
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcFileTypes).noquote() << QStringLiteral("%1 cannot be read: %2")
-                                                .arg(QDir::toNativeSeparators(path), file.errorString());
+        qCWarning(lcFileTypes).noquote()
+            << QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
     text = file.read(kMaxMimeAppsBytes + 1);
@@ -202,7 +202,8 @@ bool DesktopFileTypes::RegisterType(const QString& mimeType, const QString& exte
         return false;
     }
     if (HasControlCharacter(comment)) {
-        qCWarning(lcFileTypes) << "file type not registered with the desktop: its description holds a control character";
+        qCWarning(lcFileTypes)
+            << "file type not registered with the desktop: its description holds a control character";
         return false;
     }
     if (!WriteLogged(PackagePath(mimeType), PackageXml(mimeType, extension, comment)))
@@ -277,8 +278,7 @@ bool DesktopFileTypes::ExecLine(const QString& command, QString& exec)
     return true;
 }
 
-QByteArray DesktopFileTypes::UpdatedMimeApps(const QByteArray& text, const QString& mimeType,
-                                             const QString& desktopId)
+QByteArray DesktopFileTypes::UpdatedMimeApps(const QByteArray& text, const QString& mimeType, const QString& desktopId)
 {
     QList<QByteArray> lines = text.split('\n');
     if (lines.back().isEmpty())
@@ -329,8 +329,8 @@ void DesktopFileTypes::RunUpdateTool(const QString& tool, const QString& folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
-        qCWarning(lcFileTypes).noquote() << QStringLiteral("%1 is not installed: %2 was not updated")
-                                                .arg(tool, QDir::toNativeSeparators(folder));
+        qCWarning(lcFileTypes).noquote()
+            << QStringLiteral("%1 is not installed: %2 was not updated").arg(tool, QDir::toNativeSeparators(folder));
         return;
     }
     unsigned long exitCode = 0;

@@ -31,7 +31,7 @@ TEST(DesktopFileTypesTest, ExecLineQuotesEscapesAndRefuses)
         { R"(tarvix "a$b\c" "it's")", R"(tarvix "a\$b\\c" "it's")" },
         { R"(tarvix """quoted""")", R"(tarvix "\"quoted\"")" },
         { R"(tarvix)", "tarvix" },
-        { R"("%1" "%1")", nullptr },       // the file twice
+        { R"("%1" "%1")", nullptr },            // the file twice
         { R"(tarvix "--in=a b %1")", nullptr }, // a field code inside quotes is not expanded
         { "tarvix\n%1", nullptr },
         { "", nullptr },
@@ -141,8 +141,8 @@ QStringList g_desktopWarnings;
 TEST_F(DesktopRegistrationTest, DesktopProblemsAreLoggedNotReturned)
 {
     g_desktopWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type == QtWarningMsg)
                 g_desktopWarnings << text;
         });
@@ -192,8 +192,9 @@ TEST_F(DesktopRegistrationTest, TheDesktopsOwnToolsSeeTheRegisteredTypes)
 {
     for (const char* tool : { "update-mime-database", "update-desktop-database", "gio", "xdg-mime" })
         if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (packages shared-mime-info, desktop-file-utils, libglib2.0-bin, "
-                                    "xdg-utils)";
+            GTEST_SKIP() << tool
+                         << " is not installed (packages shared-mime-info, desktop-file-utils, libglib2.0-bin, "
+                            "xdg-utils)";
 
     ASSERT_EQ(1, CGCFileTypeAccess::AddFileTypeAssociation("qcal", "Quorvane.Calibration"));
     const QString sample = m_dir.filePath("run 1.qcal");
