@@ -1,5 +1,6 @@
 #include "qorcore/foundation/SystemInfo.h"
 
+#include "qorcore/foundation/DesktopFileTypes.h"
 #include "qorcore/foundation/FreeHelpers.h"
 #include "qorcore/foundation/QorFormat.h"
 #include "qorcore/foundation/SystemHelpers.h"
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -411,6 +411,9 @@ int CGCFileTypeAccess::RegSetExtension()
     if (!m_shellOpenCommand.isEmpty())
         ok &= SetRegistryValue(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open\\command"), QString(),
                                m_shellOpenCommand);
+    // The desktop learns the type from its file name pattern; what goes wrong there is logged, not returned.
+    DesktopFileTypes().RegisterType(DesktopFileTypes::MimeTypeFor(m_contentType, m_extension), m_extension,
+                                    m_documentDescription);
     return ok;
 }
 
@@ -425,6 +428,11 @@ int CGCFileTypeAccess::RegSetDocumentType()
     if (!m_documentShellOpenCommand.isEmpty())
         ok &= SetRegistryValue(HKEY_CLASSES_ROOT, m_documentClassName + QStringLiteral("\\shell\\open\\command"),
                                QString(), m_documentShellOpenCommand);
+    // The desktop's opener of the type, when the type and a command are known; problems are logged, not returned.
+    const QString mimeType = DesktopFileTypes::MimeTypeFor(m_contentType, m_extension);
+    const QString command = m_shellOpenCommand.isEmpty() ? m_documentShellOpenCommand : m_shellOpenCommand;
+    if (!mimeType.isEmpty() && !command.isEmpty())
+        DesktopFileTypes().RegisterOpener(mimeType, command, m_documentDefaultIcon);
     return ok;
 }
 
@@ -537,11 +545,6 @@ int DPSetDefaultPrinter(const QString& name)
         updated += isDefault ? "Dest " + rest + '\n' : line + '\n';
     }
     updated = entry + '\n' + updated;
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return 0;
-    // Written beside the old file and renamed over it, so a failure never leaves half a file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(updated) != updated.size() || !out.commit())
-        return 0;
-    return 1;
+    QString error;
+    return WriteFileWhole(path, updated, error) ? 1 : 0;
 }

@@ -109,7 +109,11 @@ private:
 };
 
 // A document file type and the program that opens it, registered in the system's key store under
-// HKEY_CLASSES_ROOT. The Reg... operations return 1 when every value they had to write was written.
+// HKEY_CLASSES_ROOT and with the desktop (DesktopFileTypes): RegSetExtension also gives the desktop the type (the
+// content type, else "application/x-<extension>") with the description and the extension's pattern, and
+// RegSetDocumentType the program that opens it (the shell open command, else the document's) with the default icon.
+// The Reg... operations return 1 when every value they had to write into the key store was written; what fails in the
+// desktop's registration is logged.
 class CGCFileTypeAccess : public CObject
 {
     DECLARE_DYNCREATE(CGCFileTypeAccess)

@@ -2,7 +2,9 @@
 
 #include "qorcore/foundation/TextFileContainer.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 void LoadTextFileToStringArray(const QString& path, CStringArray& lines)
 {
@@ -23,6 +25,21 @@ void LoadTextFileToString(const QString& path, QString& text)
     LoadTextFileToStringArray(path, lines);
     for (const QString& line : lines.values())
         text += line + QLatin1Char('\n');
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString& error)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
 }
 
 QString UniqueFilename(const QString& name)

@@ -1,6 +1,7 @@
 #include "qorcore/foundation/SystemInfo.h"
 
 #include "qorcore/foundation/SystemHelpers.h"
+#include "testsupport/PrivateConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -181,6 +182,8 @@ protected:
         return value;
     }
     QTemporaryDir m_dir;
+    // Registrations also go to the desktop's folders: never the user's own.
+    PrivateDesktopFolders m_desktop{ m_dir.path() };
 };
 
 TEST_F(FileTypeTest, RegistersExtensionAndDocumentClass)
