@@ -29,7 +29,9 @@ constexpr int kPollMs = 50;
 
 AbbRobot::AbbRobot(RobInterface* owner, RobInterfaceServices& services)
     : Robot(owner, services), m_failureLines(QStringLiteral("AbbRobot: ... %1 more messages failed"),
-                                             [&services](const QString& text) { services.Log().ErrorF(text); })
+                                             [&services](const QString& text) { services.Log().ErrorF(text); }),
+      m_linkLines(QStringLiteral("AbbRobot: ... %1 more lines on controller links"),
+                  [&services](const QString& text) { services.Log().InfoF(text); })
 {}
 
 AbbRobot::~AbbRobot()
@@ -132,8 +134,9 @@ void AbbRobot::OnAccept()
     m_connectionSocket->SetDefaultOptions();
     m_connected = true;
     EndWaitTurn();
-    Services().Log().Info(QStringLiteral("AbbRobot: controller connected from %s\n"),
-                          m_connectionSocket->PeerAddress().toString());
+    if (m_linkLines.Admit())
+        Services().Log().Info(QStringLiteral("AbbRobot: controller connected from %s\n"),
+                              m_connectionSocket->PeerAddress().toString());
 }
 
 void AbbRobot::OnClose()
@@ -152,7 +155,8 @@ void AbbRobot::UpdateConnectionStatusIndicator(bool connected)
 
 void AbbRobot::DropConnection(const QString& why)
 {
-    Services().Log().Info(QStringLiteral("AbbRobot: %s; closing the controller connection\n"), why);
+    if (m_linkLines.Admit())
+        Services().Log().Info(QStringLiteral("AbbRobot: %s; closing the controller connection\n"), why);
     OnClose();
 }
 
@@ -172,7 +176,8 @@ void AbbRobot::OnReceive()
         m_receivedCount < kHeaderBytes ? kHeaderBytes - m_receivedCount : m_receive.Length() - m_receivedCount;
     const qint64 n = m_connectionSocket->Receive(m_receive.data() + m_receivedCount, wanted);
     if (n < 0) {
-        Services().Log().Info(QStringLiteral("AbbRobot::OnReceive error = %d\n"), m_connectionSocket->LastError());
+        if (m_linkLines.Admit())
+            Services().Log().Info(QStringLiteral("AbbRobot::OnReceive error = %d\n"), m_connectionSocket->LastError());
         return;
     }
     if (n == 0) {

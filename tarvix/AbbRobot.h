@@ -98,6 +98,8 @@ private:
     // set the status, so a late or foreign one cannot overwrite the outcome of a solve.
     bool m_measurementPending = false;
     std::atomic<quint16> m_listeningPort{ 0 };
-    // A controller repeating a message that fails must not write a line for each.
+    // A controller repeating a message that fails, or connecting and dropping its link again and again, must not
+    // write a line for each.
     RepeatedLines m_failureLines;
+    RepeatedLines m_linkLines;
 };

@@ -30,6 +30,10 @@ const QString kSection = QStringLiteral("Network Connections");
 const QString kPathKey = QStringLiteral("Robot Path");
 const QString kNameKey = QStringLiteral("Robot Name");
 constexpr int kPollMs = 50;
+// Alarms come in short bursts (an emergency stop raises a few at once); calibration points come one per robot
+// move, so an honest calibration stays well under this many a minute and every one of its points is logged.
+constexpr int kAlarmsShown = 10;
+constexpr int kPointsShown = 60;
 // The component reports a connection before the controller's program is ready for its first message.
 constexpr int kSettleMs = 2000;
 
@@ -114,7 +118,11 @@ FanucRobot::BridgeMaker FanucRobot::LinkedBridge()
 FanucRobot::FanucRobot(RobInterface* owner, RobInterfaceServices& services, BridgeMaker bridge)
     : Robot(owner, services), m_bridgeMaker(std::move(bridge)),
       m_failureLines(QStringLiteral("FanucRobot: ... %1 more messages failed"),
-                     [&services](const QString& text) { services.Log().ErrorF(text); })
+                     [&services](const QString& text) { services.Log().ErrorF(text); }),
+      m_alarmLines(QStringLiteral("FanucRobot: ... %1 more alarms"),
+                   [&services](const QString& text) { services.Log().InfoF(text); }, kAlarmsShown),
+      m_pointLines(QStringLiteral("FanucRobot: ... %1 more calibration points"),
+                   [&services](const QString& text) { services.Log().InfoF(text); }, kPointsShown)
 {
     m_connected = false;
     m_pFanuc = m_bridgeMaker.create();
@@ -235,6 +243,8 @@ void FanucRobot::OnConnect()
 
 void FanucRobot::OnDisconnect()
 {
+    m_alarmLines.BatchDone();
+    m_pointLines.BatchDone();
     m_connected = false;
     UpdateConnectionStatusIndicator(false);
 }
@@ -253,6 +263,8 @@ void FanucRobot::UpdateConnectionStatusIndicator(bool connected)
 
 void FanucRobot::OnAlarmEvent(const QString& str)
 {
+    if (!m_alarmLines.Admit())
+        return;
     Services().Log().InfoF(QStringLiteral("FANUC Alarm Event"));
     Services().Log().InfoF(str);
 }
@@ -263,6 +275,8 @@ void FanucRobot::OnReceive()
 {
     if (m_closing)
         return;
+    // A message ends a run of alarms: what was left out of the log is counted there now.
+    m_alarmLines.BatchDone();
     {
         std::lock_guard<std::mutex> guard(m_replyLock);
         m_handling = true;
@@ -361,6 +375,8 @@ void FanucRobot::OnClearCalibration()
 void FanucRobot::OnSolveCalibration()
 {
     const IQorFanucMsg& rx = *m_pRx;
+    // The solve ends the calibration's points: what was left out of the log is counted there.
+    m_pointLines.BatchDone();
     // Before the solve starts, so its end (on another thread) comes after this.
     WriteReply([](IQorFanucMsg& tx) { tx.Solution = 0; });
     m_robInterface->SolveCalibration(rx.CalId, rx.IntVal1, rx.PosData[0], rx.PosData[1], rx.PosData[2], rx.PosData[3],
@@ -403,6 +419,8 @@ void FanucRobot::OnAddCalibrationPoint()
 {
     const IQorFanucMsg& rx = *m_pRx;
     RequestMeasurementFor(rx.IntVal1);
+    if (!m_pointLines.Admit())
+        return;
     Services().Log().Info(QStringLiteral("Cal pt[%2d]: %8.3lf, %8.3lf, %8.3lf, %8.3lf, %8.3lf, %8.3lf\n"), rx.IntVal1,
                           double(rx.PosData[0]), double(rx.PosData[1]), double(rx.PosData[2]), double(rx.PosData[3]),
                           double(rx.PosData[4]), double(rx.PosData[5]));

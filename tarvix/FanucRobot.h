@@ -143,6 +143,9 @@ private:
 
     // Set before the bridge goes: events still raised during its destruction serve nothing.
     std::atomic<bool> m_closing{ false };
-    // A controller repeating a message that fails must not write a line for each.
+    // A controller repeating a message that fails, raising alarm after alarm or sending point after point must
+    // not write a line for each.
     RepeatedLines m_failureLines;
+    RepeatedLines m_alarmLines;
+    RepeatedLines m_pointLines;
 };

@@ -50,7 +50,9 @@ void CopySix(double (&to)[6], double a, double b, double c, double d, double e, 
 } // namespace
 
 KukaRobot::KukaRobot(RobInterface* owner, RobInterfaceServices& services)
-    : Robot(owner, services), m_core(std::make_unique<KukaCore>())
+    : Robot(owner, services), m_errorLines(QStringLiteral("KukaRobot: ... %1 more error conditions"),
+                                           [&services](const QString& text) { services.Log().InfoF(text); }),
+      m_core(std::make_unique<KukaCore>())
 {
     if (IsDevFlagSet(QStringLiteral("DEBUG_VERBOSE")))
         m_core->SetDebugVerbose(true);
@@ -473,8 +475,9 @@ void KUKACallbacks::OnErrorCondition(qint32 errCode)
     const auto ticks =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    kuka->Services().Log().Info(QStringLiteral("OnErrorCondition:\n Tick count: %8d\n Error %d"), int(ticks),
-                                int(errCode));
+    if (kuka->m_errorLines.Admit())
+        kuka->Services().Log().Info(QStringLiteral("OnErrorCondition:\n Tick count: %8d\n Error %d"), int(ticks),
+                                    int(errCode));
     kuka->ErrorConditionAck();
 }
 

@@ -8,6 +8,7 @@
 // and call into the component directly, which serialises its writes.
 #include "components/pormund/KukaCore.h"
 #include "qorcore/foundation/CriticalSectionWrapper.h"
+#include "qorcore/foundation/RepeatedLines.h"
 #include "tarvix/Robot.h"
 
 #include <QString>
@@ -173,6 +174,9 @@ private:
         (m_core.get()->*ack)(args...);
     }
 
+    // A controller reporting error after error must not write a line for each. Declared before the component, so
+    // it outlives the component's thread.
+    RepeatedLines m_errorLines;
     std::unique_ptr<KukaCoreInterface::KukaCore> m_core;
     // Set by every position update and every acknowledgement; never cleared: once the link was seen alive a
     // later connect does not wait.

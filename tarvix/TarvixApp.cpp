@@ -165,6 +165,8 @@ bool CTarvixApp::Startup(const QString& programPath, const QString& dataRoot)
         created.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
     m_log.SetLogFile(logPath);
+    // A peer that makes the program log a great deal must not fill the disk before the next start's purge.
+    m_log.SetLogFileSizeLimit(1, kLogFileBytes, 1);
     m_log.Enable(1);
     m_log.LogToFile(1);
     m_log.InfoF(QStringLiteral("Application log initialized."));
@@ -208,14 +210,15 @@ QStringList CTarvixApp::DataFilesInNameOrder(const QString& pattern) const
 {
     // The directory's own order is no order on this system: sort by name, which the date fields that begin
     // every name turn into time order.
-    QDir folder(m_dataFolder);
-    QStringList names =
-        folder.entryList(QStringList{ pattern }, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QString inside = pattern.left(pattern.lastIndexOf(QLatin1Char('/')) + 1);
+    QDir folder(m_dataFolder + inside);
+    QStringList names = folder.entryList(QStringList{ pattern.mid(inside.size()) },
+                                         QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     std::sort(names.begin(), names.end());
     QStringList paths;
     paths.reserve(names.size());
     for (const QString& name : names)
-        paths.append(m_dataFolder + name);
+        paths.append(m_dataFolder + inside + name);
     return paths;
 }
 
@@ -238,6 +241,8 @@ void CTarvixApp::PurgeFiles(const QString& pattern, int saveCount, qint64 saveBy
 void CTarvixApp::PurgeLogFiles(int saveCount, qint64 saveBytes)
 {
     PurgeFiles(QStringLiteral("Tarvix Log *.txt"), saveCount, saveBytes);
+    // The full logs of earlier runs that the log's size cap archived.
+    PurgeFiles(QStringLiteral("archived logs/Tarvix Log *-archived-*.zip"), saveCount, saveBytes);
 }
 
 void CTarvixApp::PurgeCalFiles(int saveCount)

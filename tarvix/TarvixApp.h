@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -25,10 +26,13 @@ class CTarvixApp : public RobInterfaceServices
 {
 public:
     // Solve archives kept in the data folder, counting the one about to be written; log files kept at start-up,
-    // by count and by their bytes together (the newest, the one being written, is always kept).
+    // by count and by their bytes together (the newest, the one being written, is always kept), and as many of the
+    // archives of full logs. The log being written is capped while the program runs: once it has grown past
+    // kLogFileBytes it is moved into an archive in "archived logs" beside it and a new file starts.
     static constexpr int kSavedCalFiles = 200;
     static constexpr int kSavedLogFiles = 20;
     static constexpr qint64 kSavedLogBytes = qint64(100) << 20;
+    static constexpr std::uint64_t kLogFileBytes = std::uint64_t(10) << 20;
 
     CTarvixApp();
     ~CTarvixApp() override;
@@ -111,7 +115,8 @@ private:
     // The solve itself, under the calibration lock; true when it succeeded.
     bool Solve();
     void JoinFinishedSolveThreads();
-    // Names matching the pattern in the data folder, full paths in ascending name order.
+    // Names matching the pattern in the data folder (or in a folder inside it, "folder/pattern"), full paths in
+    // ascending name order.
     QStringList DataFilesInNameOrder(const QString& pattern) const;
     // Removes the oldest files of the pattern until saveCount are left and, beyond the newest, their sizes add up
     // to no more than saveBytes.

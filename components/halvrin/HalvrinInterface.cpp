@@ -1,11 +1,13 @@
 #include "components/halvrin/HalvrinInterface.h"
 
 #include "components/halvrin/HalvrinWire.h"
+#include "components/halvrin/ReconnectPause.h"
 #include "components/halvrin/RobotList.h"
 
 #include <QByteArray>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,9 +24,8 @@ namespace Halvrin {
 
 namespace {
 
-// How long one attempt to reach the controller may take, and the pause before the next.
+// How long one attempt to reach the controller may take.
 constexpr int kConnectTimeoutMs = 2000;
-constexpr int kRetryPauseMs = 200;
 
 void Log(const QString& text)
 {
@@ -114,6 +115,12 @@ bool SendAll(int fd, int wake, const QByteArray& bytes)
 
 } // namespace
 
+HalvrinInterface::HalvrinInterface()
+    : m_dropLines(QStringLiteral("... %1 more links dropped"), Log),
+      m_failureLines(QStringLiteral("... %1 more handler failures"), Log)
+{
+}
+
 HalvrinInterface::~HalvrinInterface()
 {
     m_raiseOnStop.store(false);
@@ -131,9 +138,12 @@ void HalvrinInterface::Raise(const char* what, Call call)
     try {
         call(*handler);
     } catch (const std::exception& e) {
-        Log(QStringLiteral("the %1 handler failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
+        if (m_failureLines.Admit())
+            Log(QStringLiteral("the %1 handler failed: %2")
+                    .arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        Log(QStringLiteral("the %1 handler failed").arg(QLatin1String(what)));
+        if (m_failureLines.Admit())
+            Log(QStringLiteral("the %1 handler failed").arg(QLatin1String(what)));
     }
 }
 
@@ -206,6 +216,8 @@ void HalvrinInterface::Stop()
 
 void HalvrinInterface::Run(QString host, quint16 port, int wake)
 {
+    using Clock = std::chrono::steady_clock;
+    ReconnectPause pause;
     while (!m_stop.load()) {
         m_connecting.store(true);
         Raise("Connecting", [](Tessomar::QorFanucEventHandler& h) { h.Connecting(); });
@@ -214,19 +226,24 @@ void HalvrinInterface::Run(QString host, quint16 port, int wake)
             fd = ConnectTo(host, port, wake);
             if (fd >= 0)
                 break;
-            WaitFor(-1, 0, wake, kRetryPauseMs);
+            WaitFor(-1, 0, wake, int(pause.AfterFailedConnect().count()));
         }
         if (fd < 0)
             break;
         m_connecting.store(false);
         m_connected.store(true);
         Raise("Connect", [](Tessomar::QorFanucEventHandler& h) { h.Connect(); });
+        const Clock::time_point up = Clock::now();
         Serve(fd, wake);
         ::close(fd);
         m_connected.store(false);
         if (m_stop.load())
             break;
         Raise("Disconnect", [](Tessomar::QorFanucEventHandler& h) { h.Disconnect(); });
+        m_dropLines.BatchDone();
+        m_failureLines.BatchDone();
+        const auto lasted = std::chrono::duration_cast<ReconnectPause::Millis>(Clock::now() - up);
+        WaitFor(-1, 0, wake, int(pause.AfterDrop(lasted).count()));
     }
     m_connecting.store(false);
     m_connected.store(false);
@@ -246,8 +263,9 @@ void HalvrinInterface::Serve(int fd, int wake)
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
-            Log(n == 0 ? QStringLiteral("the controller closed the link")
-                       : QStringLiteral("the link failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (m_dropLines.Admit())
+                Log(n == 0 ? QStringLiteral("the controller closed the link")
+                           : QStringLiteral("the link failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
             return;
         }
         reader.Append(buffer, std::size_t(n));
@@ -265,12 +283,14 @@ void HalvrinInterface::Serve(int fd, int wake)
             if (result == Wire::FrameReader::Result::Frame && Wire::DecodeRecord(frame.payload, m_rxMsg, error)) {
                 Raise("PacketEvent", [](Tessomar::QorFanucEventHandler& h) { h.PacketEvent(); });
                 if (!SendAll(fd, wake, Wire::EncodeRecord(m_txMsg))) {
-                    Log(QStringLiteral("the reply could not be sent"));
+                    if (m_dropLines.Admit())
+                        Log(QStringLiteral("the reply could not be sent"));
                     return;
                 }
                 continue;
             }
-            Log(QStringLiteral("the controller sent %1; dropping the link").arg(error));
+            if (m_dropLines.Admit())
+                Log(QStringLiteral("the controller sent %1; dropping the link").arg(error));
             return;
         }
     }

@@ -4,13 +4,15 @@
 // accepted; for every request record the controller sends it fills m_rxMsg, raises PacketEvent and, when the
 // handler returns, sends m_txMsg as the reply (one reply per request); an alarm raises AlarmEvent. When the link
 // drops, or the controller sends something that is not a frame of its wire, it raises Disconnect and tries again
-// (raising Connecting) until Disconnect() is called, so a controller that restarts is found again.
+// (raising Connecting) until Disconnect() is called, so a controller that restarts is found again; the pause before
+// it tries again grows while links keep dropping soon after they came up (ReconnectPause).
 //
 // Every event runs on the component's thread, one at a time; m_rxMsg and m_txMsg belong to that thread while a
 // handler runs. IsConnecting and IsConnected may be read from any thread. The other operations are for one caller
 // thread (the application's), and may also be called from inside a handler.
 #include "components/halvrin/HalvrinTypes.h"
 #include "components/halvrin/QorFanucEventHandler.h"
+#include "qorcore/foundation/RepeatedLines.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +25,7 @@ namespace Halvrin {
 class HalvrinInterface
 {
 public:
-    HalvrinInterface() = default;
+    HalvrinInterface();
     // Stops the link and joins its thread without raising further events: none runs after this returns. Not to be
     // called from inside one of this component's handlers.
     ~HalvrinInterface();
@@ -69,6 +71,9 @@ private:
     std::thread m_thread;
     // Written to wake the link thread out of any wait when it must stop.
     int m_wake = -1;
+    // A controller that drops every link, or whose messages make a handler fail, must not write a line for each.
+    RepeatedLines m_dropLines;
+    RepeatedLines m_failureLines;
 };
 
 } // namespace Halvrin

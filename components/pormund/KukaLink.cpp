@@ -23,6 +23,11 @@ namespace {
 // acknowledgement or a completion must not hold its thread (the user interface's, for a completion) for long.
 constexpr int kWriteWaitMs = 1000;
 
+void WriteLine(const QString& text)
+{
+    std::fprintf(stderr, "KukaCore: %s\n", qPrintable(text));
+}
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
@@ -32,7 +37,11 @@ void CloseFd(int& fd)
 
 } // namespace
 
-KukaLink::KukaLink(KukaCore& core) : m_core(core) {}
+KukaLink::KukaLink(KukaCore& core)
+    : m_core(core), m_refusedLines(QStringLiteral("... %1 more connections refused"), WriteLine),
+      m_failureLines(QStringLiteral("... %1 more handler failures"), WriteLine)
+{
+}
 
 KukaLink::~KukaLink()
 {
@@ -160,8 +169,8 @@ void KukaLink::Accept()
     // One controller at a time, and only one the settings admit.
     const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
     if (m_clientFd >= 0 || !m_settings.Admits(address)) {
-        if (m_properties.debugVerbose.load())
-            std::fprintf(stderr, "KukaCore: connection from %s refused\n", qPrintable(address.toString()));
+        if (m_properties.debugVerbose.load() && m_refusedLines.Admit())
+            WriteLine(QStringLiteral("connection from %1 refused").arg(address.toString()));
         CloseFd(fd);
         return;
     }
@@ -191,9 +200,13 @@ bool KukaLink::Receive()
         } catch (const std::exception& e) {
             // A handler that fails must not end the thread (and the program with it); the controller hears
             // nothing for this request.
-            std::fprintf(stderr, "KukaCore: a handler of frame kind %d failed: %s\n", int(frame.kind), e.what());
+            if (m_failureLines.Admit())
+                WriteLine(QStringLiteral("a handler of frame kind %1 failed: %2")
+                              .arg(int(frame.kind))
+                              .arg(QString::fromLocal8Bit(e.what())));
         } catch (...) {
-            std::fprintf(stderr, "KukaCore: a handler of frame kind %d failed\n", int(frame.kind));
+            if (m_failureLines.Admit())
+                WriteLine(QStringLiteral("a handler of frame kind %1 failed").arg(int(frame.kind)));
         }
         return true;
     }) || m_stop.load();

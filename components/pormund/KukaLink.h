@@ -4,6 +4,7 @@
 // from any thread; writes are serialised, so frames never interleave.
 #include "components/pormund/KukaWire.h"
 #include "components/robotlisten/RobotListenSettings.h"
+#include "qorcore/foundation/RepeatedLines.h"
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +75,9 @@ private:
     int m_clientFd = -1;
     KukaWire::Decoder m_decoder;
     Properties m_properties;
+    // A peer that connects again and again, or whose requests make a handler fail, must not write a line for each.
+    RepeatedLines m_refusedLines;
+    RepeatedLines m_failureLines;
 };
 
 } // namespace KukaCoreInterface

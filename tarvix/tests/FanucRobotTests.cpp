@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -503,6 +504,31 @@ TEST_F(FanucRobotFixture, EventsSetTheConnectedFlagTheStatusTextAndTheLog)
     bridge->sink->AlarmEvent(QStringLiteral("SRVO-007 External emergency stops"));
     EXPECT_EQ(services.CountLogLines(QStringLiteral("FANUC Alarm Event")), 1);
     EXPECT_EQ(services.CountLogLines(QStringLiteral("SRVO-007 External emergency stops")), 1);
+}
+
+TEST_F(FanucRobotFixture, FloodsOfAlarmsAndPointsLogTheFirstFewAndACount)
+{
+    for (int i = 0; i < 500; ++i)
+        bridge->sink->AlarmEvent(QStringLiteral("SRVO-050 Collision #%1.").arg(i));
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("FANUC Alarm Event")), 10);
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("SRVO-050 Collision #9.")), 1);
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("SRVO-050 Collision #10.")), 0);
+    // The next message ends the run of alarms: what was left out is counted in one line.
+    IQorFanucMsg point = Request(28);
+    bridge->Deliver(point);
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("FanucRobot: ... 490 more alarms")), 1);
+
+    for (int i = 1; i < 100; ++i) {
+        point.IntVal1 = i;
+        bridge->Deliver(point);
+    }
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("Cal pt[")), 60);
+    // Every point was still served.
+    EXPECT_EQ(std::count_if(robIf.calls.begin(), robIf.calls.end(),
+                            [](const std::string& c) { return c.rfind("RequestMeasurement(", 0) == 0; }),
+              100);
+    bridge->sink->Disconnect();
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("FanucRobot: ... 40 more calibration points")), 1);
 }
 
 TEST_F(FanucRobotFixture, StoredFormIsTheBaseVersionThenVersionZero)

@@ -318,6 +318,15 @@ TEST_F(KukaRobotTest, ErrorConditionIsLoggedWithItsCode)
     EXPECT_EQ(services.CountLogLines(QStringLiteral("OnErrorCondition:")), 1);
 }
 
+TEST_F(KukaRobotTest, AFloodOfErrorConditionsLogsTheFirstFewAndEachIsAcknowledged)
+{
+    Connect();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(Ack(Writer(KukaWire::ErrorCondition).I32(i), KukaWire::kAck | KukaWire::ErrorCondition),
+                  QByteArray(KUKA_OK));
+    EXPECT_EQ(services.CountLogLines(QStringLiteral("OnErrorCondition:")), RepeatedLines::kDefaultShown);
+}
+
 TEST_F(KukaRobotTest, StoredFormIsTheRobotPartAndVersionTwo)
 {
     EXPECT_EQ(TestBytes::StoreObject(*robot), TestBytes::Hex("02 02"));

@@ -78,6 +78,21 @@ TEST_F(TarvixStartup, LogPurgeKeepsTheFolderWithinItsByteBound)
     EXPECT_EQ(logs(), current);
 }
 
+TEST_F(TarvixStartup, TheLogBeingWrittenIsArchivedOnceItOutgrowsItsCap)
+{
+    CTarvixApp& app = startApp();
+    const QString path = app.Log().GetLogFile();
+    app.Log().InfoF(QString(qsizetype(CTarvixApp::kLogFileBytes), QLatin1Char('x')));
+    EXPECT_FALSE(QFile::exists(path));
+    const QStringList archives = QDir(dataFolder() + QStringLiteral("archived logs"))
+                                     .entryList({ QFileInfo(path).fileName() + QStringLiteral("-archived-*.zip") });
+    EXPECT_EQ(archives.size(), 1);
+    // The next line starts the file again.
+    app.Log().InfoF(QStringLiteral("after the cap"));
+    EXPECT_EQ(TestFiles::CountLinesContaining(path, QStringLiteral("after the cap")), 1);
+    EXPECT_LT(QFileInfo(path).size(), 100);
+}
+
 TEST_F(TarvixStartup, FallsBackToTheProgramFolderWhenTheDataFolderCannotBeMade)
 {
     // A file where the data root's first level should be a folder.

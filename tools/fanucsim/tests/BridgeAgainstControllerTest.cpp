@@ -1,6 +1,7 @@
 // The FANUC bridge and its link component against the simulated controller, over a real socket: the link comes
 // up, each request is answered through PacketEvent with GetData and PutData, alarms arrive, and a link that drops
 // (the controller restarts, or sends what is not a frame) comes back by itself.
+#include "components/halvrin/ReconnectPause.h"
 #include "orlith/IOrlith.h"
 #include "tools/fanucsim/FanucController.h"
 
@@ -9,10 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 using fanucsim::FanucController;
 using namespace std::chrono_literals;
@@ -204,4 +211,46 @@ TEST(BridgeWithoutController, KeepsTryingUntilDestroyedAndIsSilentAfter)
     IOrlith::Destroy(bridge);
     EXPECT_EQ(sink.Count(QStringLiteral("Disconnect")), 0);
     EXPECT_EQ(sink.Count(QStringLiteral("Connect")), 0);
+}
+
+// A service that accepts every link and closes it at once (a controller that crashes on connect) is not
+// reconnected to in a busy loop: each drop waits longer than the one before.
+TEST(BridgeAgainstClosingController, WaitsLongerAfterEachDroppedLink)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    IOrlith* bridge = IOrlith::CreateInstance();
+    ReplyingSink sink(bridge);
+    bridge->SetEventHandler(&sink);
+    QString path = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)), name = QStringLiteral("Cell");
+    bridge->Connect(path, name);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> accepted;
+    for (int i = 0; i < 4; ++i) {
+        pollfd ready = { listener, POLLIN, 0 };
+        ASSERT_EQ(::poll(&ready, 1, 20000), 1) << "link " << i << " never came";
+        const int link = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(link, 0);
+        accepted.push_back(Clock::now());
+        ::close(link);
+    }
+    IOrlith::Destroy(bridge);
+    ::close(listener);
+
+    // The gaps are at least the pauses (a lower bound the link guarantees, whatever the machine's speed).
+    auto pause = Halvrin::ReconnectPause::kShortest;
+    for (std::size_t i = 1; i < accepted.size(); ++i, pause *= 2) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(accepted[i] - accepted[i - 1], pause);
+    }
+    EXPECT_GE(sink.Count(QStringLiteral("Disconnect")), 3);
 }
