@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 // A named namespace: the test units are compiled in batches, beside other units' helpers of the same names.
@@ -172,6 +173,8 @@ QJsonArray XlrdCell(int row, int column, const Sheets::Cell& cell)
         return { row, column, 4, value.toBool() ? 1 : 0 };
     if (cell.error)
         return { row, column, 5, kErrorCodes.value(value.toString(), -1) };
+    if (value.typeId() == QMetaType::Double && !std::isfinite(value.toDouble()))
+        return { row, column, 5, 36 }; // #NUM!, as a spreadsheet computes it
     if (value.typeId() == QMetaType::QString)
         return { row, column, 1, value.toString() };
     return { row, column, 2, value.toDouble() };
@@ -196,7 +199,8 @@ void ExpectXlrdFinds(const Sheets& book, const QJsonObject& read)
     }
 }
 
-// The values the project's own reader finds again. It reads numbers and texts; a boolean comes back as its number.
+// The values the project's own reader finds again. It reads numbers and texts; a boolean comes back as its number,
+// and an error value as its code, which is not compared.
 void ExpectOwnReaderFinds(const Sheets& book, const QString& path)
 {
     Workbook reopened;
@@ -209,12 +213,13 @@ void ExpectOwnReaderFinds(const Sheets& book, const QString& path)
         EXPECT_EQ(read.SheetAt(s).name, sheet.name);
         std::map<std::pair<int, int>, QVariant> expected;
         for (const auto& [place, cell] : sheet.cells)
-            if (HoldsValue(cell) && !cell.error)
+            if (HoldsValue(cell) && !cell.error
+                && !(cell.value.typeId() == QMetaType::Double && !std::isfinite(cell.value.toDouble())))
                 expected[place] = cell.value.typeId() == QMetaType::Bool ? QVariant(cell.value.toBool() ? 1.0 : 0.0)
                                                                          : cell.value;
         std::map<std::pair<int, int>, QVariant> found;
         for (const auto& [place, cell] : read.SheetAt(s).cells)
-            if (!sheet.cells.count(place) || !sheet.cells.at(place).error)
+            if (!sheet.cells.count(place) || expected.count(place))
                 found[place] = cell.value;
         EXPECT_EQ(found, expected) << sheet.name.toStdString();
     }
@@ -241,6 +246,7 @@ TEST(XlsSave, EveryValueAndNameIsReadBack)
     data.cells[{ 1, 1 }].value = 12.5;
     data.cells[{ 2, 1 }].value = -3.0;
     data.cells[{ 3, 1 }].value = 1e300;
+    data.cells[{ 4, 1 }].value = qInf(); // a number the format has no room for
     data.cells[{ 1, 2 }].value = QStringLiteral("alpha");
     data.cells[{ 2, 2 }].value = QStringLiteral("Grüße Ω 测试");
     data.cells[{ 3, 2 }].value = Text300(0, false);
