@@ -258,13 +258,18 @@ TEST(XlsSave, EveryValueAndNameIsReadBack)
     data.cells[{ 1, 4 }].error = true;
     data.cells[{ 2, 4 }].value = QStringLiteral("#N/A");
     data.cells[{ 2, 4 }].error = true;
-    data.cells[{ 3, 4 }].value = QStringLiteral("#N/A"); // the same text, written as text
+    data.cells[{ 3, 4 }].value = QStringLiteral("#REF!");
+    data.cells[{ 3, 4 }].error = true;
     data.cells[{ 6, 6 }].bold = true;                     // formatting alone holds no value
     Sheets::Sheet& wide = sheets.AddSheet(QStringLiteral("Ünïcode Ω"));
     for (int i = 0; i < 40; ++i)
         wide.cells[{ i + 1, 1 }].value = Text300(i, i % 2 == 1); // about 18 KB of strings
     wide.cells[{ 65536, 256 }].value = QStringLiteral("alpha"); // the last cell there is, sharing Data's string
     sheets.AddSheet(QStringLiteral("Empty"));
+    // Text written over an error value is text, even the text of an error.
+    book.SetOutputMode(Workbook::Overwrite);
+    book.SetOutputAddress(Excel::WorkbookAddress(QStringLiteral("Data!D3")));
+    ASSERT_EQ(book.Write(QStringLiteral("#N/A"), false, 0, 0, message), 1);
     sheets.DefineName(QStringLiteral("Results"), QStringLiteral("='Ünïcode Ω'!$B$2:$C$5"));
     sheets.DefineName(QStringLiteral("Data!Local"), QStringLiteral("=Data!$A$2"));
     sheets.DefineName(QStringLiteral("'Ünïcode Ω'!Columns"), QStringLiteral("='Ünïcode Ω'!$C:$D"));
@@ -281,6 +286,8 @@ TEST(XlsSave, EveryValueAndNameIsReadBack)
         GTEST_SKIP() << "python3 with xlrd (Debian's python3-xlrd) is not installed: the other reader did not run";
     const QJsonObject read = ReadWithXlrd(python, path);
     ExpectXlrdFinds(sheets, read);
+    EXPECT_TRUE(read[QStringLiteral("sheets")][0][QStringLiteral("cells")].toArray().contains(
+        QJsonArray{ 3, 4, 1, QStringLiteral("#N/A") }));
     // xlrd cuts an area at the last row and column its sheet uses: the whole rows end at column D of Data.
     EXPECT_EQ(QJsonDocument(read[QStringLiteral("names")].toArray()).toJson(QJsonDocument::Compact).toStdString(),
               QJsonDocument::fromJson(R"([["Results", -1, "Ünïcode Ω", 2, 5, 2, 3], ["Local", 0, "Data", 2, 2, 1, 1],
