@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the reader of existing Open XML workbooks. Beyond "no crash, no leak": a workbook that
 // is read keeps to the limits it was read with, its cells lie within a sheet's bounds, and its sheets have names
-// that differ regardless of case; a refused one says why.
+// that differ regardless of case; a refused one says why. A workbook that is read is then written as a binary
+// workbook stream, so its names and texts reach that writer as a file gives them: the stream is a run of whole
+// records of at most 8,224 bytes each, or the writer says why it refused.
 //
 // The binary format is not fed here: its reader is the system's libfreexl, which over-reads a stack buffer on
 // malformed files within seconds of fuzzing. The workbook therefore runs it in a child process of its own, and
@@ -9,6 +11,7 @@
 
 #include "qorcore/graphics/ExcelWorkbook.h"
 #include "qorcore/graphics/ExcelWorkbookReader.h"
+#include "qorcore/graphics/ExcelXlsWriter.h"
 
 #include <QDir>
 
@@ -108,5 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (cells > limits.cells)
         fuzz::Fail("more cells were read than the limit allows");
+
+    QByteArray stream;
+    if (!Excel::XlsWriter::WorkbookStream(*book, stream, message)) {
+        if (message.isEmpty())
+            fuzz::Fail("a workbook the binary writer refused gave no reason");
+        return 0;
+    }
+    qsizetype at = 0;
+    while (stream.size() - at >= 4) {
+        const qsizetype length = quint8(stream[at + 2]) | quint8(stream[at + 3]) << 8;
+        if (length > 8224)
+            fuzz::Fail("a record of the binary workbook is longer than the format allows");
+        at += 4 + length;
+    }
+    if (at != stream.size())
+        fuzz::Fail("the binary workbook stream does not end with a whole record");
     return 0;
 }

@@ -422,7 +422,9 @@ private:
                     message = TooLarge();
                     return false;
                 }
-                sheet.cells[{ row, column }].value = std::move(value);
+                Sheets::Cell& cell = sheet.cells[{ row, column }];
+                cell.value = std::move(value);
+                cell.error = type == QLatin1String("e");
             }
         }
         return !XmlFailed(xml, part, message);

@@ -5,6 +5,7 @@
 #include "qorcore/foundation/QorProgress.h"
 #include "qorcore/foundation/StopNow.h"
 #include "qorcore/graphics/ExcelWorkbookReader.h"
+#include "qorcore/graphics/ExcelXlsWriter.h"
 #include "qorcore/graphics/GReportTable.h"
 
 #include <QBuffer>
@@ -50,19 +51,19 @@ lxw_color_t LxwColour(COLORREF colour)
 }
 
 // The formats a workbook is saved in. The template and macro-enabled packages are the plain workbook package
-// with another content type for the workbook part; the older binary format has no writer here.
+// with another content type for the workbook part; the older binary format has a writer of its own.
 struct SaveFormat
 {
     const char* extension;
-    bool writable;
+    bool binary;
     const char* contentType; // replaces the plain workbook's; null to keep it
 };
 constexpr SaveFormat kSaveFormats[] = {
-    { "xlsx", true, nullptr },
-    { "xlsm", true, "application/vnd.ms-excel.sheet.macroEnabled.main+xml" },
-    { "xltx", true, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml" },
-    { "xltm", true, "application/vnd.ms-excel.template.macroEnabled.main+xml" },
-    { "xls", false, nullptr },
+    { "xlsx", false, nullptr },
+    { "xlsm", false, "application/vnd.ms-excel.sheet.macroEnabled.main+xml" },
+    { "xltx", false, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml" },
+    { "xltm", false, "application/vnd.ms-excel.template.macroEnabled.main+xml" },
+    { "xls", true, nullptr },
 };
 constexpr const char* kPlainWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 constexpr const char* kContentTypesPart = "[Content_Types].xml";
@@ -474,16 +475,16 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
         message = QorLang[QStringLiteral("Invalid Excel File Format")];
         return 0;
     }
-    if (!format->writable) {
-        message = QorLang[QStringLiteral("workbooks cannot be saved in the .xls format; save as .xlsx, .xlsm, "
-                                         ".xltx or .xltm")];
-        return 0;
-    }
     const QFileInfo target(path);
     if (target.exists() && !overwrite) {
         message = QorLang[QStringLiteral("the file exists already")];
         return 0;
     }
+    // The binary workbook is made whole in memory first: a workbook that does not fit the format is refused
+    // before anything is written.
+    QByteArray binary;
+    if (format->binary && !XlsWriter::File(*m_sheets, binary, message))
+        return 0;
 
     QTemporaryFile temporary(
         target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.%2").arg(target.fileName(), extension)));
@@ -493,11 +494,21 @@ int Workbook::SaveAs(const QString& path, bool overwrite, QString& message)
         return 0;
     }
     const QString written = temporary.fileName();
-    temporary.close();
-    if (!m_sheets->SaveXlsx(written, message)
-        || (format->contentType && !SetMainContentType(written, QLatin1String(format->contentType), message))) {
-        QFile::remove(written);
-        return 0;
+    if (format->binary) {
+        const bool complete = temporary.write(binary) == binary.size() && temporary.flush();
+        temporary.close();
+        if (!complete) {
+            QFile::remove(written);
+            message = QorFormat(QorLang[QStringLiteral("unable to write %s")], path);
+            return 0;
+        }
+    } else {
+        temporary.close();
+        if (!m_sheets->SaveXlsx(written, message)
+            || (format->contentType && !SetMainContentType(written, QLatin1String(format->contentType), message))) {
+            QFile::remove(written);
+            return 0;
+        }
     }
     QFile::setPermissions(written, target.exists()
                                        ? target.permissions()
@@ -657,6 +668,7 @@ int Workbook::Write(const QString& text, bool bold, COLORREF colour, int alignme
     return WriteAtOutput(message, [&](const Range& range) {
         Sheets::Cell& cell = range.sheet->cells[{ range.row, range.column }];
         cell.value = text;
+        cell.error = false;
         cell.bold = bold;
         cell.fontColour = colour;
         cell.alignment = alignment == Centre ? kAlignCentre : alignment == Right ? kAlignRight : kAlignLeft;
@@ -671,9 +683,9 @@ int Workbook::Write(const QVariant& value, QString& message)
         bool isNumber = false;
         const double number = value.toDouble(&isNumber);
         const bool numeric = isNumber && value.typeId() != QMetaType::QString;
-        range.sheet->cells[{ range.row, range.column }].value = numeric           ? QVariant(number)
-                                                                : value.isValid() ? QVariant(value.toString())
-                                                                                  : QVariant();
+        Sheets::Cell& cell = range.sheet->cells[{ range.row, range.column }];
+        cell.value = numeric ? QVariant(number) : value.isValid() ? QVariant(value.toString()) : QVariant();
+        cell.error = false;
     });
 }
 
@@ -751,6 +763,7 @@ int Workbook::Write(GReportTable& table, qint64 maximumRows, QString& message)
             const double number = text.toDouble(&isNumber);
             const bool numeric = found && source->GetType() != GReportTableCell::Text && isNumber;
             cell.value = text.isEmpty() && !found ? QVariant() : numeric ? QVariant(number) : QVariant(text);
+            cell.error = false;
             cell.bold = i == 0;
             if (found) {
                 COLORREF fill = 0xFFFFFF;

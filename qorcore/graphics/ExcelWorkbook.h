@@ -1,12 +1,13 @@
 #pragma once
 // Reports written into spreadsheets: texts, values, pictures and whole report tables at a moving output
-// address, values read back, macros run, and the workbook saved as .xlsx, .xlsm, .xltx or .xltm.
+// address, values read back, macros run, and the workbook saved as .xlsx, .xlsm, .xltx, .xltm or .xls.
 //
 // On this platform there is no spreadsheet program to drive. Excel::Sheets is an in-process workbook that offers
 // the operations the writer needs of one (insert a row, set a value, bold, colour, alignment, fill, row height,
-// fit, merge, pictures, names, macros) and saves itself through libxlsxwriter. Text is always stored as text,
-// never read as a formula. An existing workbook file is read into one with its sheets, values and names (see
-// ExcelWorkbookReader.h), and is then written, read and saved as one made here.
+// fit, merge, pictures, names, macros) and saves itself through libxlsxwriter, or as a binary workbook with its
+// values and names (ExcelXlsWriter.h). Text is always stored as text, never read as a formula. An existing
+// workbook file is read into one with its sheets, values and names (see ExcelWorkbookReader.h), and is then
+// written, read and saved as one made here.
 #include "platform/Arrays.h"
 #include "platform/CObject.h"
 #include "qorcore/math/Vector2D.h"
@@ -74,6 +75,7 @@ public:
     struct Cell
     {
         QVariant value; // QString (text), double or bool; invalid when empty
+        bool error = false; // the text is an error value such as #DIV/0!, as a formula's result gives it
         bool bold = false;
         COLORREF fontColour = 0;
         int alignment = 0; // 0 general, -4131 left, -4108 centre, -4152 right

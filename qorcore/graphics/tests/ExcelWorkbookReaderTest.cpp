@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "WorkbookTestFiles.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -17,17 +19,8 @@ using Excel::Workbook;
 using Excel::WorkbookAddress;
 using Excel::WorkbookReader;
 
-QString Fixture(const char* name)
-{
-    return QStringLiteral(QOR_TEST_DATA_DIR "/") + QString::fromLatin1(name);
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
+using WorkbookTestFiles::FileBytes;
+using WorkbookTestFiles::Fixture;
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -195,6 +188,8 @@ TEST(ExcelWorkbookOpen, CellsWithoutReferencesAndOtherValueKinds)
     for (const auto& [place, cell] : sheet.cells)
         read[place] = cell.value;
     EXPECT_EQ(read, expected);
+    EXPECT_TRUE(sheet.cells.at({ 4, 3 }).error) << "an error value is known for one";
+    EXPECT_FALSE(sheet.cells.at({ 1, 2 }).error);
 }
 
 // Each refused file leaves the workbook in use as it was, and says why.
@@ -267,13 +262,13 @@ TEST(ExcelWorkbookOpen, RefusedFilesChangeNothing)
     EXPECT_NE(WorkbookReader::ReadOpenXml(good, message, limits), nullptr) << message.toStdString();
 }
 
-// The package formats differ only in the workbook part's content type; the binary format has no writer.
-TEST(ExcelWorkbookSave, EachFormatOrItsRefusal)
+// The package formats differ only in the workbook part's content type; the binary format is a compound file.
+TEST(ExcelWorkbookSave, EachFormat)
 {
     struct Case
     {
         const char* file;
-        const char* contentType; // null when refused
+        const char* contentType; // null for the binary format
     };
     const Case cases[] = {
         { "a.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml" },
@@ -289,15 +284,16 @@ TEST(ExcelWorkbookSave, EachFormatOrItsRefusal)
     ASSERT_EQ(book.Write(QVariant(4.5), message), 1);
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.file));
-        const int saved = book.SaveAs(path, true, message);
+        ASSERT_EQ(book.SaveAs(path, true, message), 1) << c.file << ": " << message.toStdString();
+        Workbook reopened;
+        ASSERT_EQ(reopened.OpenExistingWorkbook(path, message), 1) << c.file << ": " << message.toStdString();
+        double value = 0;
+        EXPECT_EQ(reopened.Read(value, message), 1);
+        EXPECT_EQ(value, 4.5) << c.file;
         if (!c.contentType) {
-            EXPECT_EQ(saved, 0) << c.file;
-            EXPECT_EQ(message, QStringLiteral("workbooks cannot be saved in the .xls format; save as .xlsx, .xlsm, "
-                                              ".xltx or .xltm"));
-            EXPECT_FALSE(QFileInfo::exists(path)) << c.file;
+            EXPECT_TRUE(FileBytes(path).startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) << c.file;
             continue;
         }
-        ASSERT_EQ(saved, 1) << c.file << ": " << message.toStdString();
         int error = 0;
         zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         ASSERT_NE(archive, nullptr) << c.file;
@@ -310,14 +306,8 @@ TEST(ExcelWorkbookSave, EachFormatOrItsRefusal)
         const QByteArray part =
             QByteArrayLiteral(R"(<Override PartName="/xl/workbook.xml" ContentType=")") + c.contentType + "\"/>";
         EXPECT_TRUE(types.contains(part)) << c.file << ": " << types.constData();
-
-        Workbook reopened;
-        ASSERT_EQ(reopened.OpenExistingWorkbook(path, message), 1) << c.file << ": " << message.toStdString();
-        double value = 0;
-        EXPECT_EQ(reopened.Read(value, message), 1);
-        EXPECT_EQ(value, 4.5) << c.file;
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary left behind";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no temporary left behind";
 }
 
 } // namespace

@@ -161,7 +161,6 @@ TEST(ExcelWorkbook, NothingHappensWithoutAWorkbookAndAFailedSaveKeepsTheFile)
     ASSERT_EQ(book.CreateNewWorkbook(message), 1);
     EXPECT_EQ(book.SaveAs(report, true, message), 0);
     EXPECT_EQ(message, QStringLiteral("Invalid Excel File Format"));
-    EXPECT_EQ(book.SaveAs(dir.filePath(QStringLiteral("report.xls")), true, message), 0);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("the user's report"));
     file.close();
