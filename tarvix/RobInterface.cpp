@@ -224,6 +224,11 @@ bool RobInterface::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     return m_robot->ConnectRobot(robotSysInfo, resetConnection);
 }
 
+bool RobInterface::IsRobotConnected() const
+{
+    return m_robot && m_robot->IsConnected();
+}
+
 void RobInterface::DisconnectRobot()
 {
     if (m_robot) {

@@ -73,6 +73,9 @@ public:
     virtual void OnGetDeflectionData() { OnDefaultResponse(); }     // 34
     virtual void OnDefaultResponse() {}
 
+    // Whether a controller's link is up now. Safe from any thread.
+    bool IsConnected() const { return m_connected.load(); }
+
     virtual void CalibrationMeasurementComplete(bool success) { (void)success; }
     virtual void SolutionComplete(bool success, double rms, double robustness)
     {

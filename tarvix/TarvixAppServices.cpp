@@ -36,6 +36,11 @@ bool TarvixAppServices::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     return m_app.GetRobInterface() && m_app.GetRobInterface()->ConnectRobot(robotSysInfo, promptUser);
 }
 
+bool TarvixAppServices::IsRobotConnected()
+{
+    return m_app.GetRobInterface() && m_app.GetRobInterface()->IsRobotConnected();
+}
+
 void TarvixAppServices::DisconnectRobot()
 {
     if (m_app.GetRobInterface())

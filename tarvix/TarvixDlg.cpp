@@ -258,6 +258,10 @@ void CTarvixDlg::OnTimer(quint64 id)
         ArmReconnectTimer();
         return;
     }
+    // A controller that came back before the tick (a quick restart, or the real one after a stray connection) is
+    // served by the link that is up; a connect would rebuild the driver and abort that controller's program.
+    if (m_services.IsRobotConnected())
+        return;
     ConnectRobot(false);
 }
 

@@ -28,6 +28,8 @@ public:
 
     virtual bool ConnectRobot(QStringList& robotSysInfo, bool promptUser) = 0;
     virtual void DisconnectRobot() = 0;
+    // Whether a controller's link is up.
+    virtual bool IsRobotConnected() = 0;
     virtual bool ConnectInstrument(QStringList& robotSysInfo) = 0;
     virtual void SolutionComplete(bool success) = 0;
     virtual void CalibrationMeasurementComplete(bool success) = 0;

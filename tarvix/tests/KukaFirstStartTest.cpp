@@ -16,6 +16,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <functional>
 
 #include <thread>
 
@@ -95,5 +99,81 @@ TEST_F(KukaFirstStart, ComesUpOnTheKr5ModelAndServesAKukaController)
     controller.Close();
     dialog.OnFileExit();
 }
+
+// The reconnect tick after a closed link, when the controller is already back: whether the link that closed was a
+// controller that ran and restarted or a stray connection that sent nothing, the tick must leave the new link up.
+class KukaReconnect : public KukaFirstStart, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesAControllerThatIsBackAlone)
+{
+    const bool strayFirst = GetParam();
+    CTarvixApp& app = startApp();
+    app.CreateRobInterface();
+    TarvixAppServices services(app);
+    CTarvixDlg dialog(services);
+    dialog.OnInitDialog();
+
+    // A controller connects and runs.
+    kukasim::KukaSession first("127.0.0.1", m_port, 10000ms);
+    bool firstRan = false;
+    std::thread program([&] { firstRan = first.Connect(20s) && first.Ping(10s); });
+    QStringList info;
+    ASSERT_TRUE(services.ConnectRobot(info, false));
+    program.join();
+    ASSERT_TRUE(firstRan) << first.LastError();
+
+    // While no event runs here (so the tick cannot come yet), the link closes and a controller is back at once;
+    // before it, a stray connection may come and go.
+    first.Close();
+    if (strayFirst) {
+        QTcpSocket stray;
+        stray.connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(stray.waitForConnected(5000));
+        stray.abort();
+    }
+    kukasim::KukaSession back("127.0.0.1", m_port, 10000ms);
+    ASSERT_TRUE(back.Connect(10s)) << back.LastError();
+    ASSERT_TRUE(back.Ping(10s)) << back.LastError();
+
+    // The controller watches its link until the tick has been handled; a program aborted by it connects again,
+    // which ends the wait of the connect the tick started.
+    std::atomic<bool> tickHandled{ false };
+    bool aborted = false;
+    std::string abortedWith;
+    std::thread watch([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!tickHandled && back.IsConnected() && std::chrono::steady_clock::now() < deadline)
+            back.WaitForClose(50ms);
+        if (!back.IsConnected()) {
+            aborted = true;
+            abortedWith = back.LastError();
+            if (back.Connect(20s))
+                back.Ping(10s);
+        }
+    });
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return condition();
+    };
+    const bool armed = pumpUntil([&] { return dialog.IsReconnectTimerArmed(); });
+    const bool ticked = armed && pumpUntil([&] { return !dialog.IsReconnectTimerArmed(); });
+    tickHandled = true;
+    watch.join();
+
+    ASSERT_TRUE(armed) << "the closed link did not arm the reconnect timer";
+    ASSERT_TRUE(ticked) << "the reconnect timer never fired";
+    EXPECT_FALSE(aborted) << "the tick ended the link of the controller that was back: " << abortedWith;
+    EXPECT_TRUE(back.Ping(10s)) << back.LastError();
+    back.Close();
+    dialog.OnFileExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterEachKindOfLink, KukaReconnect, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "AStrayConnection" : "AControllerThatRestarted");
+                         });
 
 } // namespace
