@@ -142,6 +142,11 @@ bool KukaRobot::DisconnectRobot()
     return true;
 }
 
+bool KukaRobot::IsLinkUp() const
+{
+    return IsConnected() || (m_core->ListeningPort() != 0 && !m_core->AbortRcvThread());
+}
+
 void KukaRobot::CalibrationMeasurementComplete(bool success)
 {
     m_measurementInFlight = false;

@@ -97,6 +97,9 @@ public:
     bool ConnectRobot(QStringList& robotSysInfo, bool resetConnection) override;
     // Aborts the controller's program, ends the link and ends a connect that is waiting.
     bool DisconnectRobot() override;
+    // The component listens (a controller that leaves is followed by the next one on the same link) or serves a
+    // controller.
+    bool IsLinkUp() const override;
 
     // Ends the measurement in flight, then passes the completion on.
     void CalibrationMeasurementComplete(bool success) override;

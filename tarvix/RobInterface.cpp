@@ -224,9 +224,9 @@ bool RobInterface::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     return m_robot->ConnectRobot(robotSysInfo, resetConnection);
 }
 
-bool RobInterface::IsRobotConnected() const
+bool RobInterface::IsRobotLinkUp() const
 {
-    return m_robot && m_robot->IsConnected();
+    return m_robot && m_robot->IsLinkUp();
 }
 
 void RobInterface::DisconnectRobot()

@@ -80,8 +80,8 @@ public:
     // A connect asked for while another one is running (its wait lets events through) is refused.
     bool ConnectRobot(QStringList& robotSysInfo, bool promptUser);
     bool IsConnecting() const { return m_connecting; }
-    // Whether the driver's controller link is up: a connect now would only tear it down.
-    bool IsRobotConnected() const;
+    // Whether the driver's link to its controller is up (Robot::IsLinkUp): a connect now would only tear it down.
+    bool IsRobotLinkUp() const;
     void SetRobotSelection(RobotSelection selection) { m_robotSelection = std::move(selection); }
     // What asks the program to end when the settings file is not compatible (the services' RequestQuit unless
     // replaced).

@@ -36,9 +36,9 @@ bool TarvixAppServices::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     return m_app.GetRobInterface() && m_app.GetRobInterface()->ConnectRobot(robotSysInfo, promptUser);
 }
 
-bool TarvixAppServices::IsRobotConnected()
+bool TarvixAppServices::IsRobotLinkUp()
 {
-    return m_app.GetRobInterface() && m_app.GetRobInterface()->IsRobotConnected();
+    return m_app.GetRobInterface() && m_app.GetRobInterface()->IsRobotLinkUp();
 }
 
 void TarvixAppServices::DisconnectRobot()

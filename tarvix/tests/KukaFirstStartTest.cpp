@@ -100,14 +100,17 @@ TEST_F(KukaFirstStart, ComesUpOnTheKr5ModelAndServesAKukaController)
     dialog.OnFileExit();
 }
 
-// The reconnect tick after a closed link, when the controller is already back: whether the link that closed was a
-// controller that ran and restarted or a stray connection that sent nothing, the tick must leave the new link up.
-class KukaReconnect : public KukaFirstStart, public ::testing::WithParamInterface<bool>
+// The reconnect tick after a closed link. The link still listens, so the tick leaves it (and the driver) as it is:
+// a controller back before the tick keeps its program, whether the link that closed was a controller that
+// restarted or a stray connection that sent nothing, and a controller that comes after the tick is served.
+enum class Comeback { ControllerRestarted, StrayThenController, ControllerAfterTheTick };
+
+class KukaReconnect : public KukaFirstStart, public ::testing::WithParamInterface<Comeback>
 {};
 
-TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesAControllerThatIsBackAlone)
+TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesTheListeningLinkAlone)
 {
-    const bool strayFirst = GetParam();
+    const Comeback comeback = GetParam();
     CTarvixApp& app = startApp();
     app.CreateRobInterface();
     TarvixAppServices services(app);
@@ -126,22 +129,35 @@ TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesAControllerThatIsBackAlone)
     // While no event runs here (so the tick cannot come yet), the link closes and a controller is back at once;
     // before it, a stray connection may come and go.
     first.Close();
-    if (strayFirst) {
+    if (comeback == Comeback::StrayThenController) {
         QTcpSocket stray;
         stray.connectToHost(QHostAddress::LocalHost, m_port);
         ASSERT_TRUE(stray.waitForConnected(5000));
         stray.abort();
     }
     kukasim::KukaSession back("127.0.0.1", m_port, 10000ms);
-    ASSERT_TRUE(back.Connect(10s)) << back.LastError();
-    ASSERT_TRUE(back.Ping(10s)) << back.LastError();
+    if (comeback != Comeback::ControllerAfterTheTick) {
+        ASSERT_TRUE(back.Connect(10s)) << back.LastError();
+        ASSERT_TRUE(back.Ping(10s)) << back.LastError();
+    }
 
-    // The controller watches its link until the tick has been handled; a program aborted by it connects again,
-    // which ends the wait of the connect the tick started.
+    // A controller that is back watches its link until the tick has been handled; a program aborted by it connects
+    // again, which ends the wait of the connect the tick started.
     std::atomic<bool> tickHandled{ false };
+    bool waitedFor = false;
     bool aborted = false;
     std::string abortedWith;
     std::thread watch([&] {
+        if (comeback == Comeback::ControllerAfterTheTick) {
+            // Nobody is back: a tick that started a connect waits for a controller, for good unless one comes.
+            const auto patience = std::chrono::steady_clock::now() + 10s;
+            while (!tickHandled && std::chrono::steady_clock::now() < patience)
+                std::this_thread::sleep_for(10ms);
+            waitedFor = !tickHandled;
+            if (waitedFor && back.Connect(20s))
+                back.Ping(10s);
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!tickHandled && back.IsConnected() && std::chrono::steady_clock::now() < deadline)
             back.WaitForClose(50ms);
@@ -166,14 +182,24 @@ TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesAControllerThatIsBackAlone)
     ASSERT_TRUE(armed) << "the closed link did not arm the reconnect timer";
     ASSERT_TRUE(ticked) << "the reconnect timer never fired";
     EXPECT_FALSE(aborted) << "the tick ended the link of the controller that was back: " << abortedWith;
+    EXPECT_FALSE(waitedFor) << "the tick started a connect, which waited for a controller";
+    if (comeback == Comeback::ControllerAfterTheTick) {
+        ASSERT_TRUE(back.Connect(10s)) << back.LastError();
+    }
     EXPECT_TRUE(back.Ping(10s)) << back.LastError();
     back.Close();
     dialog.OnFileExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterEachKindOfLink, KukaReconnect, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "AStrayConnection" : "AControllerThatRestarted");
-                         });
+std::string ComebackName(const ::testing::TestParamInfo<Comeback>& param)
+{
+    static const char* const names[] = { "ControllerRestarted", "StrayThenController", "ControllerAfterTheTick" };
+    return names[int(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachComeback, KukaReconnect,
+                         ::testing::Values(Comeback::ControllerRestarted, Comeback::StrayThenController,
+                                           Comeback::ControllerAfterTheTick),
+                         ComebackName);
 
 } // namespace

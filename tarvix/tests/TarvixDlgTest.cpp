@@ -63,7 +63,7 @@ public:
         return !robotInfo.isEmpty();
     }
     void DisconnectRobot() override { calls << QStringLiteral("DisconnectRobot"); }
-    bool IsRobotConnected() override { return robotConnected; }
+    bool IsRobotLinkUp() override { return robotLinkUp; }
     bool ConnectInstrument(QStringList& info) override
     {
         calls << QStringLiteral("ConnectInstrument");
@@ -111,7 +111,7 @@ public:
     ZKCalibration* activeCal = nullptr;
     RobInterface* robInterface = nullptr;
     QString dataFolder;
-    bool robotConnected = false;
+    bool robotLinkUp = false;
     bool contextExists = true;
     bool instrumentStarts = true;
     bool runSucceeds = true;
@@ -309,7 +309,7 @@ TEST_F(TarvixDlgTest, AClosedRobotLinkReconnectsOncePerTickWithoutAsking)
     Tick(*dialog, 2);
     EXPECT_EQ(m_services.calls.size(), 3) << "other timer ids are ignored";
     // A controller back before the tick keeps its link, whichever driver serves it.
-    m_services.robotConnected = true;
+    m_services.robotLinkUp = true;
     Post(*dialog, CTarvixDlg::UwmRobotConnectionClosed);
     Tick(*dialog);
     EXPECT_EQ(m_services.calls.size(), 3);
