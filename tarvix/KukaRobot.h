@@ -165,8 +165,6 @@ public:
     // The component, for a controller on this machine (its listening port) and for tests.
     KukaCoreInterface::KukaCore& Core() const { return *m_core; }
     bool CommunicationSeen() const { return m_communication.load(); }
-    // Whether a measurement the controller asked for is awaited.
-    bool MeasurementInFlight() const { return m_measurementInFlight.load(); }
     // A copy of what the controller last reported.
     KukaReportedState LastReported() const;
 
