@@ -74,7 +74,6 @@ public:
     void UpdateConnectionStatusIndicator(bool connected);
 
     bool IsListening() const { return m_listening; }
-    bool IsConnected() const { return m_connected; }
     // The port listened on while waiting for a controller (0 otherwise); readable from any thread, so a
     // controller started beside the program can find a listener on a free port.
     quint16 ListeningPort() const { return m_listeningPort.load(); }

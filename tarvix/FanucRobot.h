@@ -99,8 +99,6 @@ public:
     // The controller keeps its own model: nothing is built here.
     void BuildDefault(Manipulator& manip) { (void)manip; }
 
-    bool IsConnected() const { return m_connected; }
-
 private:
     // Types 32 and 34 differ only in the service asked: both answer the tool frame at the received joints.
     using ToolFrameService = bool (RobInterface::*)(int, int, double, double, double, double, double, double, Vector&,

@@ -134,11 +134,24 @@ bool KukaRobot::ConnectRobot(QStringList& robotSysInfo, bool resetConnection)
 bool KukaRobot::DisconnectRobot()
 {
     m_core->AbortRobotProgram();
+    // The link ended on request, so no event reports it.
+    m_connected = false;
+    m_measurementInFlight = false;
+    // A connect waiting for a controller must learn of it too: the exit sequence disconnects from inside that
+    // wait, which would otherwise go on waiting for a controller nobody serves any more.
+    m_core->SetAbortRcvThread(true);
+    EndWaitTurn();
     return true;
+}
+
+bool KukaRobot::IsLinkUp() const
+{
+    return IsConnected() || (m_core->ListeningPort() != 0 && !m_core->AbortRcvThread());
 }
 
 void KukaRobot::CalibrationMeasurementComplete(bool success)
 {
+    m_measurementInFlight = false;
     m_core->CalibrationMeasurementComplete(success);
 }
 
@@ -244,10 +257,16 @@ void KukaRobot::GetDeflectionDataAck(qint32 calId, double x, double y, double z,
 
 void KukaRobot::UpdateConnectionStatusIndicator(bool connected)
 {
+    m_connected = connected;
     Services().SetRobotStatusText(connected ? QorLang[QStringLiteral("Connection to KUKA robot activated")]
                                             : QorLang[QStringLiteral("Connection to KUKA robot terminated")]);
-    if (!connected)
-        Services().PostToMainWindow(kKukaConnectionClosed, 0, 0);
+    if (connected)
+        return;
+    // The measurement of a controller that left answers nobody: the next controller's first point is taken, and a
+    // late answer from the host is not filed as that point's pose.
+    if (m_measurementInFlight.exchange(false) && m_robInterface)
+        m_robInterface->ClearPendingRequest();
+    Services().PostToMainWindow(kKukaConnectionClosed, 0, 0);
 }
 
 bool KukaRobot::BuildDefault(Manipulator& manip, const QString& programFolder, Qorcore::Log& log)
@@ -557,6 +576,16 @@ void KUKACallbacks::RequestMeasurement(KukaRobot& kuka, RobInterface& ri, void (
                                        double C, double a1, double a2, double a3, double a4, double a5, double a6,
                                        qint32 tcpMode)
 {
+    // One measurement at a time. A point asked for while another is awaited is refused as busy, answered as a
+    // failed request (a failed completion, then the acknowledgement) with the failure code: a controller that
+    // floods points costs the host and this thread nothing but an answer each, and cannot queue work that would
+    // keep the port from the next controller.
+    if (kuka.m_measurementInFlight.exchange(true)) {
+        kuka.m_core->CalibrationMeasurementComplete(false);
+        kuka.SetAckErrorCode(RobInterface::kNotAvailable);
+        (kuka.*ack)();
+        return;
+    }
     // A request that could not be sent will never complete: the controller hears so before the acknowledgement.
     if (!ri.RequestMeasurement(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode))
         kuka.CalibrationMeasurementComplete(false);

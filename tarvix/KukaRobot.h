@@ -93,11 +93,16 @@ public:
     // The Robot part, then one version byte (2); on loading the byte is read and ignored.
     void Serialize(CArchive& ar) override;
 
-    // Listens and waits (cancellable, in turns that also end when the application quits) until the link shows
-    // life; once it has, a later call returns at once.
+    // Listens and waits (cancellable, in turns that also end when the application quits or the driver is
+    // disconnected) until the link shows life; once it has, a later call returns at once.
     bool ConnectRobot(QStringList& robotSysInfo, bool resetConnection) override;
+    // Aborts the controller's program, ends the link and ends a connect that is waiting.
     bool DisconnectRobot() override;
+    // The component listens (a controller that leaves is followed by the next one on the same link) or serves a
+    // controller.
+    bool IsLinkUp() const override;
 
+    // Ends the measurement in flight, then passes the completion on.
     void CalibrationMeasurementComplete(bool success) override;
     void SolutionComplete(bool success, double rms, double robustness) override;
 
@@ -126,7 +131,8 @@ public:
     virtual void GetDeflectionDataAck(qint32 calId, double x, double y, double z, double rx, double ry, double rz,
                                       qint32 momentPolarity);
 
-    // Sets the main dialog's robot status text; when the link ended, also asks the main dialog to reconnect.
+    // Records whether the link is up and sets the main dialog's robot status text; when the link ended, also gives
+    // up the measurement of the controller that left and asks the main dialog to reconnect.
     void UpdateConnectionStatusIndicator(bool connected);
 
     // The default KUKA model (the KR 5 model file of the program folder with its limits and flags).
@@ -181,6 +187,9 @@ private:
     // Set by every position update and every acknowledgement; never cleared: once the link was seen alive a
     // later connect does not wait.
     std::atomic<bool> m_communication{ false };
+    // One measurement at a time: set when a point's measurement is asked for, cleared by its completion, by a
+    // disconnect and when the controller's link ends.
+    std::atomic<bool> m_measurementInFlight{ false };
     KukaReportedState m_state; // under KUKACallbacks::lock
 };
 
@@ -246,7 +255,8 @@ private:
     using PolarityAck = void (KukaRobot::*)(qint32, double, double, double, double, double, double, qint32);
     static void FrameWithPolarity(PolarityService service, PolarityAck ack, qint32 calId, qint32 toolNo, double a1,
                                   double a2, double a3, double a4, double a5, double a6);
-    // The measurement request of an add-point or check-point event, then its acknowledgement.
+    // The measurement request of an add-point or check-point event, then its acknowledgement; while another
+    // measurement is in flight the request is refused as busy instead.
     static void RequestMeasurement(KukaRobot& kuka, RobInterface& ri, void (KukaRobot::*ack)(), qint32 calId,
                                    qint32 toolNo, qint32 pointId, double x, double y, double z, double A, double B,
                                    double C, double a1, double a2, double a3, double a4, double a5, double a6,

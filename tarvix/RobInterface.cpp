@@ -213,6 +213,11 @@ bool RobInterface::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     return m_robot->ConnectRobot(robotSysInfo, resetConnection);
 }
 
+bool RobInterface::IsRobotLinkUp() const
+{
+    return m_robot && m_robot->IsLinkUp();
+}
+
 void RobInterface::DisconnectRobot()
 {
     if (m_robot) {

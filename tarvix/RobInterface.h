@@ -80,11 +80,16 @@ public:
     // A connect asked for while another one is running (its wait lets events through) is refused.
     bool ConnectRobot(QStringList& robotSysInfo, bool promptUser);
     bool IsConnecting() const { return m_connecting; }
+    // Whether the driver's link to its controller is up (Robot::IsLinkUp): a connect now would only tear it down.
+    bool IsRobotLinkUp() const;
     void SetRobotSelection(RobotSelection selection) { m_robotSelection = std::move(selection); }
     // What asks the program to end when the settings file is not compatible (the services' RequestQuit unless
     // replaced).
     void SetQuitRequest(std::function<void()> quit) { m_quitRequest = std::move(quit); }
     void DisconnectRobot();
+    // Forgets the measurement request awaiting the host's answer: a late answer then adds no pose. Safe from any
+    // thread (a driver gives up the request of a controller whose link ended).
+    void ClearPendingRequest();
     void LoadSettings();
     void SaveSettings();
     void OnConnectionClosed() {}
@@ -141,7 +146,6 @@ private:
     bool HasDriver() const { return m_hasDriver.load(); }
     bool EstablishDriver(int rt);
     QString SettingsPath() const;
-    void ClearPendingRequest();
     // Puts tool toolNo of the calibration on its model; false (model unchanged) when the tool is not declared.
     static bool InstallTool(ZKCalibration& cal, int toolNo);
     bool RefinedToolFrame(int calId, int toolNo, const double (&joints)[6], bool verifyCalValid, Vector& t, Vector& r,

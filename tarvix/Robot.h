@@ -73,6 +73,12 @@ public:
     virtual void OnGetDeflectionData() { OnDefaultResponse(); }     // 34
     virtual void OnDefaultResponse() {}
 
+    // Whether a controller's link is up now. Safe from any thread.
+    bool IsConnected() const { return m_connected.load(); }
+    // Whether the link serves a controller, or is ready to serve the next one that connects: a reconnect then
+    // has nothing to bring up and would only tear the link down. The base: a controller is connected.
+    virtual bool IsLinkUp() const { return IsConnected(); }
+
     virtual void CalibrationMeasurementComplete(bool success) { (void)success; }
     virtual void SolutionComplete(bool success, double rms, double robustness)
     {

@@ -36,6 +36,11 @@ bool TarvixAppServices::ConnectRobot(QStringList& robotSysInfo, bool promptUser)
     return m_app.GetRobInterface() && m_app.GetRobInterface()->ConnectRobot(robotSysInfo, promptUser);
 }
 
+bool TarvixAppServices::IsRobotLinkUp()
+{
+    return m_app.GetRobInterface() && m_app.GetRobInterface()->IsRobotLinkUp();
+}
+
 void TarvixAppServices::DisconnectRobot()
 {
     if (m_app.GetRobInterface())

@@ -16,6 +16,7 @@ public:
     bool SaveContext() override;
     bool ConnectRobot(QStringList& robotSysInfo, bool promptUser) override;
     void DisconnectRobot() override;
+    bool IsRobotLinkUp() override;
     bool ConnectInstrument(QStringList& robotSysInfo) override;
     void SolutionComplete(bool success) override;
     void CalibrationMeasurementComplete(bool success) override;

@@ -258,6 +258,11 @@ void CTarvixDlg::OnTimer(quint64 id)
         ArmReconnectTimer();
         return;
     }
+    // A link that is up serves a controller that came back before the tick (a quick restart, or the real one
+    // after a stray connection), or will serve the next one; a connect would rebuild the driver and abort the
+    // program of whichever controller it serves by then.
+    if (m_services.IsRobotLinkUp())
+        return;
     ConnectRobot(false);
 }
 

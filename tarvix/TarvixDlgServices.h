@@ -28,6 +28,8 @@ public:
 
     virtual bool ConnectRobot(QStringList& robotSysInfo, bool promptUser) = 0;
     virtual void DisconnectRobot() = 0;
+    // Whether the robot link is up: serving a controller or ready for the next one.
+    virtual bool IsRobotLinkUp() = 0;
     virtual bool ConnectInstrument(QStringList& robotSysInfo) = 0;
     virtual void SolutionComplete(bool success) = 0;
     virtual void CalibrationMeasurementComplete(bool success) = 0;

@@ -16,6 +16,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <functional>
 
 #include <thread>
 
@@ -95,5 +99,107 @@ TEST_F(KukaFirstStart, ComesUpOnTheKr5ModelAndServesAKukaController)
     controller.Close();
     dialog.OnFileExit();
 }
+
+// The reconnect tick after a closed link. The link still listens, so the tick leaves it (and the driver) as it is:
+// a controller back before the tick keeps its program, whether the link that closed was a controller that
+// restarted or a stray connection that sent nothing, and a controller that comes after the tick is served.
+enum class Comeback { ControllerRestarted, StrayThenController, ControllerAfterTheTick };
+
+class KukaReconnect : public KukaFirstStart, public ::testing::WithParamInterface<Comeback>
+{};
+
+TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesTheListeningLinkAlone)
+{
+    const Comeback comeback = GetParam();
+    CTarvixApp& app = startApp();
+    app.CreateRobInterface();
+    TarvixAppServices services(app);
+    CTarvixDlg dialog(services);
+    dialog.OnInitDialog();
+
+    // A controller connects and runs.
+    kukasim::KukaSession first("127.0.0.1", m_port, 10000ms);
+    bool firstRan = false;
+    std::thread program([&] { firstRan = first.Connect(20s) && first.Ping(10s); });
+    QStringList info;
+    ASSERT_TRUE(services.ConnectRobot(info, false));
+    program.join();
+    ASSERT_TRUE(firstRan) << first.LastError();
+
+    // While no event runs here (so the tick cannot come yet), the link closes and a controller is back at once;
+    // before it, a stray connection may come and go.
+    first.Close();
+    if (comeback == Comeback::StrayThenController) {
+        QTcpSocket stray;
+        stray.connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(stray.waitForConnected(5000));
+        stray.abort();
+    }
+    kukasim::KukaSession back("127.0.0.1", m_port, 10000ms);
+    if (comeback != Comeback::ControllerAfterTheTick) {
+        ASSERT_TRUE(back.Connect(10s)) << back.LastError();
+        ASSERT_TRUE(back.Ping(10s)) << back.LastError();
+    }
+
+    // A controller that is back watches its link until the tick has been handled; a program aborted by it connects
+    // again, which ends the wait of the connect the tick started.
+    std::atomic<bool> tickHandled{ false };
+    bool waitedFor = false;
+    bool aborted = false;
+    std::string abortedWith;
+    std::thread watch([&] {
+        if (comeback == Comeback::ControllerAfterTheTick) {
+            // Nobody is back: a tick that started a connect waits for a controller, for good unless one comes.
+            const auto patience = std::chrono::steady_clock::now() + 10s;
+            while (!tickHandled && std::chrono::steady_clock::now() < patience)
+                std::this_thread::sleep_for(10ms);
+            waitedFor = !tickHandled;
+            if (waitedFor && back.Connect(20s))
+                back.Ping(10s);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!tickHandled && back.IsConnected() && std::chrono::steady_clock::now() < deadline)
+            back.WaitForClose(50ms);
+        if (!back.IsConnected()) {
+            aborted = true;
+            abortedWith = back.LastError();
+            if (back.Connect(20s))
+                back.Ping(10s);
+        }
+    });
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return condition();
+    };
+    const bool armed = pumpUntil([&] { return dialog.IsReconnectTimerArmed(); });
+    const bool ticked = armed && pumpUntil([&] { return !dialog.IsReconnectTimerArmed(); });
+    tickHandled = true;
+    watch.join();
+
+    ASSERT_TRUE(armed) << "the closed link did not arm the reconnect timer";
+    ASSERT_TRUE(ticked) << "the reconnect timer never fired";
+    EXPECT_FALSE(aborted) << "the tick ended the link of the controller that was back: " << abortedWith;
+    EXPECT_FALSE(waitedFor) << "the tick started a connect, which waited for a controller";
+    if (comeback == Comeback::ControllerAfterTheTick) {
+        ASSERT_TRUE(back.Connect(10s)) << back.LastError();
+    }
+    EXPECT_TRUE(back.Ping(10s)) << back.LastError();
+    back.Close();
+    dialog.OnFileExit();
+}
+
+std::string ComebackName(const ::testing::TestParamInfo<Comeback>& param)
+{
+    static const char* const names[] = { "ControllerRestarted", "StrayThenController", "ControllerAfterTheTick" };
+    return names[int(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachComeback, KukaReconnect,
+                         ::testing::Values(Comeback::ControllerRestarted, Comeback::StrayThenController,
+                                           Comeback::ControllerAfterTheTick),
+                         ComebackName);
 
 } // namespace

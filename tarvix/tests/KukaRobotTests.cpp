@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace KukaTest {
 
 using AbbTest::RecordingRobInterface;
@@ -46,6 +48,13 @@ protected:
     {
         QStringList info;
         Connect(info);
+    }
+
+    // How often the driver asked the robot interface for a measurement.
+    int MeasurementRequests() const
+    {
+        return int(std::count_if(robIf.calls.begin(), robIf.calls.end(),
+                                 [](const std::string& call) { return call.rfind("RequestMeasurement(", 0) == 0; }));
     }
 
     // The acknowledgement's payload in hex, without blanks.
@@ -247,6 +256,51 @@ TEST_F(KukaRobotTest, AMeasurementThatCannotBeRequestedFailsBeforeItsAcknowledge
     // The measurement's end comes from the user-interface thread later.
     robot->CalibrationMeasurementComplete(true);
     EXPECT_EQ(controller.WaitMeasurement(5s).status, 1);
+}
+
+// One measurement at a time: a point asked for while one is in flight is refused as busy (a failed completion
+// ahead of an acknowledgement that carries the failure code) and never reaches the measuring host.
+TEST_F(KukaRobotTest, APointAskedForWhileAMeasurementIsInFlightIsRefusedAsBusy)
+{
+    Connect();
+    EXPECT_EQ(controller.AddCalibrationPoint(5, 1, 1, {}, {}).status, 0);
+    const auto busy = controller.AddCalibrationPoint(5, 1, 2, {}, {});
+    ASSERT_TRUE(busy.answered) << controller.LastError();
+    EXPECT_EQ(busy.status, -1);
+    EXPECT_EQ(busy.errorCode, RobInterface::kNotAvailable);
+    EXPECT_EQ(Ack(Joints(Pose(Writer(KukaWire::CheckTargetPoint).I32(5).I32(1).I32(3))).I32(0),
+                  KukaWire::kAck | KukaWire::CheckTargetPoint),
+              QByteArray(KUKA_NOT_AVAILABLE));
+    EXPECT_EQ(controller.WaitMeasurement(5s).status, -1) << "the refused check point's completion";
+    EXPECT_EQ(MeasurementRequests(), 1);
+
+    robot->CalibrationMeasurementComplete(true);
+    EXPECT_EQ(controller.WaitMeasurement(5s).status, 1);
+    EXPECT_EQ(controller.AddCalibrationPoint(5, 1, 2, {}, {}).status, 0) << "taken once the first one completed";
+    EXPECT_EQ(MeasurementRequests(), 2);
+}
+
+// Thousands of points written without reading an answer: the flood costs the flooder only. One measurement is
+// asked for, and once the flooder is gone the next controller is served at once, its first point included.
+TEST_F(KukaRobotTest, AFloodOfPointsAsksForOneMeasurementAndTheNextControllerIsServed)
+{
+    Connect();
+    std::vector<std::uint8_t> flood;
+    for (int point = 1; point <= 2000; ++point) {
+        const auto frame = Joints(Pose(Writer(KukaWire::AddCalibrationPoint).I32(5).I32(1).I32(point))).I32(0).Bytes();
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(controller.SendBytes(flood));
+    controller.Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.PostedMessages().empty(); }, 20000))
+        << "the flooder's link was never seen closed";
+    EXPECT_EQ(MeasurementRequests(), 1);
+
+    kukasim::KukaSession next{ "127.0.0.1", robot->Core().ListeningPort(), 5000ms };
+    ASSERT_TRUE(next.Connect(2s)) << next.LastError();
+    EXPECT_TRUE(next.Ping(5s)) << next.LastError();
+    EXPECT_EQ(next.AddCalibrationPoint(5, 1, 1, {}, {}).status, 0) << "the flooder's measurement was given up";
+    EXPECT_EQ(MeasurementRequests(), 2);
 }
 
 TEST_F(KukaRobotTest, WithTheSimulationSwitchEveryRequestedPointCompletesAfterItsAcknowledgement)

@@ -32,6 +32,7 @@ public:
     }
     bool ConnectRobot(QStringList&, bool) override { return false; }
     void DisconnectRobot() override {}
+    bool IsRobotLinkUp() override { return false; }
     bool ConnectInstrument(QStringList&) override { return false; }
     void SolutionComplete(bool) override {}
     void CalibrationMeasurementComplete(bool) override {}

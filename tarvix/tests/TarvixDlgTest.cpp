@@ -64,6 +64,7 @@ public:
         return !robotInfo.isEmpty();
     }
     void DisconnectRobot() override { calls << QStringLiteral("DisconnectRobot"); }
+    bool IsRobotLinkUp() override { return robotLinkUp; }
     bool ConnectInstrument(QStringList& info) override
     {
         calls << QStringLiteral("ConnectInstrument");
@@ -111,6 +112,7 @@ public:
     ZKCalibration* activeCal = nullptr;
     RobInterface* robInterface = nullptr;
     QString dataFolder;
+    bool robotLinkUp = false;
     bool contextExists = true;
     bool instrumentStarts = true;
     bool runSucceeds = true;
@@ -307,6 +309,12 @@ TEST_F(TarvixDlgTest, AClosedRobotLinkReconnectsOncePerTickWithoutAsking)
     EXPECT_EQ(dialog->RobotStatusText(), QStringLiteral("ABB robot connected"));
     Tick(*dialog, 2);
     EXPECT_EQ(m_services.calls.size(), 3) << "other timer ids are ignored";
+    // A controller back before the tick keeps its link, whichever driver serves it.
+    m_services.robotLinkUp = true;
+    Post(*dialog, CTarvixDlg::UwmRobotConnectionClosed);
+    Tick(*dialog);
+    EXPECT_EQ(m_services.calls.size(), 3);
+    EXPECT_FALSE(dialog->IsReconnectTimerArmed());
 }
 
 TEST_F(TarvixDlgTest, AfterExitAClosingLinkDoesNotArmTheTimer)

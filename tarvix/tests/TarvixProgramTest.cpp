@@ -12,19 +12,22 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpSocket>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 // The program offscreen on a temporary data root and configuration: the robot listens on a free loopback port, and
-// the context is on the ABB type.
+// the context is on the given robot type (ABB unless told).
 class TarvixProcess
 {
 public:
-    TarvixProcess()
+    explicit TarvixProcess(int robotType = RobInterface::Abb)
     {
         EXPECT_TRUE(m_root.isValid());
         m_robotPort = TarvixSetup::FreeLoopbackPort();
@@ -40,7 +43,7 @@ public:
         CTarvixApp writer;
         Manipulator model;
         TarvixSetup::BuildCalibrationModel(model);
-        TarvixSetup::PrepareContext(*writer.CalDataMap(), model, RobInterface::Abb);
+        TarvixSetup::PrepareContext(*writer.CalDataMap(), model, robotType);
         EXPECT_TRUE(QDir().mkpath(DataFolder()));
         EXPECT_TRUE(writer.SaveContext(DataFolder() + QStringLiteral("Tarvix.spd")));
     }
@@ -78,23 +81,50 @@ private:
     QProcess m_process;
 };
 
-TEST(TarvixProgram, OffscreenFirstStartAnswersItsMessagesListensAndEndsOnSigterm)
+// Whether something accepts connections on the loopback port within the patience; the connection is dropped at
+// once, without a byte sent (a controller waited for is still waited for).
+bool Listens(quint16 port, std::chrono::seconds patience)
 {
-    TarvixProcess tarvix;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms); // nobody listens yet: ask again
+    }
+}
+
+// Each driver that waits for its controller to connect, SIGTERM while it waits: the program leaves through its
+// exit sequence at once and writes the robot type's settings file.
+class TarvixProgramWaiting : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(TarvixProgramWaiting, ForItsControllerEndsOnSigterm)
+{
+    TarvixProcess tarvix(GetParam());
     ASSERT_TRUE(tarvix.Start());
 
-    abbsim::AbbController controller;
-    const bool connected = controller.Connect("127.0.0.1", tarvix.RobotPort(), 20s);
-    controller.Close();
+    const bool listened = Listens(tarvix.RobotPort(), 20s);
     ::kill(pid_t(tarvix.Process().processId()), SIGTERM);
     const bool ended = tarvix.Process().waitForFinished(20000);
     const std::string output = tarvix.Process().readAll().toStdString();
-    EXPECT_TRUE(connected) << "the program never listened for the controller\n" << output;
+    EXPECT_TRUE(listened) << "the program never listened for the controller\n" << output;
     ASSERT_TRUE(ended) << "SIGTERM did not end the program\n" << output;
     EXPECT_EQ(tarvix.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tarvix.Process().exitCode(), 0) << output;
-    EXPECT_TRUE(QFileInfo::exists(tarvix.DataFolder() + QStringLiteral("ZKRobotInterface_ABB.bin")));
+    EXPECT_TRUE(QFileInfo::exists(tarvix.DataFolder() + RobInterface::SettingsFileNameOf(GetParam())));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachListeningDriver, TarvixProgramWaiting,
+                         ::testing::Values(int(RobInterface::Abb), int(RobInterface::Kuka)),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == RobInterface::Abb ? "Abb" : "Kuka");
+                         });
 
 // An empty robot settings file cannot be read: the program says so, moves the file aside and ends by itself, not
 // after a controller happened to connect.
