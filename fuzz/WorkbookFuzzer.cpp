@@ -3,7 +3,7 @@
 // that differ regardless of case; a refused one says why.
 //
 // The binary format is not fed here: its reader is the system's libfreexl, which over-reads a stack buffer on
-// malformed files within seconds of fuzzing. The workbook therefore runs it in a child process of its own, and
+// malformed files within seconds of fuzzing. The workbook therefore runs it in a helper program of its own, and
 // fuzzing it would fuzz that library rather than this code.
 #include "FuzzSupport.h"
 
