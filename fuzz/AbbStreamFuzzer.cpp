@@ -173,10 +173,10 @@ public:
         momentPolarity = 3;
         return kResults[(m_script >> 2) & 3];
     }
-    void SetJointRanges(double, double, double, double, double, double, double, double, double, double, double, double,
+    bool SetJointRanges(double, double, double, double, double, double, double, double, double, double, double, double,
                         double, double) override
     {
-        Call();
+        return Call();
     }
 
 private:

@@ -5,7 +5,7 @@
 // records of at most 8,224 bytes each, or the writer says why it refused.
 //
 // The binary format is not fed here: its reader is the system's libfreexl, which over-reads a stack buffer on
-// malformed files within seconds of fuzzing. The workbook therefore runs it in a child process of its own, and
+// malformed files within seconds of fuzzing. The workbook therefore runs it in a helper program of its own, and
 // fuzzing it would fuzz that library rather than this code.
 #include "FuzzSupport.h"
 

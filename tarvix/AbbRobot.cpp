@@ -261,8 +261,9 @@ void AbbRobot::OnJointRangeInfo()
     double v[14];
     for (int i = 0; i < 14; ++i)
         v[i] = In(kOffsets[i]);
-    m_robInterface->SetJointRanges(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
-                                   v[13]);
+    if (!m_robInterface->SetJointRanges(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
+                                        v[13]))
+        m_reply.SetInt(SAbbMessage::kError, RobInterface::kNotAvailable);
 }
 
 void AbbRobot::OnGetToolFrame()

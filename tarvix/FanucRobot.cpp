@@ -329,9 +329,11 @@ void FanucRobot::ApplyLateCompletions()
 void FanucRobot::OnJointRangeInfo()
 {
     const IQorFanucMsg& rx = *m_pRx;
-    m_robInterface->SetJointRanges(rx.PosData[0], rx.PosData[1], rx.PosData[2], rx.PosData[3], rx.PosData[4],
-                                   rx.PosData[5], rx.JointData[0], rx.JointData[1], rx.JointData[2], rx.JointData[3],
-                                   rx.JointData[4], rx.JointData[5], rx.RealVal1, rx.RealVal2);
+    const bool taken = m_robInterface->SetJointRanges(
+        rx.PosData[0], rx.PosData[1], rx.PosData[2], rx.PosData[3], rx.PosData[4], rx.PosData[5], rx.JointData[0],
+        rx.JointData[1], rx.JointData[2], rx.JointData[3], rx.JointData[4], rx.JointData[5], rx.RealVal1, rx.RealVal2);
+    if (!taken)
+        WriteReply([](IQorFanucMsg& tx) { tx.ErrorCode = RobInterface::kNotAvailable; });
 }
 
 void FanucRobot::OnGetToolFrame()

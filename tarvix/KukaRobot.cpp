@@ -481,9 +481,10 @@ void KUKACallbacks::OnJointRanges(double j1Minus, double j1Plus, double j2Minus,
                                   double j6Minus, double j6Plus, double j7Minus, double j7Plus)
 {
     KukaRobot* const kuka = pKuka.load();
+    // The component acknowledges nothing here: a refused message only leaves the limits as they were.
     if (kuka && kuka->m_robInterface)
-        kuka->m_robInterface->SetJointRanges(j1Minus, j1Plus, j2Minus, j2Plus, j3Minus, j3Plus, j4Minus, j4Plus,
-                                             j5Minus, j5Plus, j6Minus, j6Plus, j7Minus, j7Plus);
+        (void)kuka->m_robInterface->SetJointRanges(j1Minus, j1Plus, j2Minus, j2Plus, j3Minus, j3Plus, j4Minus, j4Plus,
+                                                   j5Minus, j5Plus, j6Minus, j6Plus, j7Minus, j7Plus);
 }
 
 void KUKACallbacks::OnErrorCondition(qint32 errCode)

@@ -26,7 +26,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <atomic>
+#include <cmath>
 
 IMPLEMENT_DYNAMIC(RobInterface, CObject)
 
@@ -663,7 +665,7 @@ int RobInterface::RefineTargetPoint(int calId, int toolNo, double x, double y, d
     return kSuccess;
 }
 
-void RobInterface::SetJointRanges(double j1Minus, double j1Plus, double j2Minus, double j2Plus, double j3Minus,
+bool RobInterface::SetJointRanges(double j1Minus, double j1Plus, double j2Minus, double j2Plus, double j3Minus,
                                   double j3Plus, double j4Minus, double j4Plus, double j5Minus, double j5Plus,
                                   double j6Minus, double j6Plus, double j7Minus, double j7Plus)
 {
@@ -671,16 +673,26 @@ void RobInterface::SetJointRanges(double j1Minus, double j1Plus, double j2Minus,
                                   { j5Minus, j5Plus }, { j6Minus, j6Plus }, { j7Minus, j7Plus } };
     CriticalSectionLock lock(*m_calLock);
     Manipulator& model = m_calDataMap->ActiveCal().Model();
-    int n = 0;
-    // Joints beyond the seventh keep their limits: the controller sends seven pairs.
-    for (int i = 0; i < model.GetSegmentCount() && n < 7; ++i) {
+    // The n-th variable joint takes the n-th pair; joints beyond the seventh keep their limits (the controller sends
+    // seven pairs), and pairs beyond the last variable joint are not used.
+    std::array<JointVariable*, 7> joints{};
+    std::size_t count = 0;
+    for (int i = 0; i < model.GetSegmentCount() && count < joints.size(); ++i) {
         JointVariable& joint = model.GetSegment(i).JointVar;
-        if (!joint.IsVariable())
-            continue;
-        joint.encoderLimitMin = ranges[n][0];
-        joint.encoderLimitMax = ranges[n][1];
-        ++n;
+        if (joint.IsVariable())
+            joints[count++] = &joint;
     }
+    for (std::size_t n = 0; n < count; ++n) {
+        const double minimum = ranges[n][0];
+        const double maximum = ranges[n][1];
+        if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum > maximum)
+            return false;
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+        joints[n]->encoderLimitMin = ranges[n][0];
+        joints[n]->encoderLimitMax = ranges[n][1];
+    }
+    return true;
 }
 
 int RobInterface::GetMomentPolarityInJointDirection()

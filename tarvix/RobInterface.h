@@ -128,7 +128,9 @@ public:
                                        double a6, Vector& t, Vector& r);
     virtual int RefineTargetPoint(int calId, int toolNo, double x, double y, double z, double A, double B, double C,
                                   GenVec& joints, int& momentPolarity);
-    virtual void SetJointRanges(double j1Minus, double j1Plus, double j2Minus, double j2Plus, double j3Minus,
+    // Refused whole (false, no limit changed) when a pair that a variable joint would take is not finite or has its
+    // minimum above its maximum: such a limit would fail every later inverse-kinematics search.
+    virtual bool SetJointRanges(double j1Minus, double j1Plus, double j2Minus, double j2Plus, double j3Minus,
                                 double j3Plus, double j4Minus, double j4Plus, double j5Minus, double j5Plus,
                                 double j6Minus, double j6Plus, double j7Minus, double j7Plus);
     int GetMomentPolarityInJointDirection();

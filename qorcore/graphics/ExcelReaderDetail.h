@@ -1,11 +1,13 @@
 #pragma once
 // What the workbook file readers share: the sheet's bounds and the texts of a refusal.
+#include "qorcore/graphics/ExcelSheetBounds.h"
+
 #include <QString>
 
 namespace Excel::ReaderDetail {
 
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxColumn = 16384;
+using Excel::kMaxColumn;
+using Excel::kMaxRow;
 
 // "the workbook file is damaged: <detail>"
 QString Damaged(const QString& detail);

@@ -35,8 +35,9 @@ public:
     // An Open XML package held in memory.
     static std::unique_ptr<Sheets> ReadOpenXml(const QByteArray& package, QString& message,
                                                const WorkbookReadLimits& limits = WorkbookReadLimits());
-    // A binary workbook file (.xls), read by libfreexl in a child process because that library is not safe on
-    // malformed files. Its defined names and its formulas' values are not read: the library does not offer them.
+    // A binary workbook file (.xls), read by libfreexl in a helper program of its own (XlsReaderProcess) because
+    // that library is not safe on malformed files. Its defined names and its formulas' values are not read: the
+    // library does not offer them.
     static std::unique_ptr<Sheets> ReadXls(const QString& path, QString& message,
                                            const WorkbookReadLimits& limits = WorkbookReadLimits());
 };

@@ -154,10 +154,11 @@ public:
         }
         return refineResult;
     }
-    void SetJointRanges(double a, double b, double c, double d, double e, double f, double g, double h, double i,
+    bool SetJointRanges(double a, double b, double c, double d, double e, double f, double g, double h, double i,
                         double j, double k, double l, double m, double n) override
     {
         Record("SetJointRanges(" + Args(a, b, c, d, e, f, g, h, i, j, k, l, m, n) + ")");
+        return ok;
     }
 };
 

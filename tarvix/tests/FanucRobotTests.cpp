@@ -3,6 +3,7 @@
 // handler runs), the connection steps with their failures, and the stored form.
 #include "CancellingProgress.h"
 #include "FanucRobotTestSupport.h"
+#include "RobotInterfaceTestSupport.h"
 
 #include "qorcore/foundation/StopNow.h"
 #include "testsupport/ArchiveBytes.h"
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <thread>
 
 using namespace FanucTest;
@@ -672,4 +675,72 @@ TEST_F(FanucRobotFixture, ARobotChosenInTheListIsConnectedThroughTheBridgeAndSer
     EXPECT_TRUE(robot->DisconnectRobot());
     EXPECT_FALSE(robot->IsConnected());
     EXPECT_EQ(services.LastStatusText(), QStringLiteral("Connection to FANUC robot terminated"));
+}
+
+// ---- over a real robot interface ----
+
+namespace {
+
+// The driver on a bridge played by the test, in front of a robot interface on a calibration map of the test's own.
+class FanucOnRobInterface : public RobInterfaceFixture
+{
+protected:
+    void SetUp() override
+    {
+        RobInterfaceFixture::SetUp();
+        robot = std::make_unique<FanucRobot>(
+            ri, services,
+            FanucRobot::BridgeMaker{ [this] { return bridge = new TestBridge; },
+                                     [](IOrlith* instance) { delete static_cast<TestBridge*>(instance); } });
+    }
+    void TearDown() override
+    {
+        robot.reset();
+        RobInterfaceFixture::TearDown();
+    }
+
+    std::vector<std::pair<double, double>> Limits()
+    {
+        std::vector<std::pair<double, double>> limits;
+        for (int i = 0; i < model().GetSegmentCount(); ++i) {
+            const JointVariable& joint = model().GetSegment(i).JointVar;
+            if (joint.IsVariable())
+                limits.emplace_back(joint.encoderLimitMin, joint.encoderLimitMax);
+        }
+        return limits;
+    }
+
+    TestBridge* bridge = nullptr; // owned by the driver
+    std::unique_ptr<FanucRobot> robot;
+};
+
+} // namespace
+
+TEST_F(FanucOnRobInterface, ARangeMessageWithABadPairIsAnsweredWithTheFailureCodeAndChangesNoLimit)
+{
+    IQorFanucMsg ranges = Request(14);
+    SetFrame(ranges, -10, 10, -20, 20, -30, 30);
+    const float joints[6] = { -40, 40, -50, 50, -60, 60 };
+    std::copy(joints, joints + 6, ranges.JointData);
+    const auto before = Limits();
+    ASSERT_EQ(before.size(), 6u);
+
+    // j3's maximum is not a number; then j5 runs from 50 down to -50.
+    IQorFanucMsg bad = ranges;
+    bad.PosData[5] = std::numeric_limits<float>::quiet_NaN();
+    IQorFanucMsg inverted = ranges;
+    std::swap(inverted.JointData[2], inverted.JointData[3]);
+    for (const IQorFanucMsg& message : { bad, inverted }) {
+        const IQorFanucMsg reply = bridge->Deliver(message);
+        EXPECT_EQ(reply.ErrorCode, RobInterface::kNotAvailable);
+        EXPECT_EQ(reply.MsgType, 14);
+        EXPECT_EQ(reply.MsgCount, 1234);
+        EXPECT_EQ(Limits(), before);
+    }
+
+    // The next good message is taken and answered as before.
+    EXPECT_EQ(bridge->Deliver(ranges).ErrorCode, 0);
+    const std::vector<std::pair<double, double>> taken = { { -10, 10 }, { -20, 20 }, { -30, 30 },
+                                                           { -40, 40 }, { -50, 50 }, { -60, 60 } };
+    EXPECT_EQ(Limits(), taken);
 }

@@ -14,6 +14,9 @@
 #include "tarvix/ZKToolData.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 using TestBytes::Hex;
 
@@ -380,6 +383,51 @@ TEST_F(RobInterfaceCalServices, JointRangesGoToTheVariableLinksInChainOrder)
         EXPECT_EQ(model().GetSegment(skipped).JointVar.encoderLimitMin, -180.0);
         EXPECT_EQ(model().GetSegment(skipped).JointVar.encoderLimitMax, 180.0);
     }
+}
+
+TEST_F(RobInterfaceCalServices, JointRangesWithANonFiniteOrInvertedPairAreRefusedAndLeaveEveryLimitAsItWas)
+{
+    // The default model has six variable joints, links 1 to 6.
+    std::vector<std::pair<double, double>> before;
+    const auto limits = [&] {
+        std::vector<std::pair<double, double>> now;
+        for (int i = 1; i <= 6; ++i)
+            now.emplace_back(model().GetSegment(i).JointVar.encoderLimitMin,
+                             model().GetSegment(i).JointVar.encoderLimitMax);
+        return now;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        int pair; // 0-based: which of the seven pairs is spoilt
+        double minimum;
+        double maximum;
+    };
+    // The spoilt pair comes after good ones, so a half-applied message shows too.
+    const Case refused[] = {
+        { "NaN minimum", 2, nan, 30 },           { "NaN maximum", 0, -10, nan },
+        { "infinite maximum", 5, -60, inf },     { "infinite minimum", 3, -inf, 40 },
+        { "minimum above maximum", 4, 50, -50 },
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        before = limits();
+        double pairs[7][2] = { { -10, 10 }, { -20, 20 }, { -30, 30 }, { -40, 40 }, { -50, 50 }, { -60, 60 }, { 0, 0 } };
+        pairs[c.pair][0] = c.minimum;
+        pairs[c.pair][1] = c.maximum;
+        EXPECT_FALSE(ri->SetJointRanges(pairs[0][0], pairs[0][1], pairs[1][0], pairs[1][1], pairs[2][0], pairs[2][1],
+                                        pairs[3][0], pairs[3][1], pairs[4][0], pairs[4][1], pairs[5][0], pairs[5][1],
+                                        pairs[6][0], pairs[6][1]));
+        EXPECT_EQ(limits(), before);
+    }
+
+    // A joint held at one value is a range; a pair no variable joint takes (the seventh here) is not judged.
+    EXPECT_TRUE(ri->SetJointRanges(-1, 1, 2, 2, -3, 3, -4, 4, -5, 5, -6, 6, nan, -inf));
+    const std::vector<std::pair<double, double>> taken = { { -1, 1 }, { 2, 2 },  { -3, 3 },
+                                                           { -4, 4 }, { -5, 5 }, { -6, 6 } };
+    EXPECT_EQ(limits(), taken);
 }
 
 TEST_F(RobInterfaceCalServices, MomentPolarityHasABitPerJointSetWhereGravityTurnsItPositively)

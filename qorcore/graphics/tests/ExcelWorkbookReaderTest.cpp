@@ -5,12 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "WorkbookTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <atomic>
+#include <new>
+
+#include <pthread.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -167,6 +174,40 @@ TEST(ExcelWorkbookOpen, BinaryWorkbookIsRead)
     CStringArray names;
     ASSERT_EQ(book.GetWorkbookNames(names, message), 1);
     EXPECT_TRUE(names.values().empty());
+}
+
+// A copy of this process made by fork runs the fork handlers; a program started with exec runs none. The count
+// lives in memory shared with such a copy, so that its increment is seen here.
+std::atomic<int>* g_copiesOfThisProcess = nullptr;
+
+void CountCopyOfThisProcess()
+{
+    if (g_copiesOfThisProcess)
+        g_copiesOfThisProcess->fetch_add(1);
+}
+
+// The binary format's library runs in a program of its own: no copy of this threaded process, with its threads'
+// locks and state, reads the file.
+TEST(ExcelWorkbookOpen, BinaryWorkbookIsReadByAProgramOfItsOwnNotByACopyOfThisProcess)
+{
+    static std::atomic<int>* const copies = [] {
+        void* memory =
+            ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return static_cast<std::atomic<int>*>(nullptr);
+        ::pthread_atfork(nullptr, nullptr, CountCopyOfThisProcess);
+        return new (memory) std::atomic<int>(0);
+    }();
+    ASSERT_NE(copies, nullptr);
+    copies->store(0);
+    g_copiesOfThisProcess = copies;
+    const auto stopCounting = qScopeGuard([] { g_copiesOfThisProcess = nullptr; });
+
+    QString message;
+    const auto book = WorkbookReader::ReadXls(Fixture("two_sheets.xls"), message);
+    ASSERT_NE(book, nullptr) << message.toStdString();
+    EXPECT_EQ(book->SheetCount(), 2);
+    EXPECT_EQ(copies->load(), 0);
 }
 
 // Cells without their own reference follow the one before; the other value kinds of the format.
