@@ -17,16 +17,16 @@
 // A one-batch connection is closed with a reset as well when it sends no byte within the first-byte time-out, or
 // when, after its first byte, it falls behind the minimum receive rate: from the first byte on it is allowed the
 // first-byte time-out again plus, for every byte received, its share of a second at that rate. A caller that sends
-// a byte now and then holds a reader no longer than one that sends nothing.
+// a byte now and then is closed about as soon as one that sends nothing.
 #include "qorcore/link/transport/LinkSettings.h"
 #include "qorcore/link/transport/PacketBatch.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <functional>
 
 class RepeatedLines;
