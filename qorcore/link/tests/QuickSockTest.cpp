@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <thread>
 
 using namespace linktest;
@@ -72,6 +74,36 @@ public:
     QStringList texts;
     std::vector<quint32> headers;
 };
+
+// The start of a batch of one message whose text is announced as 60000 characters: its first 20000 bytes.
+QByteArray unfinishedBatch()
+{
+    return hex("01 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff ff 60 ea")
+           + QByteArray(20000, 'x');
+}
+
+// Connects a caller that sends these bytes and then stays silent; returns once the receiving system has
+// acknowledged every byte, so that the receiver's side holds them whenever it looks.
+std::unique_ptr<QTcpSocket> connectCaller(quint16 port, const QByteArray& bytes)
+{
+    auto caller = std::make_unique<QTcpSocket>();
+    caller->connectToHost(QHostAddress::LocalHost, port);
+    if (!caller->waitForConnected(2000) || bytes.isEmpty())
+        return caller;
+    caller->write(bytes);
+    while (caller->bytesToWrite() > 0 && caller->waitForBytesWritten(2000)) {
+    }
+    waitUntil([&] {
+        int unacknowledged = 0;
+        return ::ioctl(int(caller->socketDescriptor()), SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0;
+    });
+    return caller;
+}
+
+bool isOpen(const QTcpSocket& caller)
+{
+    return caller.state() == QAbstractSocket::ConnectedState;
+}
 
 // Sends raw bytes as a peer would and reports whether the receiver closed the connection.
 bool rawPeerIsClosed(quint16 port, const QByteArray& bytes, int ms = 3000)
@@ -400,9 +432,8 @@ TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
 {
     // Each caller starts a batch of one message whose text is announced as 60000 characters and sends only the
     // first 20000 bytes of it, then waits. Readers per listener and the bytes held by unfinished batches of the
-    // whole process are both bounded: the callers beyond are closed, and the memory held stays within the budget.
-    const QByteArray start = hex("01 00 ff ff 00 00 10 00") + ascii("QuickSockMessage") + hex("00 ff fe ff ff 60 ea")
-                             + QByteArray(20000, 'x');
+    // whole process are both bounded: callers beyond are closed, and the memory held stays within the budget.
+    const QByteArray start = unfinishedBatch();
     struct Case
     {
         const char* what;
@@ -453,58 +484,76 @@ TEST(QuickSock, CallersHoldingUnfinishedBatchesAreBounded)
 TEST(QuickSock, SilentCallersCannotLockTheListenerOut)
 {
     // Callers that connect and send nothing, re-opened as they are closed, must not keep real senders out: at the
-    // reader cap the oldest of them makes room for a newcomer, and each is closed once the first-byte time-out has
-    // passed, long before the batch time-out. A caller that has started its batch keeps its place either way.
+    // reader cap the oldest of them makes room for a newcomer before any caller that has started its batch.
     QuickSockMessage m(QStringLiteral("m"));
-    const QByteArray started = PacketBatchCodec::Encode({ &m }).left(5);
-    auto connectCaller = [](quint16 port, const QByteArray& bytes) {
-        auto caller = std::make_unique<QTcpSocket>();
-        caller->connectToHost(QHostAddress::LocalHost, port);
-        if (caller->waitForConnected(2000) && !bytes.isEmpty()) {
-            caller->write(bytes);
-            caller->waitForBytesWritten(2000);
-        }
-        return caller;
-    };
-    auto isOpen = [](const std::unique_ptr<QTcpSocket>& caller) {
-        return caller->state() == QAbstractSocket::ConnectedState;
-    };
+    RecordingSock receiver;
+    LinkSettings s = loopbackSettings();
+    s.maxReadersPerListener = 3;
+    s.firstByteTimeoutMs = 600000; // only the cap may close anyone here
+    receiver.SetLinkSettings(s);
+    ASSERT_TRUE(receiver.Listen());
+    const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
+    // Accepted one after the other, so that their age is known: one that started its batch, then two silent.
+    std::vector<std::unique_ptr<QTcpSocket>> callers;
+    for (const QByteArray& bytes : { PacketBatchCodec::Encode({ &m }).left(5), QByteArray(), QByteArray() }) {
+        callers.push_back(connectCaller(port, bytes));
+        ASSERT_TRUE(isOpen(*callers.back()));
+        ASSERT_TRUE(waitUntil([&] { return receiver.GetReaderCount() == int(callers.size()); }));
+    }
+    RecordingSock sender;
+    EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1);
+    EXPECT_EQ(receiver.texts, QStringList({ "m" }));
+    EXPECT_TRUE(waitUntil([&] { return !isOpen(*callers[1]) && receiver.GetReaderCount() == 2; }));
+    EXPECT_TRUE(isOpen(*callers[0]));
+    EXPECT_TRUE(isOpen(*callers[2]));
+}
 
-    {
-        RecordingSock receiver;
-        LinkSettings s = loopbackSettings();
-        s.maxReadersPerListener = 3;
-        s.firstByteTimeoutMs = 600000; // only the cap may close anyone here
-        receiver.SetLinkSettings(s);
-        ASSERT_TRUE(receiver.Listen());
-        const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
-        // Accepted one after the other, so that their age is known: one that started its batch, then two silent.
-        std::vector<std::unique_ptr<QTcpSocket>> callers;
-        for (const QByteArray& bytes : { started, QByteArray(), QByteArray() }) {
-            callers.push_back(connectCaller(port, bytes));
-            ASSERT_TRUE(isOpen(callers.back()));
-            ASSERT_TRUE(waitUntil([&] { return receiver.GetReaderCount() == int(callers.size()); }));
-        }
-        RecordingSock sender;
-        EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1);
-        EXPECT_EQ(receiver.texts, QStringList({ "m" }));
-        EXPECT_TRUE(waitUntil([&] { return !isOpen(callers[1]) && receiver.GetReaderCount() == 2; }));
-        EXPECT_TRUE(isOpen(callers[0]));
-        EXPECT_TRUE(isOpen(callers[2]));
+TEST(QuickSock, CallersHoldingOneByteEachCannotLockTheListenerOut)
+{
+    // Every place of the listener is held by a caller that sent the first byte of a batch and fell silent; the
+    // oldest of them also sent a large part of its batch. A real send still gets through: the caller that made the
+    // least progress (the oldest of equals) makes room for it, and the one that sent the most keeps its place.
+    RecordingSock receiver;
+    LinkSettings s = loopbackSettings();
+    s.firstByteTimeoutMs = 600000; // neither silence nor a slow rate may close anyone here, only the cap
+    receiver.SetLinkSettings(s);
+    ASSERT_TRUE(receiver.Listen());
+    const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
+    ASSERT_EQ(s.maxReadersPerListener, 64);
+    std::vector<std::unique_ptr<QTcpSocket>> holders;
+    for (int i = 0; i < s.maxReadersPerListener; ++i) {
+        holders.push_back(connectCaller(port, i == 0 ? unfinishedBatch() : unfinishedBatch().left(1)));
+        ASSERT_TRUE(isOpen(*holders.back())) << i;
+        ASSERT_TRUE(waitUntil([&] { return receiver.GetReaderCount() == i + 1; })) << i;
     }
-    {
-        RecordingSock receiver;
-        LinkSettings s = loopbackSettings();
-        s.firstByteTimeoutMs = 100; // the batch time-out stays at its 30 s
-        receiver.SetLinkSettings(s);
-        ASSERT_TRUE(receiver.Listen());
-        const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
-        const auto silent = connectCaller(port, QByteArray());
-        const auto starting = connectCaller(port, started);
-        ASSERT_TRUE(isOpen(silent) && isOpen(starting));
-        EXPECT_TRUE(waitUntil([&] { return !isOpen(silent) && receiver.GetReaderCount() == 1; }));
-        EXPECT_TRUE(isOpen(starting));
-    }
+
+    RecordingSock sender;
+    QuickSockMessage m(QStringLiteral("m"));
+    EXPECT_EQ(aside([&] { return sender.SendPacket(receiver.Address(), &m); }), 1);
+    EXPECT_EQ(receiver.texts, QStringList({ "m" }));
+    EXPECT_TRUE(waitUntil([&] { return !isOpen(*holders[1]) && receiver.GetReaderCount() == 63; }));
+    EXPECT_TRUE(isOpen(*holders[0]));
+    EXPECT_TRUE(std::all_of(holders.begin() + 2, holders.end(), [](const auto& h) { return isOpen(*h); }));
+}
+
+TEST(QuickSock, ACallerIsHeldOnlyWhileItKeepsTheMinimumReceiveRate)
+{
+    // Silence before the first byte ends a caller once the first-byte time-out has passed; after it, each byte
+    // buys the caller its share of a second at the minimum rate. A caller that sent one byte is closed long
+    // before the batch time-out, while one that sent a large part of its batch keeps its place meanwhile.
+    RecordingSock receiver;
+    LinkSettings s = loopbackSettings();
+    s.firstByteTimeoutMs = 100; // the batch time-out stays at its 30 s
+    s.minReceiveRate = 100;     // the large part buys 200 s, one byte 10 ms
+    receiver.SetLinkSettings(s);
+    ASSERT_TRUE(receiver.Listen());
+    const quint16 port = quint16(receiver.GetListeningAddress().GetPort());
+    const auto silent = connectCaller(port, QByteArray());
+    const auto oneByte = connectCaller(port, unfinishedBatch().left(1));
+    const auto large = connectCaller(port, unfinishedBatch());
+    ASSERT_TRUE(isOpen(*silent) && isOpen(*oneByte) && isOpen(*large));
+    EXPECT_TRUE(waitUntil([&] { return !isOpen(*silent) && !isOpen(*oneByte) && receiver.GetReaderCount() == 1; }));
+    EXPECT_TRUE(isOpen(*large));
 }
 
 TEST(PacketBatchReader, UnfinishedBatchesReserveNoMoreThanTheBudget)

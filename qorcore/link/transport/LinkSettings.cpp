@@ -42,6 +42,9 @@ LinkSettings readSettings()
     v = settings.value(QStringLiteral("MaxReadersPerListener")).toInt(&ok);
     if (ok && v > 0)
         s.maxReadersPerListener = v;
+    bytes = settings.value(QStringLiteral("MinReceiveRate")).toLongLong(&ok);
+    if (ok && bytes > 0)
+        s.minReceiveRate = bytes;
     v = settings.value(QStringLiteral("MaxQueuedBatches")).toInt(&ok);
     if (ok && v > 0)
         s.maxQueuedBatches = v;

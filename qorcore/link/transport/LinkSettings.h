@@ -11,8 +11,11 @@
 //                      (5000)
 //   MaxHeldBytes       bytes that the buffers of unfinished batches of all connections of the process may reserve
 //                      together (256 MiB); a connection whose batch would go beyond is closed
-//   MaxReadersPerListener  connections one packet listener reads at the same time (64); beyond, the oldest that
-//                      has sent nothing yet makes room, and when every one has sent something the newcomer is closed
+//   MaxReadersPerListener  connections one packet listener reads at the same time (64); beyond, the one that has
+//                      received the fewest bytes (the oldest of equals) is closed to make room for the newcomer
+//   MinReceiveRate     bytes a second an accepted packet connection must keep up after its first byte (16384): it
+//                      is allowed FirstByteTimeoutMs again from its first byte, and its share of a second at this
+//                      rate for every byte received; one that falls behind is closed
 //   MaxQueuedBatches   received batches of a persistent connection waiting for their handler (64), and
 //   MaxQueuedBytes     their size (64 MiB): at either limit the connection is not read until the queue drains
 // Objects copy these defaults when they are made and may be given their own values.
@@ -29,6 +32,7 @@ struct LinkSettings
     int connectTimeoutMs = 5000;
     qint64 maxHeldBytes = qint64(256) << 20;
     int maxReadersPerListener = 64;
+    qint64 minReceiveRate = 16384;
     int maxQueuedBatches = 64;
     qint64 maxQueuedBytes = qint64(64) << 20;
 

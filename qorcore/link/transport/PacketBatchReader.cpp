@@ -1,10 +1,13 @@
 #include "qorcore/link/transport/PacketBatchReader.h"
 
 #include "platform/HandlerCall.h"
+#include "qorcore/foundation/RepeatedLines.h"
 #include "qorcore/link/transport/LinkLog.h"
 #include "qorcore/link/transport/PacketBatchCodec.h"
 
 #include <atomic>
+#include <limits>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -28,10 +31,9 @@ PacketBatchReader::PacketBatchReader(QTcpSocket* socket, Mode mode, const LinkSe
     m_timeout.setInterval(m_settings.readTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this,
             GuardedSlot(this, &PacketBatchReader::OnTimeout, "Batch reader: time-out"));
-    m_firstByte.setSingleShot(true);
-    m_firstByte.setInterval(m_settings.firstByteTimeoutMs);
-    connect(&m_firstByte, &QTimer::timeout, this,
-            GuardedSlot(this, &PacketBatchReader::OnFirstByteTimeout, "Batch reader: first-byte time-out"));
+    m_pace.setSingleShot(true);
+    connect(&m_pace, &QTimer::timeout, this,
+            GuardedSlot(this, &PacketBatchReader::OnPaceTimeout, "Batch reader: receive rate"));
     connect(m_socket, &QTcpSocket::readyRead, this,
             GuardedSlot(this, &PacketBatchReader::OnReadyRead, "Batch reader: data"));
     connect(m_socket, &QTcpSocket::disconnected, this,
@@ -67,7 +69,7 @@ void PacketBatchReader::Start()
     // Callers that connect and say nothing hold a reader each; they get a much shorter time to start.
     if (m_mode == Mode::OneBatch) {
         m_timeout.start();
-        m_firstByte.start();
+        m_pace.start(m_settings.firstByteTimeoutMs);
     } else {
         UpdateTimeout(false);
     }
@@ -80,24 +82,24 @@ void PacketBatchReader::Close()
 {
     m_done = true;
     m_timeout.stop();
-    m_firstByte.stop();
+    m_pace.stop();
     m_buffer = QByteArray();
     Hold(0);
     if (m_socket)
         m_socket->abort();
 }
 
-bool PacketBatchReader::HasSentNothing() const
+qint64 PacketBatchReader::Progress() const
 {
-    if (m_done || m_receivedAny || !m_socket || m_socket->bytesAvailable() > 0)
-        return false;
+    if (m_done || !m_socket)
+        return -1;
+    qint64 progress = m_received + m_socket->bytesAvailable();
+    // Bytes the event loop has not reported yet count as sent.
     const qintptr fd = m_socket->socketDescriptor();
-    if (fd < 0)
-        return true;
-    // Bytes the event loop has not reported yet count as sent. A peer that closed without a byte, or a broken
-    // connection, has sent nothing either.
-    char byte = 0;
-    return ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    int waiting = 0;
+    if (fd >= 0 && ::ioctl(int(fd), FIONREAD, &waiting) == 0 && waiting > 0)
+        progress += waiting;
+    return progress;
 }
 
 void PacketBatchReader::Evict(const QString& why)
@@ -151,17 +153,30 @@ void PacketBatchReader::OnTimeout()
         Fail(QStringLiteral("no complete batch within %1 ms").arg(m_settings.readTimeoutMs));
 }
 
-void PacketBatchReader::OnFirstByteTimeout()
+void PacketBatchReader::OnPaceTimeout()
 {
     if (m_done)
         return;
-    // Bytes that arrived just now are read, and the batch time-out goes on bounding the rest.
-    if (!HasSentNothing()) {
-        Continue();
+    const qint64 progress = Progress();
+    if (progress <= 0) {
+        // The reset tells a sender that connected but had not written yet that its batch was not read.
+        Fail(QStringLiteral("no byte within %1 ms").arg(m_settings.firstByteTimeoutMs), true);
         return;
     }
-    // The reset tells a sender that connected but had not written yet that its batch was not read.
-    Fail(QStringLiteral("no byte within %1 ms").arg(m_settings.firstByteTimeoutMs), true);
+    // Bytes that arrived just now start the clock when the loop has not read them yet.
+    if (!m_sinceFirstByte.isValid())
+        m_sinceFirstByte.start();
+    // The deadline is checked when it comes rather than at every chunk: what arrived meanwhile moves it on.
+    const qint64 rate = qMax<qint64>(1, m_settings.minReceiveRate);
+    const qint64 allowed = m_settings.firstByteTimeoutMs + progress * 1000 / rate;
+    const qint64 elapsed = m_sinceFirstByte.elapsed();
+    if (elapsed < allowed) {
+        m_pace.start(int(qMin<qint64>(allowed - elapsed, std::numeric_limits<int>::max())));
+        return;
+    }
+    // A reset, as for the silent caller: a sender this slow keeps its batch for a retry.
+    Fail(QStringLiteral("%1 bytes in %2 ms, slower than %3 bytes a second").arg(progress).arg(elapsed).arg(rate),
+         true);
 }
 
 void PacketBatchReader::Continue()
@@ -171,7 +186,7 @@ void PacketBatchReader::Continue()
     if (m_refused) {
         // The rest of a refused batch is read and thrown away, so that its sender sees an orderly close.
         while (m_socket->bytesAvailable() > 0)
-            m_socket->read(kReadChunk);
+            m_received += m_socket->read(kReadChunk).size();
         if (m_peerClosed)
             Finish(false);
         return;
@@ -206,8 +221,9 @@ bool PacketBatchReader::Take()
     const QByteArray chunk = m_socket->read(kReadChunk);
     if (chunk.isEmpty())
         return true;
-    m_receivedAny = true;
-    m_firstByte.stop();
+    if (!m_sinceFirstByte.isValid())
+        m_sinceFirstByte.start();
+    m_received += chunk.size();
     if (!Reserve(m_buffer.size() + chunk.size())) {
         Fail(QStringLiteral("the unfinished batches of all connections would reserve more than %1 bytes")
                  .arg(m_settings.maxHeldBytes),
@@ -343,13 +359,19 @@ void PacketBatchReader::UpdateTimeout(bool delivered)
         m_timeout.start();
 }
 
+bool PacketBatchReader::AdmitLine() const
+{
+    return !m_dropLines || m_dropLines->Admit();
+}
+
 void PacketBatchReader::Refuse(const QString& why)
 {
     if (m_mode == Mode::Stream) {
         Fail(why);
         return;
     }
-    qCWarning(lcQorLink).noquote() << "Refused a batch from" << m_peer << ":" << why;
+    if (AdmitLine())
+        qCWarning(lcQorLink).noquote() << "Refused a batch from" << m_peer << ":" << why;
     m_refused = true;
     m_buffer = QByteArray();
     Hold(0);
@@ -360,7 +382,8 @@ void PacketBatchReader::Refuse(const QString& why)
 void PacketBatchReader::Fail(const QString& why, bool reset)
 {
     m_done = true; // the abort below reports the disconnection synchronously
-    qCWarning(lcQorLink).noquote() << "Dropped a batch from" << m_peer << ":" << why;
+    if (AdmitLine())
+        qCWarning(lcQorLink).noquote() << "Dropped a batch from" << m_peer << ":" << why;
     m_buffer = QByteArray();
     Hold(0);
     if (m_socket) {
@@ -376,7 +399,7 @@ void PacketBatchReader::Finish(bool ok)
 {
     m_done = true;
     m_timeout.stop();
-    m_firstByte.stop();
+    m_pace.stop();
     if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     FinishedHandler handler = std::move(m_onFinished);

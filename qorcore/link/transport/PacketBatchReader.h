@@ -14,17 +14,22 @@
 // Either mode drops a batch, with a log line, and closes the connection when the batch is slower than the read
 // time-out or the peer closes inside it, and closes the connection with a reset (so that a sender keeps its batch
 // for a retry) when the memory reserved for unfinished batches of the whole process would go beyond its budget.
-// A one-batch connection that sends no byte within the first-byte time-out is closed with a reset as well.
+// A one-batch connection is closed with a reset as well when it sends no byte within the first-byte time-out, or
+// when, after its first byte, it falls behind the minimum receive rate: from the first byte on it is allowed the
+// first-byte time-out again plus, for every byte received, its share of a second at that rate. A caller that sends
+// a byte now and then is closed about as soon as one that sends nothing.
 #include "qorcore/link/transport/LinkSettings.h"
 #include "qorcore/link/transport/PacketBatch.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 
+class RepeatedLines;
 struct CRuntimeClass;
 
 class PacketBatchReader : public QObject
@@ -45,6 +50,9 @@ public:
 
     void SetBatchHandler(BatchHandler handler) { m_onBatch = std::move(handler); }
     void SetFinishedHandler(FinishedHandler handler) { m_onFinished = std::move(handler); }
+    // Lines of dropped and refused batches go through these (shared by the readers of one listener, and outliving
+    // them), so that a crowd of callers cannot grow the log. Set before Start.
+    void SetDropLines(RepeatedLines* lines) { m_dropLines = lines; }
     // Stream mode: the peer must deliver a first batch that is not empty within the read time-out. An accepted
     // caller that stays silent would otherwise hold the connection for ever. Set before Start.
     void SetFirstBatchDue(bool due) { m_firstBatchDue = due; }
@@ -58,8 +66,8 @@ public:
     void Pause();
     void Resume();
     bool IsPaused() const { return m_paused; }
-    // True while reading goes on and the peer has sent nothing, not even bytes still waiting in the system.
-    bool HasSentNothing() const;
+    // Bytes the peer has sent so far, counting those that arrived but are not read yet; -1 once reading has ended.
+    qint64 Progress() const;
     // Closes the connection with a reset and a log line, as when a time-out ends it; the handlers are called.
     void Evict(const QString& why);
 
@@ -76,7 +84,8 @@ private:
     void OnReadyRead();
     void OnDisconnected();
     void OnTimeout();
-    void OnFirstByteTimeout();
+    // The first-byte time-out, and after the first byte the deadline of the minimum receive rate.
+    void OnPaceTimeout();
     void Continue();
     // Takes what the socket has buffered; false when reading has ended.
     bool Take();
@@ -87,6 +96,7 @@ private:
     // Adjusts this reader's share of the process budget; false when it does not fit.
     bool Hold(qint64 bytes);
     void UpdateTimeout(bool delivered);
+    bool AdmitLine() const;
     void Refuse(const QString& why);
     void Fail(const QString& why, bool reset = false);
     void Finish(bool ok);
@@ -99,7 +109,10 @@ private:
     qint64 m_held = 0;
     qint64 m_nextAttempt = 0;
     QTimer m_timeout;
-    QTimer m_firstByte;
+    QTimer m_pace;
+    QElapsedTimer m_sinceFirstByte;
+    qint64 m_received = 0;
+    RepeatedLines* m_dropLines = nullptr;
     QString m_peer;
     bool m_done = false;
     bool m_refused = false;
@@ -108,7 +121,6 @@ private:
     bool m_decoding = false;
     bool m_firstBatchDue = false;
     bool m_deliveredOne = false;
-    bool m_receivedAny = false;
     BatchHandler m_onBatch;
     FinishedHandler m_onFinished;
 };

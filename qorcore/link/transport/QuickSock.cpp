@@ -29,7 +29,9 @@ IMPLEMENT_DYNAMIC(QuickSock, CObject)
 QuickSock::QuickSock(int bufferPackets)
     : m_bufferPackets(bufferPackets), m_settings(LinkSettings::Defaults()),
       m_itemFailureLines(QStringLiteral("... %1 more received objects failed and were dropped"),
-                         [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
+                         [](const QString& text) { qCWarning(lcQorLink).noquote() << text; }),
+      m_connectionLines(QStringLiteral("... %1 more connections were refused or their batches dropped"),
+                        [](const QString& text) { qCWarning(lcQorLink).noquote() << text; })
 {
     m_connectTimeoutMs = m_settings.connectTimeoutMs;
     m_owner = std::make_unique<QObject>();
@@ -368,35 +370,39 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
     if (!socket)
         return 0;
     if (!m_settings.IsPeerAllowed(socket->peerAddress())) {
-        qCWarning(lcQorLink).noquote() << "Refused a connection from" << socket->peerAddress().toString()
-                                       << "(not an allowed peer)";
+        if (m_connectionLines.Admit())
+            qCWarning(lcQorLink).noquote() << "Refused a connection from" << socket->peerAddress().toString()
+                                           << "(not an allowed peer)";
         socket->abort();
         socket->deleteLater();
         return 0;
     }
     if (int(m_readers.size()) >= m_settings.maxReadersPerListener) {
-        // Each reader may hold a batch in memory: a crowd of callers must not multiply that. Callers that connect
-        // and stay silent must not keep senders out either, so the oldest of them makes room; when every caller
-        // has sent something, the newcomer is turned away. Either is closed with a reset, which tells a sender that
-        // its batch was not read, so it keeps it for a retry.
-        const auto silent = std::find_if(m_readers.begin(), m_readers.end(),
-                                         [](const PacketBatchReader* r) { return r->HasSentNothing(); });
-        if (silent == m_readers.end()) {
-            qCWarning(lcQorLink).noquote()
-                << "Refused a connection from" << socket->peerAddress().toString()
-                << QStringLiteral("(%1 batches are being read already)").arg(m_readers.size());
+        // Each reader may hold a batch in memory: a crowd of callers must not multiply that. Callers that hold
+        // a place while sending little or nothing must not keep senders out either, so the reader that has made the
+        // least progress (the oldest of equals) makes room. It is closed with a reset, which tells a sender that its
+        // batch was not read, so it keeps it for a retry. Only when every reader has its batch already and is
+        // handing it out is the newcomer turned away.
+        const auto least = LeastProgress();
+        if (least == m_readers.end()) {
+            if (m_connectionLines.Admit())
+                qCWarning(lcQorLink).noquote()
+                    << "Refused a connection from" << socket->peerAddress().toString()
+                    << QStringLiteral("(%1 batches are being read already)").arg(m_readers.size());
             PacketBatchReader::Reset(*socket);
             socket->deleteLater();
             return 0;
         }
-        PacketBatchReader* oldest = *silent;
-        m_readers.erase(silent);
-        oldest->Evict(
-            QStringLiteral("nothing sent yet, closed to make room for %1").arg(socket->peerAddress().toString()));
+        PacketBatchReader* evicted = *least;
+        m_readers.erase(least);
+        evicted->Evict(QStringLiteral("the least progress of %1 connections, closed to make room for %2")
+                           .arg(m_settings.maxReadersPerListener)
+                           .arg(socket->peerAddress().toString()));
     }
     SetOptions(*socket);
     auto* reader =
         new PacketBatchReader(socket, PacketBatchReader::Mode::OneBatch, m_settings, m_accepted, m_owner.get());
+    reader->SetDropLines(&m_connectionLines);
     m_readers.push_back(reader);
     QObject::connect(reader, &QObject::destroyed, m_owner.get(), [this, reader] {
         const auto it = std::find(m_readers.begin(), m_readers.end(), reader);
@@ -408,6 +414,20 @@ int QuickSock::ReadAcceptedSocket(QTcpSocket* socket)
     });
     reader->Start();
     return 1;
+}
+
+std::vector<PacketBatchReader*>::iterator QuickSock::LeastProgress()
+{
+    auto least = m_readers.end();
+    qint64 leastProgress = 0;
+    for (auto it = m_readers.begin(); it != m_readers.end(); ++it) {
+        const qint64 progress = (*it)->Progress();
+        if (progress >= 0 && (least == m_readers.end() || progress < leastProgress)) {
+            least = it;
+            leastProgress = progress;
+        }
+    }
+    return least;
 }
 
 QuickHeader* QuickSock::ProcessPacketHeader(const PacketBatch& batch)

@@ -51,9 +51,10 @@ public:
     virtual void Initialize();
     // Reads one batch from an accepted connection, which the QuickSock takes over, and dispatches it through
     // ProcessPacket once complete; an exception that escapes ProcessPacket is logged and drops the rest of the batch.
-    // When as many connections as allowed are being read already, the oldest that has sent nothing yet is closed
-    // to make room. Returns 1 when reading started, 0 when the peer is not admitted or every connection being read
-    // has sent something (the connection is closed at once, with a log line).
+    // When as many connections as allowed are being read already, the one that has made the least progress (the
+    // fewest bytes, the oldest of equals) is closed to make room. Returns 1 when reading started, 0 when the peer
+    // is not admitted or every connection being read has its batch already (the connection is closed at once).
+    // Lines about refused connections and dropped batches are summarised once a crowd of callers repeats them.
     virtual int ReadAcceptedSocket(QTcpSocket* socket);
     // Accepted connections being read now.
     int GetReaderCount() const { return int(m_readers.size()); }
@@ -151,6 +152,8 @@ private:
     int SendPacketsTo(const std::vector<const CObject*>& objects, const SockAddress& destination);
     int SendWithHeader(const std::vector<const CObject*>& objects, const SockAddress& destination);
     static std::vector<const CObject*> ToVector(const CObArray& objects);
+    // The reader still reading that has received the fewest bytes, the oldest of equals; end() when none is.
+    std::vector<PacketBatchReader*>::iterator LeastProgress();
 
     SockAddress m_destination;
     SockAddress m_listening;
@@ -180,4 +183,6 @@ private:
     LinkSettings m_settings;
     std::vector<const CRuntimeClass*> m_accepted;
     RepeatedLines m_itemFailureLines;
+    // Shared by the readers, which go with m_owner in the destructor's body, before any member.
+    RepeatedLines m_connectionLines;
 };
