@@ -136,7 +136,6 @@ bool KukaRobot::DisconnectRobot()
     m_core->AbortRobotProgram();
     // The link ended on request, so no event reports it.
     m_connected = false;
-    m_measurementInFlight = false;
     // A connect waiting for a controller must learn of it too: the exit sequence disconnects from inside that
     // wait, which would otherwise go on waiting for a controller nobody serves any more.
     m_core->SetAbortRcvThread(true);
@@ -151,7 +150,6 @@ bool KukaRobot::IsLinkUp() const
 
 void KukaRobot::CalibrationMeasurementComplete(bool success)
 {
-    m_measurementInFlight = false;
     m_core->CalibrationMeasurementComplete(success);
 }
 
@@ -264,7 +262,7 @@ void KukaRobot::UpdateConnectionStatusIndicator(bool connected)
         return;
     // The measurement of a controller that left answers nobody: the next controller's first point is taken, and a
     // late answer from the host is not filed as that point's pose.
-    if (m_measurementInFlight.exchange(false) && m_robInterface)
+    if (m_robInterface)
         m_robInterface->ClearPendingRequest();
     Services().PostToMainWindow(kKukaConnectionClosed, 0, 0);
 }
@@ -580,16 +578,22 @@ void KUKACallbacks::RequestMeasurement(KukaRobot& kuka, RobInterface& ri, void (
     // One measurement at a time. A point asked for while another is awaited is refused as busy, answered as a
     // failed request (a failed completion, then the acknowledgement) with the failure code: a controller that
     // floods points costs the host and this thread nothing but an answer each, and cannot queue work that would
-    // keep the port from the next controller.
-    if (kuka.m_measurementInFlight.exchange(true)) {
+    // keep the port from the next controller. What is awaited is the robot interface's pending request, so
+    // whatever gives that up (an answer, opening, closing or clearing a calibration, the link's end) frees the
+    // next point too.
+    if (ri.IsMeasurementPending()) {
         kuka.m_core->CalibrationMeasurementComplete(false);
         kuka.SetAckErrorCode(RobInterface::kNotAvailable);
         (kuka.*ack)();
         return;
     }
-    // A request that could not be sent will never complete: the controller hears so before the acknowledgement.
-    if (!ri.RequestMeasurement(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode))
+    // A request that could not be sent will never complete: the controller hears so before the acknowledgement,
+    // and the request is given up rather than kept for the host's next log-on, where its answer would come after
+    // the failure the controller was told of.
+    if (!ri.RequestMeasurement(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode)) {
+        ri.ClearPendingRequest();
         kuka.CalibrationMeasurementComplete(false);
+    }
     (kuka.*ack)();
     // Without a measuring host the developer switch lets a controller run through its points.
     if (IsDevFlagSet(QStringLiteral("ZK_SIM")))

@@ -102,7 +102,6 @@ public:
     // controller.
     bool IsLinkUp() const override;
 
-    // Ends the measurement in flight, then passes the completion on.
     void CalibrationMeasurementComplete(bool success) override;
     void SolutionComplete(bool success, double rms, double robustness) override;
 
@@ -132,7 +131,7 @@ public:
                                       qint32 momentPolarity);
 
     // Records whether the link is up and sets the main dialog's robot status text; when the link ended, also gives
-    // up the measurement of the controller that left and asks the main dialog to reconnect.
+    // up the measurement request of the controller that left and asks the main dialog to reconnect.
     void UpdateConnectionStatusIndicator(bool connected);
 
     // The default KUKA model (the KR 5 model file of the program folder with its limits and flags).
@@ -187,9 +186,6 @@ private:
     // Set by every position update and every acknowledgement; never cleared: once the link was seen alive a
     // later connect does not wait.
     std::atomic<bool> m_communication{ false };
-    // One measurement at a time: set when a point's measurement is asked for, cleared by its completion, by a
-    // disconnect and when the controller's link ends.
-    std::atomic<bool> m_measurementInFlight{ false };
     KukaReportedState m_state; // under KUKACallbacks::lock
 };
 

@@ -164,6 +164,11 @@ void RobInterface::ClearPendingRequest()
         m_instrument->ClearMeasurementRequest();
 }
 
+bool RobInterface::IsMeasurementPending() const
+{
+    return m_instrument && m_instrument->IsRequestPending();
+}
+
 bool RobInterface::SetRobotTypeAndEstablish(int rt)
 {
     if (m_connecting) {

@@ -89,7 +89,10 @@ public:
     void DisconnectRobot();
     // Forgets the measurement request awaiting the host's answer: a late answer then adds no pose. Safe from any
     // thread (a driver gives up the request of a controller whose link ended).
-    void ClearPendingRequest();
+    virtual void ClearPendingRequest();
+    // Whether a measurement request awaits the host's answer (not yet answered, cleared or given up). Safe from any
+    // thread.
+    virtual bool IsMeasurementPending() const;
     void LoadSettings();
     void SaveSettings();
     void OnConnectionClosed() {}

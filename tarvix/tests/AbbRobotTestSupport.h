@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -94,7 +95,16 @@ public:
     {
         Record("RequestMeasurement(" + Args(calId, toolNo, pointId, x, y, z, A, B, C, a1, a2, a3, a4, a5, a6, tcpMode)
                + ")");
+        measurementPending = ok;
         return ok;
+    }
+    // A request that went out awaits the host's answer (a test answers by clearing the flag) until it is given up.
+    std::atomic<bool> measurementPending{ false };
+    bool IsMeasurementPending() const override { return measurementPending; }
+    void ClearPendingRequest() override
+    {
+        measurementPending = false;
+        RobInterface::ClearPendingRequest();
     }
     bool GetToolFrame(int calId, int toolNo, ZKToolData& td, SixDOFVector& v) override
     {

@@ -274,10 +274,17 @@ TEST_F(KukaRobotTest, APointAskedForWhileAMeasurementIsInFlightIsRefusedAsBusy)
     EXPECT_EQ(controller.WaitMeasurement(5s).status, -1) << "the refused check point's completion";
     EXPECT_EQ(MeasurementRequests(), 1);
 
+    // The host answers: the robot interface no longer awaits it, then the completion reaches the driver.
+    robIf.measurementPending = false;
     robot->CalibrationMeasurementComplete(true);
     EXPECT_EQ(controller.WaitMeasurement(5s).status, 1);
     EXPECT_EQ(controller.AddCalibrationPoint(5, 1, 2, {}, {}).status, 0) << "taken once the first one completed";
     EXPECT_EQ(MeasurementRequests(), 2);
+
+    // A request given up without an answer (as opening, closing or clearing a calibration do) frees the next point.
+    robIf.ClearPendingRequest();
+    EXPECT_EQ(controller.AddCalibrationPoint(5, 1, 3, {}, {}).status, 0) << "taken once the request was given up";
+    EXPECT_EQ(MeasurementRequests(), 3);
 }
 
 // Thousands of points written without reading an answer: the flood costs the flooder only. One measurement is

@@ -521,9 +521,11 @@ TEST_F(RobInterfaceCalServices, AMeasurementIsRequestedOnlyForTheActiveCalibrati
     EXPECT_EQ(countLogLines(QStringLiteral("is not the active calibration")), 1);
     EXPECT_FALSE(ri->RequestMeasurement(kCalId, 3, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 0));
     EXPECT_TRUE(ri->GetInstrument().IsRequestPending());
+    EXPECT_TRUE(ri->IsMeasurementPending());
     // Open, close, clear, connect and disconnect all drop it.
     ri->ClearCalibration(kCalId);
     EXPECT_FALSE(ri->GetInstrument().IsRequestPending());
+    EXPECT_FALSE(ri->IsMeasurementPending());
 }
 
 } // namespace
