@@ -19,7 +19,9 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <thread>
 
@@ -144,16 +146,18 @@ TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesTheListeningLinkAlone)
     // A controller that is back watches its link until the tick has been handled; a program aborted by it connects
     // again, which ends the wait of the connect the tick started.
     std::atomic<bool> tickHandled{ false };
+    std::mutex tickLock;
+    std::condition_variable tickDone;
     bool waitedFor = false;
     bool aborted = false;
     std::string abortedWith;
     std::thread watch([&] {
         if (comeback == Comeback::ControllerAfterTheTick) {
             // Nobody is back: a tick that started a connect waits for a controller, for good unless one comes.
-            const auto patience = std::chrono::steady_clock::now() + 10s;
-            while (!tickHandled && std::chrono::steady_clock::now() < patience)
-                std::this_thread::sleep_for(10ms);
-            waitedFor = !tickHandled;
+            {
+                std::unique_lock<std::mutex> lock(tickLock);
+                waitedFor = !tickDone.wait_for(lock, 10s, [&] { return tickHandled.load(); });
+            }
             if (waitedFor && back.Connect(20s))
                 back.Ping(10s);
             return;
@@ -176,7 +180,11 @@ TEST_P(KukaReconnect, ATickAfterAClosedLinkLeavesTheListeningLinkAlone)
     };
     const bool armed = pumpUntil([&] { return dialog.IsReconnectTimerArmed(); });
     const bool ticked = armed && pumpUntil([&] { return !dialog.IsReconnectTimerArmed(); });
-    tickHandled = true;
+    {
+        const std::lock_guard<std::mutex> lock(tickLock);
+        tickHandled = true;
+    }
+    tickDone.notify_all();
     watch.join();
 
     ASSERT_TRUE(armed) << "the closed link did not arm the reconnect timer";

@@ -12,11 +12,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpSocket>
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -81,22 +79,14 @@ private:
     QProcess m_process;
 };
 
-// Whether something accepts connections on the loopback port within the patience; the connection is dropped at
-// once, without a byte sent (a controller waited for is still waited for).
+// Whether something accepts connections on the loopback port within the patience. The controller stand-in's connect
+// sends nothing, and the connection is closed at once, so a driver that waits for its controller still waits.
 bool Listens(quint16 port, std::chrono::seconds patience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms); // nobody listens yet: ask again
-    }
+    abbsim::AbbController probe;
+    const bool listened = probe.Connect("127.0.0.1", port, patience);
+    probe.Close();
+    return listened;
 }
 
 // Each driver that waits for its controller to connect, SIGTERM while it waits: the program leaves through its
